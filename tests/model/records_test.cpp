@@ -1,0 +1,167 @@
+#include "model/RecordJson.h"
+
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+using namespace kestrova;
+using namespace kestrova::json;
+
+namespace {
+QJsonValue parse(const QByteArray& text)
+{
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson("[" + text + "]", &err);
+    EXPECT_EQ(err.error, QJsonParseError::NoError) << text.constData();
+    return doc.array().at(0);
+}
+
+TSonucBilgisi filledSession()
+{
+    TSonucBilgisi s;
+    s.setBILGISAYARID("WD-WCAV12345678");
+    s.setSaticiMail("satis@kestrova.com.tr");
+    s.setSirano(42);
+    s.setCariAdi("ÖZTÜRK OTO YEDEK PARÇA \"LTD\"");
+    s.setSIFRE("GİZLİ");
+    s.setSaticiNo(7);
+    s.setCARINO(1203);
+    s.setAKTIF(1);
+    s.setKullanicimail("oz@example.com");
+    s.setADI("MEHMET");
+    s.setSaticiTelefon("0212 555 00 00");
+    s.setcarikod("120.01.003");
+    s.setVarmi(true);
+    s.setSaticiAdi("AHMET YILMAZ");
+    s.setBilgiSayarAdi("BAYI-PC");
+    s.setDisip("127.0.0.1");
+    s.setIcip("192.168.1.20");
+    s.setBilgisayarKullanici("mehmet");
+    s.setMusteriTipi(2);
+    s.setVersion(24);
+    return s;
+}
+} // namespace
+
+TEST(Records, FreshSessionMarshalsDefaultsInDeclarationOrder)
+{
+    const TSonucBilgisi s = TSonucBilgisi::Create();
+    EXPECT_EQ(recordToJsonText(&s),
+              QByteArray("{\"type\":\"baglantiu.TSonucBilgisi\",\"id\":1,\"fields\":{"
+                         "\"FBILGISAYARID\":\"\",\"FSaticiMail\":\"\",\"FSirano\":0,\"FCariAdi\":\"\","
+                         "\"FSIFRE\":\"\",\"FSaticiNo\":0,\"FCARINO\":0,\"FAKTIF\":0,\"FKullanicimail\":\"\","
+                         "\"FADI\":\"\",\"FSaticiTelefon\":\"\",\"Fcarikod\":\"\",\"FVarmi\":false,"
+                         "\"FSaticiAdi\":\"\",\"FBilgiSayarAdi\":\"\",\"FDisip\":\"\",\"FIcip\":\"\","
+                         "\"FBilgisayarKullanici\":\"\",\"FMusteriTipi\":1,\"FVersion\":1}}"));
+    TSonucBilgisi* none = nullptr;
+    EXPECT_EQ(recordToJsonText(none), QByteArray("null"));
+}
+
+TEST(Records, KopyalaAndRoundTripPreserveEveryField)
+{
+    const TSonucBilgisi src = filledSession();
+    TSonucBilgisi copy;
+    copy.Kopyala(src);
+    EXPECT_EQ(recordToJsonText(&copy), recordToJsonText(&src));
+
+    std::optional<TSonucBilgisi> back;
+    QString error;
+    ASSERT_TRUE(recordFromJson(parse(recordToJsonText(&src)), back, &error)) << error.toStdString();
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(*back, src);
+}
+
+TEST(Records, UnmarshalToleratesOrderUnknownAndMissingFields)
+{
+    const QByteArray text = R"({"id":3,"fields":{"FVersion":25,"FYeniAlan":[1,2],"FCARINO":9},
+                               "type":"baglantiu.TSonucBilgisi"})";
+    std::optional<TSonucBilgisi> s;
+    ASSERT_TRUE(recordFromJson(parse(text), s));
+    EXPECT_EQ(s->Version(), 25);
+    EXPECT_EQ(s->CARINO(), 9);
+    EXPECT_EQ(s->MusteriTipi(), 1) << "a missing field keeps its default";
+}
+
+TEST(Records, UnmarshalRejectsMalformedObjects)
+{
+    struct Case {
+        const char* name;
+        QByteArray json;
+    };
+    const Case cases[] = {
+        {"wrong type", R"({"type":"baglantiu.TTusSonuclari","id":1,"fields":{}})"},
+        {"missing fields", R"({"type":"baglantiu.TSonucBilgisi","id":1})"},
+        {"fields not an object", R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":[]})"},
+        {"text given a number", R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":{"FADI":5}})"},
+        {"int given a fraction", R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":{"FCARINO":1.5}})"},
+        {"int out of range", R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":{"FCARINO":4294967296}})"},
+        {"bool given a number", R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":{"FVarmi":1}})"},
+        {"not an object", R"("baglantiu.TSonucBilgisi")"},
+    };
+    for (const Case& c : cases) {
+        std::optional<TSonucBilgisi> s;
+        QString error;
+        EXPECT_FALSE(recordFromJson(parse(c.json), s, &error)) << c.name;
+        EXPECT_FALSE(error.isEmpty()) << c.name;
+        EXPECT_FALSE(s.has_value()) << c.name;
+    }
+    std::optional<TSonucBilgisi> none;
+    EXPECT_TRUE(recordFromJson(QJsonValue(QJsonValue::Null), none));
+    EXPECT_FALSE(none.has_value());
+}
+
+TEST(Records, ScreensArrayKeepsOrderAndResolvesReferences)
+{
+    TAcilisEkranlariki holder;
+    QList<TAcilisEkran> list;
+    for (int i = 1; i <= 3; ++i) {
+        TAcilisEkran e;
+        e.setSiraNo(i);
+        e.setBaslik(QString("Duyuru %1").arg(i));
+        list.append(e);
+    }
+    holder.setEkranlar(list);
+    const QByteArray text = recordToJsonText(&holder);
+    EXPECT_TRUE(text.startsWith(R"({"type":"mobilstokunit.TAcilisEkranlariki","id":1,"fields":{"FEkranlar":[{"type":"mobilstokunit.TAcilisEkran","id":2,)"));
+    std::optional<TAcilisEkranlariki> back;
+    ASSERT_TRUE(recordFromJson(parse(text), back));
+    ASSERT_EQ(back->Ekranlar().size(), 3);
+    EXPECT_EQ(back->Ekranlar().at(2).Baslik(), "Duyuru 3");
+
+    const QByteArray withRef = R"({"type":"mobilstokunit.TAcilisEkranlariki","id":1,"fields":{"FEkranlar":[
+        {"type":"mobilstokunit.TAcilisEkran","id":2,"fields":{"FSiraNo":5,"FResim":"","FBaslik":"A","FArama":""}},
+        {"type":"mobilstokunit.TAcilisEkran","ref":2}]}})";
+    ASSERT_TRUE(recordFromJson(parse(withRef), back));
+    ASSERT_EQ(back->Ekranlar().size(), 2);
+    EXPECT_EQ(back->Ekranlar().at(1).SiraNo(), 5);
+
+    const QByteArray empty = R"({"type":"mobilstokunit.TAcilisEkranlariki","id":1,"fields":{"FEkranlar":[]}})";
+    ASSERT_TRUE(recordFromJson(parse(empty), back));
+    EXPECT_TRUE(back->Ekranlar().isEmpty());
+}
+
+TEST(Records, StockDefaultsAndFieldCounts)
+{
+    EXPECT_EQ(TSonucBilgisi::kFieldCount, 20);
+    EXPECT_EQ(TMobilCariBilgisi::kFieldCount, 30);
+    EXPECT_EQ(TMobilStok::kFieldCount, 35);
+    EXPECT_EQ(TMobilSepet::kFieldCount, 53);
+    const TMobilStok s;
+    EXPECT_EQ(s.Birim(), "ADET");
+    EXPECT_EQ(s.KDV(), 18.0);
+    const QByteArray text = recordToJsonText(&s);
+    EXPECT_TRUE(text.contains(R"("FBirim":"ADET")"));
+    EXPECT_TRUE(text.contains(R"("FKDV":18)"));
+}
+
+TEST(Records, TextEscapesAndDoublesRoundTrip)
+{
+    TMobilCariBilgisi c;
+    c.setCARIADI(QString::fromUtf8("A\"B\\C\nD\x01 Ğ"));
+    c.setTLBAKIYE(-1234.56);
+    c.setTLBORC(0.1 + 0.2);
+    std::optional<TMobilCariBilgisi> back;
+    ASSERT_TRUE(recordFromJson(parse(recordToJsonText(&c)), back));
+    EXPECT_EQ(back->CARIADI(), c.CARIADI());
+    EXPECT_EQ(back->TLBAKIYE(), -1234.56);
+    EXPECT_EQ(back->TLBORC(), 0.1 + 0.2);
+}
