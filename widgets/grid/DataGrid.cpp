@@ -1,0 +1,735 @@
+#include "widgets/grid/DataGrid.h"
+
+#include "common/NumberFormat.h"
+#include "model/MemTable.h"
+#include "widgets/grid/GridDelegate.h"
+#include "widgets/grid/GridHeader.h"
+#include "widgets/grid/GridModel.h"
+#include "widgets/grid/GridProxy.h"
+
+#include <QApplication>
+#include <QCollator>
+#include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace kestrova {
+
+// The table view: typing goes to the grid's incremental search.
+class GridView : public QTableView {
+public:
+    explicit GridView(DataGrid* grid) : QTableView(grid), m_grid(grid) {}
+
+    void keyboardSearch(const QString& search) override { m_grid->keyboardSearch(search); }
+
+    int scrollBarReserve() const { return verticalScrollBar()->isVisible() ? verticalScrollBar()->width() : 0; }
+
+private:
+    DataGrid* m_grid;
+};
+
+// The footer row: one cell per footer item, under its column, following widths and scrolling.
+class GridFooter : public QWidget {
+public:
+    explicit GridFooter(DataGrid* grid) : QWidget(grid), m_grid(grid) { setAutoFillBackground(false); }
+
+    QSize sizeHint() const override { return QSize(100, qMax(26, fontMetrics().height() + 12)); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QPalette& pal = palette();
+        p.fillRect(rect(), pal.color(QPalette::Button));
+        p.setPen(pal.color(QPalette::Mid));
+        p.drawLine(rect().topLeft(), rect().topRight());
+
+        QTableView* view = m_grid->m_view;
+        const QHeaderView* header = view->horizontalHeader();
+        const int x0 = view->frameWidth() + (view->verticalHeader()->isVisible() ? view->verticalHeader()->width() : 0);
+        const int right = x0 + view->viewport()->width();
+        p.setClipRect(QRect(x0, 0, right - x0, height()));
+        const QList<FooterValue> values = m_grid->footerValues();
+        for (const FooterValue& v : values) {
+            const int logical = m_grid->logicalOf(v.field);
+            if (logical < 0 || header->isSectionHidden(logical))
+                continue;
+            const QRect cell(x0 + header->sectionViewportPosition(logical), 3, header->sectionSize(logical), height() - 6);
+            p.setPen(pal.color(QPalette::Mid));
+            p.drawRect(cell.adjusted(1, 0, -2, -1));
+            p.setPen(pal.color(QPalette::ButtonText));
+            const Qt::Alignment align = m_grid->m_model->alignmentOf(logical);
+            p.drawText(cell.adjusted(5, 0, -6, 0), int(align | Qt::AlignVCenter), v.text);
+        }
+    }
+
+private:
+    DataGrid* m_grid;
+};
+
+DataGrid::DataGrid(QWidget* parent)
+    : QWidget(parent), m_model(new GridModel(this)), m_proxy(new GridProxy(m_model, this)), m_view(new GridView(this)),
+      m_header(new GridHeader(m_view)), m_delegate(new GridDelegate(m_model, this)), m_footer(new GridFooter(this))
+{
+    m_proxy->setSortRole(GridModel::RawRole);
+    m_view->setHorizontalHeader(m_header);
+    m_view->setModel(m_proxy);
+    m_view->setItemDelegate(m_delegate);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setAlternatingRowColors(true);
+    m_view->setWordWrap(false); // wrapping is per column, in the delegate
+    m_view->verticalHeader()->hide();
+    m_view->verticalHeader()->setMinimumSectionSize(1);
+    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_header->setSortIndicatorShown(true);
+    m_header->setSortIndicator(-1, Qt::AscendingOrder);
+    m_header->setSortIndicatorClearable(true);
+    m_header->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_header->setDefaultAlignment(Qt::AlignCenter);
+    setSortingAllowed(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_view, 1);
+    layout->addWidget(m_footer);
+    m_footer->hide();
+    setFocusProxy(m_view);
+
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                const int row = current.isValid() ? m_proxy->mapToSource(current).row() : -1;
+                if (row != m_lastFocused) {
+                    m_lastFocused = row;
+                    Q_EMIT focusedRowChanged(row);
+                }
+            });
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, [this] {
+        m_lastFocused = -2; // a new fill: announce the focused row even when its index is the same
+        if (m_proxy->rowCount() > 0)
+            setFocusedRow(tableRowAt(0));
+        else if (m_lastFocused != -1) {
+            m_lastFocused = -1;
+            Q_EMIT focusedRowChanged(-1);
+        }
+        scheduleFooter();
+    });
+    connect(m_proxy, &QAbstractItemModel::rowsInserted, this, [this] { scheduleFooter(); });
+    connect(m_proxy, &QAbstractItemModel::rowsRemoved, this, [this] { scheduleFooter(); });
+    connect(m_proxy, &QAbstractItemModel::dataChanged, this, [this] { scheduleFooter(); });
+    connect(m_proxy, &QAbstractItemModel::layoutChanged, this, [this] { scheduleFooter(); });
+    connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        Q_EMIT rowDoubleClicked(m_proxy->mapToSource(index).row(), m_model->column(index.column()).field);
+    });
+    connect(m_delegate, &GridDelegate::buttonClicked, this, [this](const QModelIndex& index) {
+        m_view->setCurrentIndex(index);
+        Q_EMIT buttonClicked(m_proxy->mapToSource(index).row(), m_model->column(index.column()).field);
+    });
+    connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const QModelIndex index = m_view->indexAt(pos);
+        if (index.isValid())
+            m_view->setCurrentIndex(index);
+        if (m_popup)
+            m_popup->popup(m_view->viewport()->mapToGlobal(pos));
+    });
+    connect(m_header, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { showChooser(m_header->mapToGlobal(pos)); });
+    connect(m_header, &GridHeader::filterButtonClicked, this, &DataGrid::showFilterMenu);
+    auto repaintFooter = [this] { m_footer->update(); };
+    connect(m_header, &QHeaderView::sectionResized, m_footer, repaintFooter);
+    connect(m_header, &QHeaderView::sectionMoved, m_footer, repaintFooter);
+    connect(m_header, &QHeaderView::geometriesChanged, m_footer, repaintFooter);
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, repaintFooter);
+}
+
+DataGrid::~DataGrid()
+{
+    // stop observing the table before the children go
+    m_model->detach();
+}
+
+// --- Columns ----------------------------------------------------------------------------------
+
+void DataGrid::setColumns(const QList<GridColumn>& columns)
+{
+    m_proxy->clearValueFilters();
+    m_delegate->clearCustomDraw();
+    m_model->setColumns(columns);
+    for (int c = 0; c < columns.size(); ++c) {
+        const GridColumn& col = columns[c];
+        m_view->setColumnHidden(c, !col.visible);
+        m_view->setColumnWidth(c, col.fixedWidth > 0 ? col.fixedWidth : qMax(1, col.weight) * 60);
+        const bool textual = col.kind == CellKind::Text || col.kind == CellKind::Number;
+        m_header->setFilterableColumn(c, textual);
+    }
+    updateFilterMarks();
+    scheduleFooter();
+}
+
+QList<GridColumn> DataGrid::columns() const
+{
+    QList<GridColumn> result = m_model->columns();
+    for (int c = 0; c < result.size(); ++c) {
+        result[c].visible = !m_view->isColumnHidden(c);
+    }
+    return result;
+}
+
+int DataGrid::columnCount() const { return int(m_model->columns().size()); }
+
+int DataGrid::columnOf(QStringView field) const { return m_model->columnOf(field); }
+
+int DataGrid::logicalOf(QStringView field) const { return m_model->columnOf(field); }
+
+void DataGrid::setColumnVisible(QStringView field, bool visible)
+{
+    const int c = logicalOf(field);
+    if (c < 0)
+        return;
+    m_view->setColumnHidden(c, !visible);
+    if (visible && m_view->columnWidth(c) <= 0)
+        m_view->setColumnWidth(c, 60);
+    m_footer->update();
+}
+
+bool DataGrid::isColumnVisible(QStringView field) const
+{
+    const int c = logicalOf(field);
+    return c >= 0 && !m_view->isColumnHidden(c);
+}
+
+void DataGrid::setColumnOffered(QStringView field, bool offered)
+{
+    const int c = logicalOf(field);
+    if (c >= 0)
+        m_model->mutableColumn(c).offered = offered;
+}
+
+bool DataGrid::isColumnOffered(QStringView field) const
+{
+    const int c = logicalOf(field);
+    return c >= 0 && m_model->column(c).offered;
+}
+
+QStringList DataGrid::chooserFields() const
+{
+    QStringList fields;
+    for (int v = 0; v < m_header->count(); ++v) {
+        const int c = m_header->logicalIndex(v);
+        if (m_model->column(c).offered)
+            fields << m_model->column(c).field;
+    }
+    return fields;
+}
+
+QMenu* DataGrid::createColumnChooser(QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    for (const QString& field : chooserFields()) {
+        const int c = logicalOf(field);
+        QAction* action = menu->addAction(m_model->column(c).headerText());
+        action->setCheckable(true);
+        action->setChecked(!m_view->isColumnHidden(c));
+        action->setData(field);
+        connect(action, &QAction::toggled, this, [this, field](bool on) { setColumnVisible(field, on); });
+    }
+    return menu;
+}
+
+void DataGrid::showChooser(const QPoint& globalPos)
+{
+    QMenu* menu = createColumnChooser(this);
+    if (menu->isEmpty()) {
+        delete menu;
+        return;
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPos);
+}
+
+void DataGrid::setColumnCaption(QStringView field, const QString& caption)
+{
+    const int c = logicalOf(field);
+    if (c >= 0)
+        m_model->setColumnCaption(c, caption);
+}
+
+void DataGrid::setColumnWidth(QStringView field, int width)
+{
+    const int c = logicalOf(field);
+    if (c >= 0)
+        m_view->setColumnWidth(c, qMax(0, width));
+}
+
+int DataGrid::columnWidth(QStringView field) const
+{
+    const int c = logicalOf(field);
+    return c < 0 ? 0 : m_view->columnWidth(c);
+}
+
+QStringList DataGrid::visibleFields() const
+{
+    QStringList fields;
+    for (int v = 0; v < m_header->count(); ++v) {
+        const int c = m_header->logicalIndex(v);
+        if (!m_view->isColumnHidden(c))
+            fields << m_model->column(c).field;
+    }
+    return fields;
+}
+
+// --- Table ------------------------------------------------------------------------------------
+
+void DataGrid::attach(MemTable* table)
+{
+    m_model->attach(table);
+    updateFilterMarks();
+}
+
+void DataGrid::detach() { m_model->detach(); }
+
+bool DataGrid::isAttached() const { return m_model->isAttached(); }
+
+MemTable* DataGrid::table() const { return m_model->table(); }
+
+void DataGrid::beginUpdate()
+{
+    if (m_updateDepth++ == 0) {
+        m_view->setUpdatesEnabled(false);
+        m_footer->setUpdatesEnabled(false);
+    }
+}
+
+void DataGrid::endUpdate()
+{
+    if (m_updateDepth == 0 || --m_updateDepth > 0)
+        return;
+    m_view->setUpdatesEnabled(true);
+    m_footer->setUpdatesEnabled(true);
+    if (m_footerDirty)
+        recalculateFooter();
+    m_view->viewport()->update();
+    m_footer->update();
+}
+
+// --- Layout -----------------------------------------------------------------------------------
+
+void DataGrid::setRowHeight(int pixels) { m_view->verticalHeader()->setDefaultSectionSize(qMax(1, pixels)); }
+
+int DataGrid::rowHeight() const { return m_view->verticalHeader()->defaultSectionSize(); }
+
+void DataGrid::setHeaderHeight(int pixels) { m_header->setFixedHeight(qMax(1, pixels)); }
+
+int DataGrid::headerHeight() const { return m_header->height(); }
+
+void DataGrid::setHeaderVisible(bool visible) { m_header->setVisible(visible); }
+
+void DataGrid::setRowIndicator(bool visible) { m_view->verticalHeader()->setVisible(visible); }
+
+void DataGrid::bestFit()
+{
+    for (int c = 0; c < columnCount(); ++c) {
+        if (m_view->isColumnHidden(c) || m_model->column(c).fixedWidth > 0)
+            continue;
+        m_view->resizeColumnToContents(c);
+    }
+}
+
+int DataGrid::weightUnit(int gridWidth, int reserved, int weightSum)
+{
+    const int room = gridWidth - reserved;
+    if (weightSum <= 0 || room <= 0)
+        return 0;
+    return room / weightSum; // both positive: truncation
+}
+
+int DataGrid::applyWeightLayout(int reserved) { return applyWeightLayout(reserved, width()); }
+
+int DataGrid::applyWeightLayout(int reserved, int gridWidth)
+{
+    QList<int> laidOut;
+    int sum = 0;
+    for (int c = 0; c < columnCount(); ++c) {
+        const GridColumn& col = m_model->column(c);
+        if (m_view->isColumnHidden(c) || col.weight <= 0 || col.fixedWidth > 0)
+            continue;
+        laidOut << c;
+        sum += col.weight;
+    }
+    const int unit = weightUnit(gridWidth, reserved, sum);
+    if (unit <= 0)
+        return 0; // too narrow to lay out: keep the widths rather than collapse the columns
+    for (int c : laidOut)
+        m_view->setColumnWidth(c, m_model->column(c).weight * unit);
+    return unit;
+}
+
+void DataGrid::setRowSelect(bool wholeRow)
+{
+    m_view->setSelectionBehavior(wholeRow ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+}
+
+void DataGrid::setMultiSelect(bool on)
+{
+    m_view->setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+void DataGrid::setSortingAllowed(bool allowed)
+{
+    m_sortingAllowed = allowed;
+    if (!allowed) {
+        m_view->setSortingEnabled(false);
+        m_header->setSortIndicatorShown(false);
+        m_proxy->sort(-1); // back to the table's order
+        return;
+    }
+    // enabling sorts by the indicator's column at once; keep the table's order until a click
+    const int section = m_header->sortIndicatorSection();
+    const Qt::SortOrder order = m_header->sortIndicatorOrder();
+    m_header->setSortIndicatorShown(true);
+    m_view->setSortingEnabled(true);
+    if (section < 0 || section >= columnCount())
+        m_header->setSortIndicator(-1, order);
+}
+
+bool DataGrid::isSortingAllowed() const { return m_sortingAllowed; }
+
+void DataGrid::sortBy(QStringView field, Qt::SortOrder order)
+{
+    const int c = logicalOf(field);
+    if (c < 0 || !m_sortingAllowed)
+        return;
+    m_view->sortByColumn(c, order);
+}
+
+void DataGrid::clearSort()
+{
+    m_header->setSortIndicator(-1, Qt::AscendingOrder);
+    m_proxy->sort(-1);
+}
+
+void DataGrid::setPopupMenu(QMenu* menu) { m_popup = menu; }
+
+// --- Rows -------------------------------------------------------------------------------------
+
+int DataGrid::shownRowCount() const { return m_proxy->rowCount(); }
+
+int DataGrid::tableRowAt(int shownRow) const
+{
+    if (shownRow < 0 || shownRow >= m_proxy->rowCount() || columnCount() == 0)
+        return -1;
+    return m_proxy->mapToSource(m_proxy->index(shownRow, 0)).row();
+}
+
+int DataGrid::shownRowOf(int tableRow) const
+{
+    if (tableRow < 0 || tableRow >= m_model->rowCount() || columnCount() == 0)
+        return -1;
+    return m_proxy->mapFromSource(m_model->index(tableRow, 0)).row();
+}
+
+QString DataGrid::cellText(int tableRow, QStringView field) const
+{
+    const int c = logicalOf(field);
+    if (c < 0 || tableRow < 0 || tableRow >= m_model->rowCount())
+        return {};
+    return m_model->displayText(tableRow, c);
+}
+
+int DataGrid::focusedRow() const
+{
+    const QModelIndex current = m_view->currentIndex();
+    return current.isValid() ? m_proxy->mapToSource(current).row() : -1;
+}
+
+QString DataGrid::focusedField() const
+{
+    const int c = currentColumn();
+    return c < 0 ? QString() : m_model->column(c).field;
+}
+
+QVariant DataGrid::focusedValue(QStringView field) const
+{
+    const int row = focusedRow();
+    if (row < 0 || !m_model->table())
+        return {};
+    return GridRow(m_model->table(), row).value(field);
+}
+
+void DataGrid::setFocusedRow(int tableRow)
+{
+    const int shown = shownRowOf(tableRow);
+    if (shown < 0)
+        return;
+    int c = m_view->currentIndex().isValid() ? m_view->currentIndex().column() : -1;
+    if (c < 0 || m_view->isColumnHidden(c)) {
+        c = 0;
+        for (int v = 0; v < m_header->count(); ++v) {
+            if (!m_view->isColumnHidden(m_header->logicalIndex(v))) {
+                c = m_header->logicalIndex(v);
+                break;
+            }
+        }
+    }
+    const QModelIndex index = m_proxy->index(shown, c);
+    m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_view->scrollTo(index);
+}
+
+QList<int> DataGrid::selectedRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex& index : m_view->selectionModel()->selectedRows())
+        rows << m_proxy->mapToSource(index).row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int DataGrid::currentColumn() const
+{
+    const QModelIndex current = m_view->currentIndex();
+    if (current.isValid() && !m_view->isColumnHidden(current.column()))
+        return current.column();
+    for (int v = 0; v < m_header->count(); ++v) {
+        const int c = m_header->logicalIndex(v);
+        if (!m_view->isColumnHidden(c))
+            return c;
+    }
+    return -1;
+}
+
+// --- Search and filters -------------------------------------------------------------------------
+
+int DataGrid::incrementalSearch(const QString& text, bool includeCurrent)
+{
+    const int count = m_proxy->rowCount();
+    const int c = currentColumn();
+    if (text.isEmpty() || count == 0 || c < 0)
+        return -1;
+    const QModelIndex current = m_view->currentIndex();
+    const int start = (current.isValid() ? current.row() : 0) + (includeCurrent || !current.isValid() ? 0 : 1);
+    for (int i = 0; i < count; ++i) {
+        const int shown = (start + i) % count;
+        const int row = m_proxy->mapToSource(m_proxy->index(shown, c)).row();
+        if (m_model->displayText(row, c).startsWith(text, Qt::CaseInsensitive)) {
+            const QModelIndex index = m_proxy->index(shown, c);
+            m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                                 QItemSelectionModel::Rows);
+            m_view->scrollTo(index);
+            return row;
+        }
+    }
+    return -1;
+}
+
+void DataGrid::keyboardSearch(const QString& typed)
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    const qint64 now = clock.elapsed();
+    const bool fresh = m_typed.isEmpty() || now - m_typedAt > QApplication::keyboardInputInterval();
+    m_typedAt = now;
+    if (fresh)
+        m_typed.clear();
+    m_typed += typed;
+    incrementalSearch(m_typed, !fresh);
+}
+
+void DataGrid::setFilterButtons(bool on) { m_header->setFilterButtons(on); }
+
+void DataGrid::setHeaderFilter(QStringView field, const QStringList& values)
+{
+    const int c = logicalOf(field);
+    if (c < 0)
+        return;
+    m_proxy->setValueFilter(c, values);
+    updateFilterMarks();
+    scheduleFooter();
+    Q_EMIT filterChanged();
+}
+
+QStringList DataGrid::headerFilter(QStringView field) const
+{
+    const int c = logicalOf(field);
+    return c < 0 ? QStringList() : m_proxy->valueFilter(c);
+}
+
+QStringList DataGrid::filterValues(QStringView field) const
+{
+    const int c = logicalOf(field);
+    if (c < 0 || !m_model->table())
+        return {};
+    QSet<QString> seen;
+    const int rows = m_model->rowCount();
+    for (int r = 0; r < rows; ++r)
+        seen.insert(m_model->displayText(r, c));
+    QStringList values(seen.begin(), seen.end());
+    QCollator collator;
+    collator.setNumericMode(true);
+    std::sort(values.begin(), values.end(), [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    return values;
+}
+
+void DataGrid::clearFilters()
+{
+    if (!m_proxy->hasValueFilters())
+        return;
+    m_proxy->clearValueFilters();
+    updateFilterMarks();
+    scheduleFooter();
+    Q_EMIT filterChanged();
+}
+
+void DataGrid::updateFilterMarks()
+{
+    for (int c = 0; c < columnCount(); ++c)
+        m_header->setActiveFilter(c, m_proxy->hasValueFilter(c));
+}
+
+QMenu* DataGrid::createFilterMenu(QStringView field, QWidget* parent)
+{
+    const int c = logicalOf(field);
+    auto* menu = new QMenu(parent);
+    if (c < 0)
+        return menu;
+    const QString name = m_model->column(c).field;
+    QAction* all = menu->addAction(QStringLiteral("(Tümü)"));
+    connect(all, &QAction::triggered, this, [this, name] { setHeaderFilter(name, {}); });
+    menu->addSeparator();
+    const QStringList chosen = headerFilter(name);
+    const QStringList values = filterValues(name);
+    constexpr int kMaxEntries = 500; // a menu longer than this is no use to anyone
+    for (int i = 0; i < values.size() && i < kMaxEntries; ++i) {
+        const QString& value = values[i];
+        QAction* action = menu->addAction(value.isEmpty() ? QStringLiteral("(Boş)") : value);
+        action->setCheckable(true);
+        action->setChecked(chosen.contains(value));
+        action->setData(value);
+        connect(action, &QAction::triggered, this, [this, name, value] { setHeaderFilter(name, {value}); });
+    }
+    if (values.size() > kMaxEntries)
+        menu->addAction(QStringLiteral("…"))->setEnabled(false);
+    return menu;
+}
+
+void DataGrid::showFilterMenu(int logical, const QPoint& globalPos)
+{
+    QMenu* menu = createFilterMenu(m_model->column(logical).field, this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPos);
+}
+
+// --- Footer -----------------------------------------------------------------------------------
+
+void DataGrid::setFooterItems(const QList<FooterItem>& items)
+{
+    m_footerItems = items;
+    m_footer->setVisible(!items.isEmpty());
+    recalculateFooter();
+}
+
+void DataGrid::setFooterHook(FooterHook hook)
+{
+    m_footerHook = std::move(hook);
+    recalculateFooter();
+}
+
+void DataGrid::setFooterVisible(bool visible) { m_footer->setVisible(visible); }
+
+void DataGrid::scheduleFooter()
+{
+    if (m_footerItems.isEmpty())
+        return;
+    const bool posted = m_footerDirty;
+    m_footerDirty = true;
+    if (!posted && !isUpdating()) {
+        // one calculation for a burst of changes (a fill appends row by row)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_footerDirty && !isUpdating())
+                    recalculateFooter();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void DataGrid::recalculateFooter()
+{
+    m_footerDirty = false;
+    QList<FooterValue> values;
+    const int shown = m_proxy->rowCount();
+    for (const FooterItem& item : m_footerItems) {
+        FooterValue v;
+        v.field = item.field;
+        v.kind = item.kind;
+        const int c = logicalOf(item.field);
+        if (item.kind == FooterKind::Count) {
+            v.value = shown;
+            v.text = QString::number(shown);
+        } else {
+            double sum = 0;
+            if (c >= 0 && m_model->isBound(c)) {
+                for (int r = 0; r < shown; ++r)
+                    sum += m_model->number(m_proxy->mapToSource(m_proxy->index(r, c)).row(), c);
+            }
+            v.value = sum;
+            const QString format = !item.format.isEmpty() ? item.format : (c >= 0 ? m_model->formatOf(c) : QString());
+            v.text = format.isEmpty() ? QLocale().toString(sum, 'g', 15) : formatFloat(format, sum);
+        }
+        values << v;
+    }
+    if (m_footerHook)
+        m_footerHook(values);
+    m_footerValues = values;
+    m_footer->update();
+    Q_EMIT footerChanged();
+}
+
+QList<FooterValue> DataGrid::footerValues() const
+{
+    if (m_footerDirty && !isUpdating())
+        const_cast<DataGrid*>(this)->recalculateFooter();
+    return m_footerValues;
+}
+
+QString DataGrid::footerText(int item) const
+{
+    const QList<FooterValue> values = footerValues();
+    return item >= 0 && item < values.size() ? values[item].text : QString();
+}
+
+QString DataGrid::footerText(QStringView field) const
+{
+    for (const FooterValue& v : footerValues()) {
+        if (v.field.compare(field, Qt::CaseInsensitive) == 0)
+            return v.text;
+    }
+    return {};
+}
+
+// --- Custom cells -----------------------------------------------------------------------------
+
+void DataGrid::setCustomDraw(QStringView field, CustomDrawFn draw, CustomTextFn text)
+{
+    const int c = logicalOf(field);
+    if (c < 0)
+        return;
+    m_delegate->setCustomDraw(c, std::move(draw));
+    m_model->setCustomText(c, std::move(text));
+    m_view->viewport()->update();
+}
+
+QTableView* DataGrid::view() const { return m_view; }
+
+} // namespace kestrova

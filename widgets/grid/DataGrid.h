@@ -1,0 +1,162 @@
+#pragma once
+
+#include "widgets/grid/GridColumn.h"
+
+#include <QWidget>
+
+class QMenu;
+class QTableView;
+
+namespace kestrova {
+
+class GridDelegate;
+class GridFooter;
+class GridHeader;
+class GridModel;
+class GridProxy;
+class GridView;
+class MemTable;
+
+// The one data grid of the product: shows an in-memory table through columns that the screen
+// declares as data (binding by column name), with cell kinds, column chooser, incremental search,
+// header filters, sorting, a footer of counts and sums, layouts and spreadsheet export.
+// Rows are always addressed by their record index in the table ("table row"), whatever the
+// sorting and filtering on screen.
+class DataGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit DataGrid(QWidget* parent = nullptr);
+    ~DataGrid() override;
+
+    // Columns ---------------------------------------------------------------------------------
+    void setColumns(const QList<GridColumn>& columns);
+    QList<GridColumn> columns() const;
+    int columnCount() const;
+    int columnOf(QStringView field) const; // declared index, case-insensitive; -1 if none
+    void setColumnVisible(QStringView field, bool visible);
+    bool isColumnVisible(QStringView field) const;
+    // Whether the column chooser lists the column; account rules withdraw columns at run time.
+    void setColumnOffered(QStringView field, bool offered);
+    bool isColumnOffered(QStringView field) const;
+    QStringList chooserFields() const; // the offered columns, in their shown order
+    QMenu* createColumnChooser(QWidget* parent); // checkable entries; the caller owns the menu
+    void setColumnCaption(QStringView field, const QString& caption);
+    void setColumnWidth(QStringView field, int width);
+    int columnWidth(QStringView field) const;
+    QStringList visibleFields() const; // in shown order
+
+    // Table -----------------------------------------------------------------------------------
+    // Attaching binds the declared columns by name again and shows the table's current rows.
+    void attach(MemTable* table);
+    // Shows nothing and stops reading the table, so a worker may fill it.
+    void detach();
+    bool isAttached() const;
+    MemTable* table() const;
+    // Update mode: no repaint and no footer work until the last endUpdate().
+    void beginUpdate();
+    void endUpdate();
+    bool isUpdating() const { return m_updateDepth > 0; }
+
+    // Layout ----------------------------------------------------------------------------------
+    void setRowHeight(int pixels);
+    int rowHeight() const;
+    void setHeaderHeight(int pixels);
+    int headerHeight() const;
+    void setHeaderVisible(bool visible);
+    void setRowIndicator(bool visible);
+    void bestFit(); // every column to its contents (fixed-width columns keep their width)
+    // The weight layout: unit = trunc((grid width - reserved) / sum of visible weights), each visible
+    // weighted column gets weight x unit. Returns the unit (0 when nothing was laid out).
+    int applyWeightLayout(int reserved);
+    int applyWeightLayout(int reserved, int gridWidth);
+    static int weightUnit(int gridWidth, int reserved, int weightSum);
+    void setRowSelect(bool wholeRow);
+    void setMultiSelect(bool on);
+    void setSortingAllowed(bool allowed);
+    bool isSortingAllowed() const;
+    void sortBy(QStringView field, Qt::SortOrder order = Qt::AscendingOrder);
+    void clearSort();
+    void setPopupMenu(QMenu* menu); // shown on right-click over the rows, after focusing the row
+
+    // Rows ------------------------------------------------------------------------------------
+    int shownRowCount() const;             // rows on screen after filtering
+    int tableRowAt(int shownRow) const;    // -1 when out of range
+    int shownRowOf(int tableRow) const;    // -1 when filtered out or out of range
+    QString cellText(int tableRow, QStringView field) const; // as displayed
+    int focusedRow() const;                // table row, -1 when none
+    QString focusedField() const;          // field of the focused column
+    QVariant focusedValue(QStringView field) const;
+    void setFocusedRow(int tableRow);
+    QList<int> selectedRows() const;
+
+    // Search and filters ----------------------------------------------------------------------
+    // Focuses the first shown row from the focused one whose text in the focused column starts
+    // with `text` (case-insensitive), wrapping around; returns the table row or -1.
+    int incrementalSearch(const QString& text, bool includeCurrent = true);
+    void setFilterButtons(bool on); // value-list buttons in the headers
+    void setHeaderFilter(QStringView field, const QStringList& values); // empty list = all
+    QStringList headerFilter(QStringView field) const;
+    QStringList filterValues(QStringView field) const; // distinct shown texts of the column, sorted
+    void clearFilters();
+    QMenu* createFilterMenu(QStringView field, QWidget* parent); // the caller owns the menu
+
+    // Footer ----------------------------------------------------------------------------------
+    void setFooterItems(const QList<FooterItem>& items);
+    void setFooterHook(FooterHook hook);
+    void setFooterVisible(bool visible);
+    QList<FooterValue> footerValues() const; // as last computed, after the hook
+    QString footerText(int item) const;
+    QString footerText(QStringView field) const; // first item under the field
+    void recalculateFooter();
+
+    // Cells the screen draws --------------------------------------------------------------------
+    void setCustomDraw(QStringView field, CustomDrawFn draw, CustomTextFn text = {});
+
+    // Export ------------------------------------------------------------------------------------
+    // Writes the shown rows and visible columns, in their order, to an .xlsx workbook.
+    bool exportXlsx(const QString& path, QString* error = nullptr) const;
+    // "Excel Kaydet": asks for a file (filter "Excel|*.xls*") and exports; false when cancelled or failed.
+    // A name ending in .xls becomes .xlsx and a name without it gets .xlsx, so the file opens.
+    bool saveToExcel(QString* error = nullptr, QString* savedPath = nullptr);
+    static QString xlsxFileName(const QString& chosen);
+
+    QTableView* view() const;
+    GridModel* model() const { return m_model; }
+
+Q_SIGNALS:
+    void focusedRowChanged(int tableRow);
+    void rowDoubleClicked(int tableRow, const QString& field);
+    void buttonClicked(int tableRow, const QString& field);
+    void footerChanged();
+    void filterChanged();
+
+private:
+    friend class GridView;
+    friend class GridFooter;
+    int logicalOf(QStringView field) const;
+    int currentColumn() const;
+    void keyboardSearch(const QString& typed);
+    void scheduleFooter();
+    void updateFilterMarks();
+    void showFilterMenu(int logical, const QPoint& globalPos);
+    void showChooser(const QPoint& globalPos);
+
+    GridModel* m_model;
+    GridProxy* m_proxy;
+    GridView* m_view;
+    GridHeader* m_header;
+    GridDelegate* m_delegate;
+    GridFooter* m_footer;
+    QMenu* m_popup = nullptr;
+    QList<FooterItem> m_footerItems;
+    QList<FooterValue> m_footerValues;
+    FooterHook m_footerHook;
+    int m_updateDepth = 0;
+    int m_lastFocused = -1;
+    bool m_footerDirty = false;
+    bool m_sortingAllowed = true;
+    QString m_typed;
+    qint64 m_typedAt = 0;
+};
+
+} // namespace kestrova

@@ -1,0 +1,108 @@
+#include "widgets/grid/GridHeader.h"
+
+#include "widgets/grid/GridPictures.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace kestrova {
+
+GridHeader::GridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+{
+    setSectionsClickable(true);
+    setHighlightSections(false);
+}
+
+void GridHeader::setFilterButtons(bool on)
+{
+    m_filterButtons = on;
+    viewport()->update();
+}
+
+void GridHeader::setFilterableColumn(int logical, bool on)
+{
+    if (on)
+        m_noFilter.remove(logical);
+    else
+        m_noFilter.insert(logical);
+    viewport()->update();
+}
+
+void GridHeader::setActiveFilter(int logical, bool active)
+{
+    if (active)
+        m_active.insert(logical);
+    else
+        m_active.remove(logical);
+    viewport()->update();
+}
+
+QRect GridHeader::buttonRectIn(const QRect& section)
+{
+    const int size = 16;
+    return QRect(section.right() - size - 3, section.top() + (section.height() - size) / 2, size, size);
+}
+
+QRect GridHeader::filterButtonRect(int logical) const
+{
+    if (!m_filterButtons || m_noFilter.contains(logical) || isSectionHidden(logical))
+        return {};
+    const QRect section(sectionViewportPosition(logical), 0, sectionSize(logical), height());
+    if (section.width() < 28)
+        return {};
+    return buttonRectIn(section);
+}
+
+int GridHeader::buttonAt(const QPoint& pos) const
+{
+    const int logical = logicalIndexAt(pos);
+    return logical >= 0 && filterButtonRect(logical).contains(pos) ? logical : -1;
+}
+
+void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logical) const
+{
+    QHeaderView::paintSection(painter, rect, logical);
+    if (!m_filterButtons || m_noFilter.contains(logical) || rect.width() < 28)
+        return;
+    const QRect button = buttonRectIn(rect);
+    painter->save();
+    if (m_active.contains(logical)) {
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(0xf0, 0xb3, 0x23));
+        painter->drawRoundedRect(button, 3, 3);
+    }
+    const QPixmap funnel = gridPicture(kFilterPicture, QSize(12, 12), painter->device()->devicePixelRatioF());
+    painter->drawPixmap(button.center() - QPoint(5, 5), funnel);
+    painter->restore();
+}
+
+void GridHeader::mousePressEvent(QMouseEvent* event)
+{
+    const int logical = event->button() == Qt::LeftButton ? buttonAt(event->position().toPoint()) : -1;
+    if (logical >= 0) {
+        m_swallowRelease = true;
+        const QRect r = filterButtonRect(logical);
+        Q_EMIT filterButtonClicked(logical, mapToGlobal(r.bottomLeft()));
+        return;
+    }
+    QHeaderView::mousePressEvent(event);
+}
+
+void GridHeader::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_swallowRelease) {
+        m_swallowRelease = false;
+        return;
+    }
+    QHeaderView::mouseReleaseEvent(event);
+}
+
+void GridHeader::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (buttonAt(event->position().toPoint()) >= 0)
+        return;
+    QHeaderView::mouseDoubleClickEvent(event);
+}
+
+} // namespace kestrova

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QHeaderView>
+#include <QSet>
+
+namespace kestrova {
+
+// Column header with an optional filter button at the right of each section, as a spreadsheet's
+// auto-filter. A click on the button does not sort; it asks for the value list.
+class GridHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit GridHeader(QWidget* parent = nullptr);
+
+    void setFilterButtons(bool on);
+    bool filterButtons() const { return m_filterButtons; }
+    void setFilterableColumn(int logical, bool on); // columns without a button (pictures, buttons)
+    void setActiveFilter(int logical, bool active); // drawn highlighted while the column filters
+    QRect filterButtonRect(int logical) const;      // in header coordinates; empty when none
+
+Q_SIGNALS:
+    void filterButtonClicked(int logical, const QPoint& globalPos);
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logical) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    int buttonAt(const QPoint& pos) const;
+    static QRect buttonRectIn(const QRect& section);
+
+    bool m_filterButtons = false;
+    QSet<int> m_noFilter;
+    QSet<int> m_active;
+    bool m_swallowRelease = false;
+};
+
+} // namespace kestrova

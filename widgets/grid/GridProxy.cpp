@@ -1,0 +1,50 @@
+#include "widgets/grid/GridProxy.h"
+
+#include "widgets/grid/GridModel.h"
+
+namespace kestrova {
+
+GridProxy::GridProxy(GridModel* source, QObject* parent) : QSortFilterProxyModel(parent), m_source(source)
+{
+    setSourceModel(source);
+}
+
+void GridProxy::setValueFilter(int column, const QStringList& values)
+{
+    if (values.isEmpty())
+        m_filters.remove(column);
+    else
+        m_filters.insert(column, QSet<QString>(values.begin(), values.end()));
+    invalidateRowsFilter();
+}
+
+QStringList GridProxy::valueFilter(int column) const
+{
+    QStringList values = m_filters.value(column).values();
+    values.sort();
+    return values;
+}
+
+void GridProxy::clearValueFilters()
+{
+    if (m_filters.isEmpty())
+        return;
+    m_filters.clear();
+    invalidateRowsFilter();
+}
+
+bool GridProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
+{
+    for (auto it = m_filters.cbegin(); it != m_filters.cend(); ++it) {
+        if (!it.value().contains(m_source->displayText(sourceRow, it.key())))
+            return false;
+    }
+    return true;
+}
+
+bool GridProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const
+{
+    return m_source->compare(left.row(), right.row(), left.column()) < 0;
+}
+
+} // namespace kestrova
