@@ -62,6 +62,24 @@ QMessageBox::Icon iconOf(MsgKind kind)
     return QMessageBox::NoIcon;
 }
 
+// The box sizes itself when shown, after the dialog has placed it by its earlier size, so it is
+// centred again once its size is final.
+class CentredMessageBox final : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        if (QWidget* over = parentWidget(); over && over->isVisible()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(over->frameGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+};
+
 // The main window when it is on screen, so that the box centres over it; else the active window.
 QWidget* dialogParent()
 {
@@ -75,7 +93,7 @@ QWidget* dialogParent()
 
 int showBox(const QString& text, MsgKind kind, ButtonSet buttons, MsgButton focusButton)
 {
-    QMessageBox box(dialogParent());
+    CentredMessageBox box(dialogParent());
     box.setIcon(iconOf(kind));
     box.setText(text);
     box.setFont(MessageDialog::messageFont());

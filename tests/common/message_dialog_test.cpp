@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -168,6 +169,21 @@ TEST_F(MessageDialogTest, TitlesAndSoundsFollowTheKind)
     EXPECT_EQ(messageTitle(MsgKind::Custom), QString());
     EXPECT_EQ(messageSoundCode(MsgKind::Warning), 48);
     EXPECT_EQ(messageSoundCode(MsgKind::Information), 64);
+}
+
+TEST_F(MessageDialogTest, CentresOverTheMainWindow)
+{
+    QMainWindow main;
+    main.setGeometry(200, 150, 1000, 700);
+    main.show();
+    whenShown(
+        [&main](QMessageBox* box) {
+            EXPECT_EQ(box->parentWidget(), &main);
+            const QPoint offset = box->frameGeometry().center() - main.frameGeometry().center();
+            EXPECT_LE(offset.manhattanLength(), 4) << offset.x() << "," << offset.y();
+        },
+        u"Tamam"_qs);
+    ShowMessageDialog(u"Siparişiniz Gönderildi !"_qs, MsgKind::Information, mbOK);
 }
 
 TEST_F(MessageDialogTest, TheMessageFontCanBeReplaced)
