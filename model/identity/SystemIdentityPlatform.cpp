@@ -10,6 +10,9 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_WIN
+#include "WindowsFacts.h"
+#endif
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
 #include <linux/hdreg.h>
@@ -73,12 +76,22 @@ class SystemIdentityPlatform final : public IdentityPlatform {
 public:
     std::optional<QString> computerName() override
     {
+#ifdef Q_OS_WIN
+        if (const auto name = windows::computerName())
+            return QString::fromStdWString(*name);
+        return std::nullopt;
+#endif
         const QString name = QSysInfo::machineHostName();
         return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
     }
 
     std::optional<QString> userName() override
     {
+#ifdef Q_OS_WIN
+        if (const auto name = windows::userName())
+            return QString::fromStdWString(*name);
+        return std::nullopt;
+#endif
 #ifdef Q_OS_LINUX
         char buffer[1024];
         passwd entry{};
@@ -107,11 +120,33 @@ public:
         return std::nullopt;
     }
 
-    // There is no disk management service to ask here; the drive probe reads the same serial.
-    std::optional<QStringList> wmiDiskSerials() override { return std::nullopt; }
+    std::optional<QStringList> wmiDiskSerials() override
+    {
+#ifdef Q_OS_WIN
+        const auto rows = windows::wmiDiskSerials();
+        if (!rows)
+            return std::nullopt;
+        QStringList serials;
+        for (const std::wstring& row : *rows)
+            serials.append(QString::fromStdWString(row));
+        return serials;
+#else
+        // There is no disk management service to ask here; the drive probe reads the same serial.
+        return std::nullopt;
+#endif
+    }
 
     std::optional<QByteArray> identifyBlock(int drive) override
     {
+#ifdef Q_OS_WIN
+        if (const auto block = windows::smartIdentifyBlock(drive))
+            return QByteArray(reinterpret_cast<const char*>(block->data()), qsizetype(block->size()));
+        if (const auto texts = windows::storageQuery(drive)) {
+            return makeIdentifyBlock({QString::fromStdString(texts->serial), QString::fromStdString(texts->revision),
+                                      QString::fromStdString(texts->model)});
+        }
+        return std::nullopt;
+#endif
         const QStringList disks = systemPhysicalDisks();
         if (drive < 0 || drive >= disks.size())
             return std::nullopt;
@@ -126,6 +161,12 @@ public:
 
     std::optional<QList<int>> adapterNumbers() override
     {
+#ifdef Q_OS_WIN
+        const auto adapters = windows::netbiosAdapters();
+        if (!adapters)
+            return std::nullopt;
+        return QList<int>(adapters->begin(), adapters->end());
+#endif
         QList<int> numbers;
         const qsizetype count = walkableAdapters().size();
         for (int i = 0; i < count; ++i)
@@ -135,6 +176,13 @@ public:
 
     std::optional<AdapterStatus> adapterStatus(int adapter) override
     {
+#ifdef Q_OS_WIN
+        const auto status = windows::netbiosAdapterStatus(adapter);
+        if (!status)
+            return std::nullopt;
+        return AdapterStatus{status->answerCode,
+                             QByteArray(reinterpret_cast<const char*>(status->address.data()), 6)};
+#endif
         const QList<QNetworkInterface> adapters = walkableAdapters();
         if (adapter < 0 || adapter >= adapters.size())
             return std::nullopt;
