@@ -10,6 +10,7 @@ namespace {
 struct SeamState {
     QQueue<QString> answers;
     QList<FileDialog::Request> requests;
+    bool unattended = false;
 };
 
 SeamState& seam()
@@ -25,6 +26,10 @@ QString ask(FileDialog::Request::Kind kind, QWidget* parent, const QString& capt
     state.requests.append({kind, caption, dir, filter});
     if (!state.answers.isEmpty())
         return state.answers.dequeue();
+    if (state.unattended) {
+        qWarning("File dialog without a queued answer: %s", qPrintable(caption));
+        return {};
+    }
     const QString qtFilter = FileDialog::toQtFilter(filter);
     return kind == FileDialog::Request::Kind::Save
                ? QFileDialog::getSaveFileName(parent, caption, dir, qtFilter)
@@ -48,6 +53,8 @@ QString FileDialog::getOpenFileName(QWidget* parent, const QString& caption, con
 void FileDialog::setNextFileName(const QString& fileName) { seam().answers.enqueue(fileName); }
 
 int FileDialog::pendingAnswers() { return int(seam().answers.size()); }
+
+void FileDialog::setUnattended(bool unattended) { seam().unattended = unattended; }
 
 QList<FileDialog::Request> FileDialog::requests() { return seam().requests; }
 

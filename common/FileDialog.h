@@ -22,6 +22,8 @@ public:
     static void setNextFileName(const QString& fileName);
     static void setNextCancel() { setNextFileName(QString()); }
     static int pendingAnswers();
+    // Unattended (tests): a call without a queued answer shows no window, warns and answers cancel.
+    static void setUnattended(bool unattended);
     struct Request {
         enum class Kind { Save, Open };
         Kind kind = Kind::Save;

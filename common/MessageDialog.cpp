@@ -17,6 +17,7 @@ struct SeamState {
     QQueue<int> answers;
     QList<MessageDialog::Shown> shown;
     std::optional<QFont> font;
+    bool unattended = false;
 };
 
 SeamState& seam()
@@ -204,6 +205,11 @@ int ShowMessageDialog(const QString& text, MsgKind kind, ButtonSet buttons, int 
         state.shown.append(shown);
         return shown.result;
     }
+    if (state.unattended) {
+        qWarning("ShowMessageDialog without a queued answer: %s", qPrintable(text));
+        state.shown.append(shown);
+        return mrNone;
+    }
     // Recorded before the dialog runs, so a test can see it while the box is open.
     state.shown.append(shown);
     const qsizetype at = state.shown.size() - 1;
@@ -216,6 +222,8 @@ int ShowMessageDialog(const QString& text, MsgKind kind, ButtonSet buttons, int 
 void MessageDialog::setNextAnswer(int answer) { seam().answers.enqueue(answer); }
 
 int MessageDialog::pendingAnswers() { return int(seam().answers.size()); }
+
+void MessageDialog::setUnattended(bool unattended) { seam().unattended = unattended; }
 
 void MessageDialog::reset()
 {

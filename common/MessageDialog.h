@@ -105,6 +105,9 @@ public:
     // `answer` without showing a window. Answers are used in the order queued.
     static void setNextAnswer(int answer);
     static int pendingAnswers();
+    // Unattended (tests that drive whole screens): a call without a queued answer shows no window,
+    // warns, records itself and answers mrNone, instead of waiting for a click that never comes.
+    static void setUnattended(bool unattended);
     // Drops queued answers and the record of shown messages.
     static void reset();
     // Every message asked for (queued answer or real dialog), oldest first.

@@ -30,6 +30,17 @@ TEST(FileDialog, QueuedNamesAndCancelsAnswerInOrderAndCallsAreRecorded)
     EXPECT_TRUE(FileDialog::requests().isEmpty());
 }
 
+TEST(FileDialog, UnattendedCallsWithoutAnAnswerCancel)
+{
+    FileDialog::reset();
+    FileDialog::setUnattended(true);
+    EXPECT_EQ(FileDialog::getSaveFileName(nullptr, u"Excel Kaydet"_qs), QString());
+    FileDialog::setUnattended(false);
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+    EXPECT_EQ(FileDialog::requests().size(), 1);
+    FileDialog::reset();
+}
+
 TEST(FileDialog, PipeFiltersBecomeQtFilters)
 {
     EXPECT_EQ(FileDialog::toQtFilter(u"Excel|*.xls*"_qs), u"Excel (*.xls*)");

@@ -163,6 +163,19 @@ TEST_F(MessageDialogTest, QueuedAnswersReturnWithoutAWindowAndAreRecorded)
     EXPECT_EQ(m_sound.codes, (QList<int>{32, 64}));
 }
 
+TEST_F(MessageDialogTest, UnattendedCallsWithoutAnAnswerShowNothing)
+{
+    MessageDialog::setUnattended(true);
+    MessageDialog::setNextAnswer(mrYes);
+    EXPECT_EQ(ShowMessageDialog(u"Birinci"_qs, MsgKind::Question, mbYesNo, 0, MsgButton::Yes), mrYes);
+    EXPECT_EQ(ShowMessageDialog(u"İkinci"_qs, MsgKind::Warning, mbOK), mrNone);
+    MessageDialog::setUnattended(false);
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), 0);
+    ASSERT_EQ(MessageDialog::shown().size(), 2);
+    EXPECT_EQ(MessageDialog::lastShown()->text, u"İkinci");
+    EXPECT_EQ(MessageDialog::lastShown()->result, mrNone);
+}
+
 TEST_F(MessageDialogTest, TitlesAndSoundsFollowTheKind)
 {
     EXPECT_EQ(messageTitle(MsgKind::Warning), u"Uyarı");
