@@ -7,7 +7,8 @@ namespace kestrova {
 
 namespace {
 
-struct SeamState {
+struct SeamState
+{
     QQueue<QString> answers;
     QList<FileDialog::Request> requests;
     bool unattended = false;
@@ -50,13 +51,25 @@ QString FileDialog::getOpenFileName(QWidget* parent, const QString& caption, con
     return ask(Request::Kind::Open, parent, caption, dir, filter);
 }
 
-void FileDialog::setNextFileName(const QString& fileName) { seam().answers.enqueue(fileName); }
+void FileDialog::setNextFileName(const QString& fileName)
+{
+    seam().answers.enqueue(fileName);
+}
 
-int FileDialog::pendingAnswers() { return int(seam().answers.size()); }
+int FileDialog::pendingAnswers()
+{
+    return int(seam().answers.size());
+}
 
-void FileDialog::setUnattended(bool unattended) { seam().unattended = unattended; }
+void FileDialog::setUnattended(bool unattended)
+{
+    seam().unattended = unattended;
+}
 
-QList<FileDialog::Request> FileDialog::requests() { return seam().requests; }
+QList<FileDialog::Request> FileDialog::requests()
+{
+    return seam().requests;
+}
 
 void FileDialog::reset()
 {

@@ -9,7 +9,8 @@ namespace kestrova {
 
 // The file chooser of the screens, with a test seam: a queued file name (or cancel) is answered by
 // the next call without showing a window.
-class FileDialog {
+class FileDialog
+{
 public:
     // Filters may be written either the Qt way ("Excel (*.xls*)") or as pairs of description and
     // masks separated by '|' ("Excel|*.xls*"). An empty answer means cancelled.
@@ -24,7 +25,8 @@ public:
     static int pendingAnswers();
     // Unattended (tests): a call without a queued answer shows no window, warns and answers cancel.
     static void setUnattended(bool unattended);
-    struct Request {
+    struct Request
+    {
         enum class Kind { Save, Open };
         Kind kind = Kind::Save;
         QString caption;

@@ -16,7 +16,10 @@ QString RoamingDataFolder()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
 }
 
-QString SettingsFolder() { return SettingsFolder(RoamingDataFolder()); }
+QString SettingsFolder()
+{
+    return SettingsFolder(RoamingDataFolder());
+}
 
 QString SettingsFolder(const QString& base)
 {
@@ -29,6 +32,9 @@ QString SettingsFolder(const QString& base)
     return folder;
 }
 
-QString DocumentsFolder() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
+QString DocumentsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
 
 } // namespace kestrova

@@ -32,18 +32,27 @@ QString quoted(const QString& value)
 QString unquoted(QString value)
 {
     value = value.trimmed();
-    if (value.size() >= 2 && value.front() == value.back() && (value.front() == u'"' || value.front() == u'\''))
+    if (value.size() >= 2 && value.front() == value.back() &&
+        (value.front() == u'"' || value.front() == u'\''))
         return value.mid(1, value.size() - 2);
     return value;
 }
 
-bool hasLineBreak(QStringView text) { return text.contains(u'\n') || text.contains(u'\r'); }
+bool hasLineBreak(QStringView text)
+{
+    return text.contains(u'\n') || text.contains(u'\r');
+}
 
 } // namespace
 
-IniFile::IniFile(const QString& path) : m_path(path) {}
+IniFile::IniFile(const QString& path) : m_path(path)
+{
+}
 
-bool IniFile::exists() const { return !m_path.isEmpty() && QFileInfo(m_path).isFile(); }
+bool IniFile::exists() const
+{
+    return !m_path.isEmpty() && QFileInfo(m_path).isFile();
+}
 
 bool IniFile::load(QString* error)
 {
@@ -54,7 +63,8 @@ bool IniFile::load(QString* error)
     }
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("%1 okunamadı: %2").arg(QDir::toNativeSeparators(m_path), file.errorString());
+            *error =
+                QStringLiteral("%1 okunamadı: %2").arg(QDir::toNativeSeparators(m_path), file.errorString());
         return false;
     }
     parse(file.readAll());
@@ -70,7 +80,8 @@ bool IniFile::save(QString* error) const
             return true;
     }
     if (error)
-        *error = QStringLiteral("%1 yazılamadı: %2").arg(QDir::toNativeSeparators(m_path), file.errorString());
+        *error =
+            QStringLiteral("%1 yazılamadı: %2").arg(QDir::toNativeSeparators(m_path), file.errorString());
     return false;
 }
 
@@ -121,9 +132,15 @@ QByteArray IniFile::serialize() const
     QString text;
     for (const Line& line : m_lines) {
         switch (line.kind) {
-        case Line::Kind::Section: text += u'[' + line.text + u']'; break;
-        case Line::Kind::Entry: text += line.key + u'=' + quoted(line.value); break;
-        case Line::Kind::Other: text += line.text; break;
+        case Line::Kind::Section:
+            text += u'[' + line.text + u']';
+            break;
+        case Line::Kind::Entry:
+            text += line.key + u'=' + quoted(line.value);
+            break;
+        case Line::Kind::Other:
+            text += line.text;
+            break;
         }
         text += QStringLiteral("\r\n");
     }
@@ -137,13 +154,17 @@ qsizetype IniFile::findEntry(QStringView section, QStringView key) const
         const Line& line = m_lines[i];
         if (line.kind == Line::Kind::Section)
             inSection = line.text.compare(section, Qt::CaseInsensitive) == 0;
-        else if (inSection && line.kind == Line::Kind::Entry && line.key.compare(key, Qt::CaseInsensitive) == 0)
+        else if (inSection && line.kind == Line::Kind::Entry &&
+                 line.key.compare(key, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
 }
 
-bool IniFile::contains(QStringView section, QStringView key) const { return findEntry(section, key) >= 0; }
+bool IniFile::contains(QStringView section, QStringView key) const
+{
+    return findEntry(section, key) >= 0;
+}
 
 QString IniFile::readString(QStringView section, QStringView key, const QString& defaultValue) const
 {
@@ -215,6 +236,9 @@ bool IniFile::writeBool(QStringView section, QStringView key, bool value)
     return writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-QString SettingsFilePath() { return QDir(SettingsFolder()).filePath(QStringLiteral("ayar.ini")); }
+QString SettingsFilePath()
+{
+    return QDir(SettingsFolder()).filePath(QStringLiteral("ayar.ini"));
+}
 
 } // namespace kestrova

@@ -17,7 +17,8 @@ inline constexpr QStringView kLoginRememberKey = u"hatırla";
 // client cannot read. Keys are written literally in UTF-8 and booleans as 1/0. Files that are not
 // valid UTF-8 are read as Windows-1254 (written by the older client). Sections and keys match without
 // regard to case; comments, unknown keys and their order survive a load and save.
-class IniFile {
+class IniFile
+{
 public:
     explicit IniFile(const QString& path = {});
 
@@ -45,7 +46,8 @@ public:
     bool writeBool(QStringView section, QStringView key, bool value);
 
 private:
-    struct Line {
+    struct Line
+    {
         enum class Kind { Section, Entry, Other };
         Kind kind = Kind::Other;
         QString text;  // Section: the name; Other: the line as read

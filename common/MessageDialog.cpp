@@ -13,7 +13,8 @@ namespace kestrova {
 
 namespace {
 
-struct SeamState {
+struct SeamState
+{
     QQueue<int> answers;
     QList<MessageDialog::Shown> shown;
     std::optional<QFont> font;
@@ -27,26 +28,38 @@ SeamState& seam()
 }
 
 constexpr MsgButton kAllButtons[] = {
-    MsgButton::Yes,    MsgButton::No,      MsgButton::OK,       MsgButton::Cancel,
-    MsgButton::Abort,  MsgButton::Retry,   MsgButton::Ignore,   MsgButton::All,
+    MsgButton::Yes,     MsgButton::No,       MsgButton::OK,     MsgButton::Cancel,
+    MsgButton::Abort,   MsgButton::Retry,    MsgButton::Ignore, MsgButton::All,
     MsgButton::NoToAll, MsgButton::YesToAll, MsgButton::Help,   MsgButton::Close,
 };
 
 QMessageBox::StandardButton standardButton(MsgButton button)
 {
     switch (button) {
-    case MsgButton::Yes: return QMessageBox::Yes;
-    case MsgButton::No: return QMessageBox::No;
-    case MsgButton::OK: return QMessageBox::Ok;
-    case MsgButton::Cancel: return QMessageBox::Cancel;
-    case MsgButton::Abort: return QMessageBox::Abort;
-    case MsgButton::Retry: return QMessageBox::Retry;
-    case MsgButton::Ignore: return QMessageBox::Ignore;
-    case MsgButton::All: return QMessageBox::SaveAll; // the toolkit has no plain "All"; caption set below
-    case MsgButton::NoToAll: return QMessageBox::NoToAll;
-    case MsgButton::YesToAll: return QMessageBox::YesToAll;
-    case MsgButton::Help: return QMessageBox::Help;
-    case MsgButton::Close: return QMessageBox::Close;
+    case MsgButton::Yes:
+        return QMessageBox::Yes;
+    case MsgButton::No:
+        return QMessageBox::No;
+    case MsgButton::OK:
+        return QMessageBox::Ok;
+    case MsgButton::Cancel:
+        return QMessageBox::Cancel;
+    case MsgButton::Abort:
+        return QMessageBox::Abort;
+    case MsgButton::Retry:
+        return QMessageBox::Retry;
+    case MsgButton::Ignore:
+        return QMessageBox::Ignore;
+    case MsgButton::All:
+        return QMessageBox::SaveAll; // the toolkit has no plain "All"; caption set below
+    case MsgButton::NoToAll:
+        return QMessageBox::NoToAll;
+    case MsgButton::YesToAll:
+        return QMessageBox::YesToAll;
+    case MsgButton::Help:
+        return QMessageBox::Help;
+    case MsgButton::Close:
+        return QMessageBox::Close;
     }
     return QMessageBox::NoButton;
 }
@@ -54,18 +67,24 @@ QMessageBox::StandardButton standardButton(MsgButton button)
 QMessageBox::Icon iconOf(MsgKind kind)
 {
     switch (kind) {
-    case MsgKind::Warning: return QMessageBox::Warning;
-    case MsgKind::Error: return QMessageBox::Critical;
-    case MsgKind::Information: return QMessageBox::Information;
-    case MsgKind::Question: return QMessageBox::Question;
-    case MsgKind::Custom: break;
+    case MsgKind::Warning:
+        return QMessageBox::Warning;
+    case MsgKind::Error:
+        return QMessageBox::Critical;
+    case MsgKind::Information:
+        return QMessageBox::Information;
+    case MsgKind::Question:
+        return QMessageBox::Question;
+    case MsgKind::Custom:
+        break;
     }
     return QMessageBox::NoIcon;
 }
 
 // The box sizes itself when shown, after the dialog has placed it by its earlier size, so it is
 // centred again once its size is final.
-class CentredMessageBox final : public QMessageBox {
+class CentredMessageBox final : public QMessageBox
+{
 public:
     using QMessageBox::QMessageBox;
 
@@ -133,18 +152,30 @@ int showBox(const QString& text, MsgKind kind, ButtonSet buttons, MsgButton focu
 int modalResultOf(MsgButton button)
 {
     switch (button) {
-    case MsgButton::Yes: return mrYes;
-    case MsgButton::No: return mrNo;
-    case MsgButton::OK: return mrOk;
-    case MsgButton::Cancel: return mrCancel;
-    case MsgButton::Abort: return mrAbort;
-    case MsgButton::Retry: return mrRetry;
-    case MsgButton::Ignore: return mrIgnore;
-    case MsgButton::All: return mrAll;
-    case MsgButton::NoToAll: return mrNoToAll;
-    case MsgButton::YesToAll: return mrYesToAll;
-    case MsgButton::Help: return mrHelp;
-    case MsgButton::Close: return mrClose;
+    case MsgButton::Yes:
+        return mrYes;
+    case MsgButton::No:
+        return mrNo;
+    case MsgButton::OK:
+        return mrOk;
+    case MsgButton::Cancel:
+        return mrCancel;
+    case MsgButton::Abort:
+        return mrAbort;
+    case MsgButton::Retry:
+        return mrRetry;
+    case MsgButton::Ignore:
+        return mrIgnore;
+    case MsgButton::All:
+        return mrAll;
+    case MsgButton::NoToAll:
+        return mrNoToAll;
+    case MsgButton::YesToAll:
+        return mrYesToAll;
+    case MsgButton::Help:
+        return mrHelp;
+    case MsgButton::Close:
+        return mrClose;
     }
     return mrNone;
 }
@@ -152,11 +183,16 @@ int modalResultOf(MsgButton button)
 QString messageTitle(MsgKind kind)
 {
     switch (kind) {
-    case MsgKind::Warning: return QStringLiteral("Uyarı");
-    case MsgKind::Error: return QStringLiteral("Hata");
-    case MsgKind::Information: return QStringLiteral("Bilgi");
-    case MsgKind::Question: return QStringLiteral("Soru");
-    case MsgKind::Custom: break;
+    case MsgKind::Warning:
+        return QStringLiteral("Uyarı");
+    case MsgKind::Error:
+        return QStringLiteral("Hata");
+    case MsgKind::Information:
+        return QStringLiteral("Bilgi");
+    case MsgKind::Question:
+        return QStringLiteral("Soru");
+    case MsgKind::Custom:
+        break;
     }
     return {};
 }
@@ -164,18 +200,29 @@ QString messageTitle(MsgKind kind)
 QString buttonCaption(MsgButton button)
 {
     switch (button) {
-    case MsgButton::Yes: return QStringLiteral("Evet");
-    case MsgButton::No: return QStringLiteral("Hayır");
-    case MsgButton::OK: return QStringLiteral("Tamam");
-    case MsgButton::Cancel: return QStringLiteral("Vazgeç");
-    case MsgButton::Abort: return QStringLiteral("İptal");
-    case MsgButton::Retry: return QStringLiteral("Tekrar");
-    case MsgButton::Ignore: return QStringLiteral("Atla");
-    case MsgButton::NoToAll: return QStringLiteral("Tümüne Hayır");
-    case MsgButton::YesToAll: return QStringLiteral("Tümüne Evet");
-    case MsgButton::Help: return QStringLiteral("Yardım");
+    case MsgButton::Yes:
+        return QStringLiteral("Evet");
+    case MsgButton::No:
+        return QStringLiteral("Hayır");
+    case MsgButton::OK:
+        return QStringLiteral("Tamam");
+    case MsgButton::Cancel:
+        return QStringLiteral("Vazgeç");
+    case MsgButton::Abort:
+        return QStringLiteral("İptal");
+    case MsgButton::Retry:
+        return QStringLiteral("Tekrar");
+    case MsgButton::Ignore:
+        return QStringLiteral("Atla");
+    case MsgButton::NoToAll:
+        return QStringLiteral("Tümüne Hayır");
+    case MsgButton::YesToAll:
+        return QStringLiteral("Tümüne Evet");
+    case MsgButton::Help:
+        return QStringLiteral("Yardım");
     case MsgButton::All:
-    case MsgButton::Close: break;
+    case MsgButton::Close:
+        break;
     }
     return {};
 }
@@ -183,11 +230,16 @@ QString buttonCaption(MsgButton button)
 int messageSoundCode(MsgKind kind)
 {
     switch (kind) {
-    case MsgKind::Warning: return soundExclamation;
-    case MsgKind::Error: return soundStop;
-    case MsgKind::Information: return soundAsterisk;
-    case MsgKind::Question: return soundQuestion;
-    case MsgKind::Custom: break;
+    case MsgKind::Warning:
+        return soundExclamation;
+    case MsgKind::Error:
+        return soundStop;
+    case MsgKind::Information:
+        return soundAsterisk;
+    case MsgKind::Question:
+        return soundQuestion;
+    case MsgKind::Custom:
+        break;
     }
     return 0;
 }
@@ -219,11 +271,20 @@ int ShowMessageDialog(const QString& text, MsgKind kind, ButtonSet buttons, int 
     return result;
 }
 
-void MessageDialog::setNextAnswer(int answer) { seam().answers.enqueue(answer); }
+void MessageDialog::setNextAnswer(int answer)
+{
+    seam().answers.enqueue(answer);
+}
 
-int MessageDialog::pendingAnswers() { return int(seam().answers.size()); }
+int MessageDialog::pendingAnswers()
+{
+    return int(seam().answers.size());
+}
 
-void MessageDialog::setUnattended(bool unattended) { seam().unattended = unattended; }
+void MessageDialog::setUnattended(bool unattended)
+{
+    seam().unattended = unattended;
+}
 
 void MessageDialog::reset()
 {
@@ -231,7 +292,10 @@ void MessageDialog::reset()
     seam().shown.clear();
 }
 
-QList<MessageDialog::Shown> MessageDialog::shown() { return seam().shown; }
+QList<MessageDialog::Shown> MessageDialog::shown()
+{
+    return seam().shown;
+}
 
 std::optional<MessageDialog::Shown> MessageDialog::lastShown()
 {
@@ -240,7 +304,10 @@ std::optional<MessageDialog::Shown> MessageDialog::lastShown()
     return seam().shown.constLast();
 }
 
-void MessageDialog::setMessageFont(const QFont& font) { seam().font = font; }
+void MessageDialog::setMessageFont(const QFont& font)
+{
+    seam().font = font;
+}
 
 QFont MessageDialog::messageFont()
 {

@@ -3,7 +3,6 @@
 #include <QFont>
 #include <QList>
 #include <QString>
-
 #include <initializer_list>
 #include <optional>
 
@@ -29,7 +28,8 @@ enum class MsgButton : int {
 };
 
 // A set of buttons as a bit set over their codes: {OK} is 4, {Yes, No} is 3.
-class ButtonSet {
+class ButtonSet
+{
 public:
     constexpr ButtonSet() = default;
     constexpr ButtonSet(std::initializer_list<MsgButton> buttons)
@@ -91,9 +91,11 @@ int ShowMessageDialog(const QString& text, MsgKind kind, ButtonSet buttons, int 
                       MsgButton focusButton = MsgButton::OK);
 
 // Test seam and app-wide settings of ShowMessageDialog.
-class MessageDialog {
+class MessageDialog
+{
 public:
-    struct Shown {
+    struct Shown
+    {
         QString text;
         MsgKind kind = MsgKind::Warning;
         ButtonSet buttons;

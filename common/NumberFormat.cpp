@@ -9,15 +9,16 @@ namespace kestrova {
 namespace {
 
 // One section of a display picture, read once.
-struct Picture {
+struct Picture
+{
     QString prefix;       // literal text before the first digit placeholder
     QString innerInteger; // literal text between integer placeholders (shown before the point)
     QString innerFraction;
-    QString suffix;       // literal text after the last placeholder
+    QString suffix; // literal text after the last placeholder
     int integerPlaces = 0;
-    int minInteger = 0;   // digits from the first '0' of the integer part on
+    int minInteger = 0; // digits from the first '0' of the integer part on
     int decimals = 0;
-    int minDecimals = 0;  // up to the last '0' of the fraction
+    int minDecimals = 0; // up to the last '0' of the fraction
     bool grouping = false;
     bool hasDigits = false;
 };

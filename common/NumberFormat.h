@@ -7,9 +7,9 @@
 namespace kestrova {
 
 // Display pictures of money and quantity columns.
-inline constexpr QStringView kMoneyFormat = u"#,###,##0.00";   // float columns, amount labels
-inline constexpr QStringView kTotalFormat = u"#,###,##00.00";  // grand totals, price previews
-inline constexpr QStringView kRoundFormat = u"#,###,##.00";    // used by RoundTo2 only
+inline constexpr QStringView kMoneyFormat = u"#,###,##0.00";  // float columns, amount labels
+inline constexpr QStringView kTotalFormat = u"#,###,##00.00"; // grand totals, price previews
+inline constexpr QStringView kRoundFormat = u"#,###,##.00";   // used by RoundTo2 only
 inline constexpr QStringView kLiraFormat = u",0.00 TL;-,0.00 TL";
 
 // Formats `value` with a display picture: '#' optional digit, '0' required digit, ',' anywhere in the
@@ -32,7 +32,8 @@ QString shortestDecimalText(double value);
 // Rounds a plain decimal text ("-12.345") to `decimals` places, half away from zero, by digit
 // arithmetic. Answers the digits before and after the point (no sign) and whether it is negative;
 // a result of zero is never negative.
-struct DecimalDigits {
+struct DecimalDigits
+{
     bool negative = false;
     QString integer;  // no leading zeros; empty for zero
     QString fraction; // exactly `decimals` digits

@@ -10,7 +10,8 @@ namespace {
 
 // Windows plays the sound the user chose for the code; other desktops have no such table,
 // and a plain bell on every message would be noise, so they stay silent.
-class SystemSound final : public Sound {
+class SystemSound final : public Sound
+{
 public:
     void play(int code) override
     {
@@ -32,6 +33,9 @@ Sound& Sound::instance()
     return g_override ? *g_override : system;
 }
 
-void Sound::setInstance(Sound* sound) { g_override = sound; }
+void Sound::setInstance(Sound* sound)
+{
+    g_override = sound;
+}
 
 } // namespace kestrova

@@ -11,7 +11,8 @@ enum SoundCode : int {
 };
 
 // The system's message sounds behind an interface, so that tests can hear what would have been played.
-class Sound {
+class Sound
+{
 public:
     virtual ~Sound() = default;
     virtual void play(int code) = 0;

@@ -13,7 +13,10 @@ void FormatFloatFields(MemTable& table)
     }
 }
 
-bool HasRows(const MemTable& table) { return table.isOpen() && table.rowCount() > 0; }
+bool HasRows(const MemTable& table)
+{
+    return table.isOpen() && table.rowCount() > 0;
+}
 
 bool AnySelected(MemTable& table)
 {
@@ -22,7 +25,8 @@ bool AnySelected(MemTable& table)
     const int column = table.columnIndex(u"SEC");
     table.first();
     while (!table.eof()) {
-        if (column >= 0 && !table.isNull(table.recNo(), column) && table.doubleAt(table.recNo(), column) == 1.0)
+        if (column >= 0 && !table.isNull(table.recNo(), column) &&
+            table.doubleAt(table.recNo(), column) == 1.0)
             return true;
         table.next();
     }

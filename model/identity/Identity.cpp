@@ -4,8 +4,8 @@ namespace kestrova {
 
 namespace {
 
-constexpr int kNameLimit = 15;          // the 16-character buffer less its terminator
-constexpr int kMaxAdapters = 3;         // the adapter list holds a count and three numbers
+constexpr int kNameLimit = 15;  // the 16-character buffer less its terminator
+constexpr int kMaxAdapters = 3; // the adapter list holds a count and three numbers
 constexpr int kMinSerialLength = 4;
 const QString kNoAddress = QStringLiteral("00-00-00-00-00-00");
 
@@ -58,9 +58,15 @@ QByteArray makeIdentifyBlock(const DriveIdentity& identity)
     return block;
 }
 
-QString GetComputerNameText(IdentityPlatform& platform) { return limitedName(platform.computerName()); }
+QString GetComputerNameText(IdentityPlatform& platform)
+{
+    return limitedName(platform.computerName());
+}
 
-QString GetWindowsUserName(IdentityPlatform& platform) { return limitedName(platform.userName()); }
+QString GetWindowsUserName(IdentityPlatform& platform)
+{
+    return limitedName(platform.userName());
+}
 
 QString GetLocalAddress(IdentityPlatform& platform)
 {
@@ -90,7 +96,8 @@ QString GetMacAddress(IdentityPlatform& platform)
         if (status && (status->answerCode == 0 || status->answerCode == 6) && status->address.size() >= 6) {
             QStringList groups;
             for (int b = 0; b < 6; ++b)
-                groups.append(QStringLiteral("%1").arg(quint8(status->address[b]), 2, 16, QLatin1Char('0')).toUpper());
+                groups.append(
+                    QStringLiteral("%1").arg(quint8(status->address[b]), 2, 16, QLatin1Char('0')).toUpper());
             result = groups.join(u'-');
         }
         if (result != kNoAddress)
@@ -119,10 +126,25 @@ QString GetMachineId(IdentityPlatform& platform)
     return id;
 }
 
-QString GetComputerNameText() { return GetComputerNameText(IdentityPlatform::system()); }
-QString GetWindowsUserName() { return GetWindowsUserName(IdentityPlatform::system()); }
-QString GetLocalAddress() { return GetLocalAddress(IdentityPlatform::system()); }
-QString GetMacAddress() { return GetMacAddress(IdentityPlatform::system()); }
-QString GetMachineId() { return GetMachineId(IdentityPlatform::system()); }
+QString GetComputerNameText()
+{
+    return GetComputerNameText(IdentityPlatform::system());
+}
+QString GetWindowsUserName()
+{
+    return GetWindowsUserName(IdentityPlatform::system());
+}
+QString GetLocalAddress()
+{
+    return GetLocalAddress(IdentityPlatform::system());
+}
+QString GetMacAddress()
+{
+    return GetMacAddress(IdentityPlatform::system());
+}
+QString GetMachineId()
+{
+    return GetMachineId(IdentityPlatform::system());
+}
 
 } // namespace kestrova

@@ -5,21 +5,22 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-
 #include <optional>
 
 namespace kestrova {
 
 // What a network adapter reports when asked for its status.
-struct AdapterStatus {
-    int answerCode = 0;  // 0 and 6 are answers that carry an address
-    QByteArray address;  // the adapter address in its first six bytes
+struct AdapterStatus
+{
+    int answerCode = 0; // 0 and 6 are answers that carry an address
+    QByteArray address; // the adapter address in its first six bytes
 };
 
 // The operating-system facts behind the identity utilities. The rules that turn them into names and
 // the machine identifier are platform-neutral (below) and are tested with fakes of this interface.
 // Implementations must be usable from any thread and must not touch the user interface.
-class IdentityPlatform {
+class IdentityPlatform
+{
 public:
     virtual ~IdentityPlatform() = default;
     virtual std::optional<QString> computerName() = 0;
@@ -42,7 +43,8 @@ public:
 };
 
 // Texts of an identify block: serial (words 10-19), revision (23-26), model (27-46).
-struct DriveIdentity {
+struct DriveIdentity
+{
     QString serial;
     QString revision;
     QString model;

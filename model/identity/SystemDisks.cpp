@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
 #include <algorithm>
 
 namespace kestrova {
@@ -22,7 +21,8 @@ bool isVirtualDisk(const QString& name)
 {
     static const QStringList prefixes{u"loop"_qs, u"ram"_qs, u"zram"_qs, u"dm-"_qs, u"md"_qs,
                                       u"sr"_qs,   u"fd"_qs,  u"nbd"_qs,  u"drbd"_qs};
-    return std::any_of(prefixes.cbegin(), prefixes.cend(), [&](const QString& p) { return name.startsWith(p); });
+    return std::any_of(prefixes.cbegin(), prefixes.cend(),
+                       [&](const QString& p) { return name.startsWith(p); });
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 namespace kestrova {
@@ -16,6 +15,7 @@ QStringList systemPhysicalDisks(const QString& root = QStringLiteral("/"));
 
 // The texts a disk's serial can be read from without raw device access: the device's serial attribute
 // (NVMe, virtio) and else the udev database. nullopt when no serial is found.
-std::optional<DriveIdentity> systemDiskIdentity(const QString& disk, const QString& root = QStringLiteral("/"));
+std::optional<DriveIdentity> systemDiskIdentity(const QString& disk,
+                                                const QString& root = QStringLiteral("/"));
 
 } // namespace kestrova

@@ -7,7 +7,6 @@
 #include <QHostInfo>
 #include <QNetworkInterface>
 #include <QSysInfo>
-
 #include <algorithm>
 
 #ifdef Q_OS_WIN
@@ -45,13 +44,14 @@ QList<QNetworkInterface> walkableAdapters()
         return adapter.type() != QNetworkInterface::Virtual;
 #endif
     };
-    std::stable_sort(adapters.begin(), adapters.end(), [&](const QNetworkInterface& a, const QNetworkInterface& b) {
-        const bool physicalA = isPhysical(a);
-        const bool physicalB = isPhysical(b);
-        if (physicalA != physicalB)
-            return physicalA;
-        return a.index() < b.index();
-    });
+    std::stable_sort(adapters.begin(), adapters.end(),
+                     [&](const QNetworkInterface& a, const QNetworkInterface& b) {
+                         const bool physicalA = isPhysical(a);
+                         const bool physicalB = isPhysical(b);
+                         if (physicalA != physicalB)
+                             return physicalA;
+                         return a.index() < b.index();
+                     });
     return adapters;
 }
 
@@ -72,7 +72,8 @@ std::optional<QByteArray> identifyIoctl(const QString& disk)
 }
 #endif
 
-class SystemIdentityPlatform final : public IdentityPlatform {
+class SystemIdentityPlatform final : public IdentityPlatform
+{
 public:
     std::optional<QString> computerName() override
     {
@@ -142,7 +143,8 @@ public:
         if (const auto block = windows::smartIdentifyBlock(drive))
             return QByteArray(reinterpret_cast<const char*>(block->data()), qsizetype(block->size()));
         if (const auto texts = windows::storageQuery(drive)) {
-            return makeIdentifyBlock({QString::fromStdString(texts->serial), QString::fromStdString(texts->revision),
+            return makeIdentifyBlock({QString::fromStdString(texts->serial),
+                                      QString::fromStdString(texts->revision),
                                       QString::fromStdString(texts->model)});
         }
         return std::nullopt;

@@ -1,11 +1,12 @@
 #include "WindowsFacts.h"
 
-#include <windows.h>
-// windows.h first
+// clang-format off
+#include <windows.h> // before the other Windows headers
 #include <nb30.h>
 #include <oleauto.h>
 #include <wbemidl.h>
 #include <winioctl.h>
+// clang-format on
 
 #include <cstring>
 
@@ -14,7 +15,8 @@ namespace kestrova::windows {
 namespace {
 
 // Closes a handle on every way out.
-class Handle {
+class Handle
+{
 public:
     explicit Handle(HANDLE handle) : m_handle(handle) {}
     ~Handle()
@@ -38,7 +40,10 @@ template <class T> void release(T*& object)
     object = nullptr;
 }
 
-std::wstring drivePath(int drive) { return L"\\\\.\\PhysicalDrive" + std::to_wstring(drive); }
+std::wstring drivePath(int drive)
+{
+    return L"\\\\.\\PhysicalDrive" + std::to_wstring(drive);
+}
 
 std::string textAt(const std::vector<BYTE>& buffer, DWORD size, DWORD offset)
 {
@@ -81,12 +86,14 @@ std::optional<std::vector<std::wstring>> wmiDiskSerials()
     BSTR space = SysAllocString(L"ROOT\\CIMV2");
     BSTR language = SysAllocString(L"WQL");
     // The device path \\.\PHYSICALDRIVE0 as a WQL string: every backslash doubled.
-    BSTR query = SysAllocString(L"SELECT SerialNumber FROM Win32_DiskDrive WHERE DeviceID=\"\\\\\\\\.\\\\PHYSICALDRIVE0\"");
+    BSTR query = SysAllocString(
+        L"SELECT SerialNumber FROM Win32_DiskDrive WHERE DeviceID=\"\\\\\\\\.\\\\PHYSICALDRIVE0\"");
     if (SUCCEEDED(CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
                                    reinterpret_cast<void**>(&locator))) &&
         SUCCEEDED(locator->ConnectServer(space, nullptr, nullptr, nullptr, 0, nullptr, nullptr, &services)) &&
-        SUCCEEDED(CoSetProxyBlanket(services, RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_CALL,
-                                    RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE)) &&
+        SUCCEEDED(CoSetProxyBlanket(services, RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr,
+                                    RPC_C_AUTHN_LEVEL_CALL, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr,
+                                    EOAC_NONE)) &&
         SUCCEEDED(services->ExecQuery(language, query, WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY,
                                       nullptr, &rows))) {
         result.emplace();
@@ -123,7 +130,8 @@ std::optional<std::vector<unsigned char>> smartIdentifyBlock(int drive)
         return std::nullopt;
     GETVERSIONINPARAMS version{};
     DWORD bytes = 0;
-    if (!DeviceIoControl(device.get(), SMART_GET_VERSION, nullptr, 0, &version, sizeof version, &bytes, nullptr))
+    if (!DeviceIoControl(device.get(), SMART_GET_VERSION, nullptr, 0, &version, sizeof version, &bytes,
+                         nullptr))
         return std::nullopt;
 
     SENDCMDINPARAMS in{};
@@ -134,8 +142,8 @@ std::optional<std::vector<unsigned char>> smartIdentifyBlock(int drive)
     in.irDriveRegs.bCommandReg = ID_CMD; // IDENTIFY DEVICE, 236
     in.bDriveNumber = BYTE(drive);
     std::vector<BYTE> out(sizeof(SENDCMDOUTPARAMS) + IDENTIFY_BUFFER_SIZE);
-    if (!DeviceIoControl(device.get(), SMART_RCV_DRIVE_DATA, &in, sizeof in - 1, out.data(), DWORD(out.size()),
-                         &bytes, nullptr))
+    if (!DeviceIoControl(device.get(), SMART_RCV_DRIVE_DATA, &in, sizeof in - 1, out.data(),
+                         DWORD(out.size()), &bytes, nullptr))
         return std::nullopt;
     const auto* answer = reinterpret_cast<const SENDCMDOUTPARAMS*>(out.data());
     if (answer->DriverStatus.bDriverError != 0)

@@ -20,7 +20,8 @@ std::optional<std::vector<std::wstring>> wmiDiskSerials();
 std::optional<std::vector<unsigned char>> smartIdentifyBlock(int drive);
 
 // The drive's texts through the storage query, which needs no access rights.
-struct DriveTexts {
+struct DriveTexts
+{
     std::string serial;
     std::string revision;
     std::string model;
@@ -29,7 +30,8 @@ std::optional<DriveTexts> storageQuery(int drive);
 
 // NetBIOS adapter numbers and the status of one adapter after a reset.
 std::optional<std::vector<int>> netbiosAdapters();
-struct NetbiosStatus {
+struct NetbiosStatus
+{
     int answerCode = 0;
     std::array<unsigned char, 6> address{};
 };

@@ -1,8 +1,7 @@
 #include "common/FileDialog.h"
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
+#include <gtest/gtest.h>
 
 using namespace kestrova;
 

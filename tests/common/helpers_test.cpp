@@ -3,12 +3,11 @@
 #include "common/TableHelpers.h"
 #include "model/MemTable.h"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 using namespace kestrova;
 
@@ -31,7 +30,8 @@ TEST(FormatFloatFields, OnlyPlainFloatColumnsGetTheMoneyPicture)
     EXPECT_EQ(table.displayFormat(4), u"#,###,##0.00");
 }
 
-class BasketTest : public ::testing::Test {
+class BasketTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -119,8 +119,9 @@ TEST(IniFile, WritesTheKeyLiterallyInUtf8WithOneAndZero)
 
     QFile file(ini.path());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("[kullanici]\r\nisim=\xC5\x9E\xC3\x9CKR\xC3\x9C\r\nsifre=\" gizli1 \"\r\n"
-                                         "hat\xC4\xB1rla=0\r\n"));
+    EXPECT_EQ(file.readAll(),
+              QByteArray("[kullanici]\r\nisim=\xC5\x9E\xC3\x9CKR\xC3\x9C\r\nsifre=\" gizli1 \"\r\n"
+                         "hat\xC4\xB1rla=0\r\n"));
 
     IniFile back(ini.path());
     ASSERT_TRUE(back.load());
@@ -141,13 +142,16 @@ TEST(IniFile, ReadsWindows1254FilesOfTheOlderClient)
     EXPECT_EQ(ini.readString(kLoginSection, kLoginPasswordKey, u"yok"_qs), u"yok");
 }
 
-struct BoolCase {
+struct BoolCase
+{
     const char* value;
     bool defaultValue;
     bool expected;
 };
 
-class IniBoolTest : public ::testing::TestWithParam<BoolCase> {};
+class IniBoolTest : public ::testing::TestWithParam<BoolCase>
+{
+};
 
 TEST_P(IniBoolTest, ReadsIntegersAndWords)
 {
@@ -169,8 +173,10 @@ TEST(IniFile, KeepsOtherContentAndUpdatesInPlace)
     EXPECT_EQ(ini.readString(kLoginSection, kLoginNameKey), u"ali");
     EXPECT_TRUE(ini.writeString(kLoginSection, kLoginNameKey, u"veli"_qs));
     EXPECT_TRUE(ini.writeBool(u"genel", u"yeni", true));
-    EXPECT_EQ(ini.serialize(),
-              QByteArray("; eski ayarlar\r\n[genel]\r\nsunucu=10.0.0.1\r\nyeni=1\r\n\r\n[kullanici]\r\nISIM=veli\r\n"));
+    EXPECT_EQ(
+        ini.serialize(),
+        QByteArray(
+            "; eski ayarlar\r\n[genel]\r\nsunucu=10.0.0.1\r\nyeni=1\r\n\r\n[kullanici]\r\nISIM=veli\r\n"));
 }
 
 TEST(IniFile, RefusesLineBreaksThatWouldInjectKeys)

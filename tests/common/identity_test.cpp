@@ -1,19 +1,19 @@
 #include "model/identity/Identity.h"
 #include "model/identity/SystemDisks.h"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 using namespace kestrova;
 
 namespace {
 
 // A platform whose facts each test sets; counts the drive reads.
-class FakePlatform final : public IdentityPlatform {
+class FakePlatform final : public IdentityPlatform
+{
 public:
     std::optional<QString> computerName() override { return name; }
     std::optional<QString> userName() override { return user; }
@@ -40,9 +40,15 @@ public:
     QList<int> statusAsked;
 };
 
-QByteArray blockWithSerial(const QString& serial) { return makeIdentifyBlock({serial, u"1.0"_qs, u"DISK"_qs}); }
+QByteArray blockWithSerial(const QString& serial)
+{
+    return makeIdentifyBlock({serial, u"1.0"_qs, u"DISK"_qs});
+}
 
-AdapterStatus adapter(QByteArray address, int code = 0) { return {code, address}; }
+AdapterStatus adapter(QByteArray address, int code = 0)
+{
+    return {code, address};
+}
 
 TEST(IdentityNames, FifteenCharactersFitSixteenDoNot)
 {
@@ -193,7 +199,8 @@ TEST(MachineId, OnlyTheSharedSerialIsSubstituted)
 }
 
 // A sysfs and udev tree in a temporary folder.
-class SystemDisksTest : public ::testing::Test {
+class SystemDisksTest : public ::testing::Test
+{
 protected:
     void write(const QString& path, const QByteArray& content)
     {
@@ -220,7 +227,8 @@ TEST_F(SystemDisksTest, ListsFixedDisksFirstInNameOrder)
     disk(u"loop0"_qs, false);
     QDir().mkpath(m_root.filePath(u"sys/block/dm-0"_qs));
     QDir().mkpath(m_root.filePath(u"sys/block/zram0/device"_qs));
-    EXPECT_EQ(systemPhysicalDisks(m_root.path()), (QStringList{u"sdb"_qs, u"sdaa"_qs, u"nvme0n1"_qs, u"sda"_qs}));
+    EXPECT_EQ(systemPhysicalDisks(m_root.path()),
+              (QStringList{u"sdb"_qs, u"sdaa"_qs, u"nvme0n1"_qs, u"sda"_qs}));
 }
 
 TEST_F(SystemDisksTest, ReadsTheSerialAttributeElseTheUdevDatabase)
@@ -235,8 +243,9 @@ TEST_F(SystemDisksTest, ReadsTheSerialAttributeElseTheUdevDatabase)
 
     disk(u"sda"_qs, false);
     write(u"sys/block/sda/dev"_qs, "8:0\n");
-    write(u"run/udev/data/b8:0"_qs, "S:disk/by-id/ata-X\nE:ID_MODEL=ST1000DM010\nE:ID_SERIAL=ST1000DM010_Z9A1B2C3\n"
-                                    "E:ID_SERIAL_SHORT=Z9A1B2C3\n");
+    write(u"run/udev/data/b8:0"_qs,
+          "S:disk/by-id/ata-X\nE:ID_MODEL=ST1000DM010\nE:ID_SERIAL=ST1000DM010_Z9A1B2C3\n"
+          "E:ID_SERIAL_SHORT=Z9A1B2C3\n");
     auto sata = systemDiskIdentity(u"sda"_qs, m_root.path());
     ASSERT_TRUE(sata);
     EXPECT_EQ(sata->serial, u"Z9A1B2C3");

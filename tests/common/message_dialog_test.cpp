@@ -1,28 +1,28 @@
 #include "common/MessageDialog.h"
 #include "common/Sound.h"
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 using namespace kestrova;
 
 namespace {
 
-class RecordingSound final : public Sound {
+class RecordingSound final : public Sound
+{
 public:
     void play(int code) override { codes.append(code); }
     QList<int> codes;
 };
 
-class MessageDialogTest : public ::testing::Test {
+class MessageDialogTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -81,14 +81,17 @@ TEST_F(MessageDialogTest, ErrorWithOkShowsHataAndTamamAndPlaysTheStopSound)
     EXPECT_EQ(m_sound.codes, QList<int>{16});
 }
 
-struct QuestionCase {
+struct QuestionCase
+{
     MsgButton focus;
     const char16_t* focusedCaption;
     const char16_t* press;
     int expected;
 };
 
-class QuestionTest : public MessageDialogTest, public ::testing::WithParamInterface<QuestionCase> {};
+class QuestionTest : public MessageDialogTest, public ::testing::WithParamInterface<QuestionCase>
+{
+};
 
 TEST_P(QuestionTest, FocusesTheChosenButtonAndAnswersSixOrSeven)
 {
@@ -121,7 +124,8 @@ TEST_F(MessageDialogTest, EveryButtonGetsItsCaptionAndADistinctResult)
             const QStringList texts = captions(box);
             for (const char16_t* caption : {u"Evet", u"Hayır", u"Tamam", u"Vazgeç", u"İptal", u"Tekrar",
                                             u"Atla", u"Tümüne Hayır", u"Tümüne Evet", u"Yardım"})
-                EXPECT_TRUE(texts.contains(QString::fromUtf16(caption))) << QString::fromUtf16(caption).toStdString();
+                EXPECT_TRUE(texts.contains(QString::fromUtf16(caption)))
+                    << QString::fromUtf16(caption).toStdString();
             EXPECT_EQ(texts.size(), 11);
         },
         u"Tümüne Evet"_qs);
@@ -147,7 +151,8 @@ TEST_F(MessageDialogTest, QueuedAnswersReturnWithoutAWindowAndAreRecorded)
 {
     MessageDialog::setNextAnswer(mrNo);
     MessageDialog::setNextAnswer(mrOk);
-    EXPECT_EQ(ShowMessageDialog(u"Sepet boşaltılsın mı?"_qs, MsgKind::Question, mbYesNo, 0, MsgButton::No), mrNo);
+    EXPECT_EQ(ShowMessageDialog(u"Sepet boşaltılsın mı?"_qs, MsgKind::Question, mbYesNo, 0, MsgButton::No),
+              mrNo);
     EXPECT_EQ(ShowMessageDialog(u"Siparişiniz Gönderildi !"_qs, MsgKind::Information, mbOK), mrOk);
     EXPECT_EQ(MessageDialog::pendingAnswers(), 0);
     EXPECT_EQ(QApplication::topLevelWidgets().size(), 0);
