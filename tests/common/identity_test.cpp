@@ -78,7 +78,7 @@ TEST(IdentifyBlock, SwapsTheBytesOfEachWordAndStripsBlanks)
     auto putWords = [&block](int offset, const QByteArray& swapped) {
         block.replace(offset, swapped.size(), swapped);
     };
-    putWords(20, QByteArray("    \t     DWS-A1CBD2")); // words 10-19, text order "   \t      WD-S1ABC2D"
+    putWords(20, QByteArray("    \t     DWS-A1CBD2")); // words 10-19, text order "     \t    WD-S1ABC2D"
     putWords(46, QByteArray("VS0TB2Q6"));              // words 23-26: "SVT02B6Q"
     putWords(54, QByteArray("aSsmnu gSS D78 0VE O05G0 B").leftJustified(40, ' ')); // words 27-46
     const auto identity = parseIdentifyBlock(block);
