@@ -27,58 +27,60 @@ SeamState& seam()
     return state;
 }
 
-constexpr MsgButton kAllButtons[] = {
-    MsgButton::Yes,     MsgButton::No,       MsgButton::OK,     MsgButton::Cancel,
-    MsgButton::Abort,   MsgButton::Retry,    MsgButton::Ignore, MsgButton::All,
-    MsgButton::NoToAll, MsgButton::YesToAll, MsgButton::Help,   MsgButton::Close,
+// Every button: code, the toolkit button it is built from, Turkish caption (none: the toolkit's own),
+// and the result it gives. In the order the buttons are added.
+struct ButtonInfo
+{
+    MsgButton code;
+    QMessageBox::StandardButton standard;
+    const char16_t* caption;
+    int result;
+};
+constexpr ButtonInfo kButtons[] = {
+    {MsgButton::Yes, QMessageBox::Yes, u"Evet", mrYes},
+    {MsgButton::No, QMessageBox::No, u"Hayır", mrNo},
+    {MsgButton::OK, QMessageBox::Ok, u"Tamam", mrOk},
+    {MsgButton::Cancel, QMessageBox::Cancel, u"Vazgeç", mrCancel},
+    {MsgButton::Abort, QMessageBox::Abort, u"İptal", mrAbort},
+    {MsgButton::Retry, QMessageBox::Retry, u"Tekrar", mrRetry},
+    {MsgButton::Ignore, QMessageBox::Ignore, u"Atla", mrIgnore},
+    {MsgButton::All, QMessageBox::SaveAll, nullptr, mrAll}, // the toolkit has no plain "All"
+    {MsgButton::NoToAll, QMessageBox::NoToAll, u"Tümüne Hayır", mrNoToAll},
+    {MsgButton::YesToAll, QMessageBox::YesToAll, u"Tümüne Evet", mrYesToAll},
+    {MsgButton::Help, QMessageBox::Help, u"Yardım", mrHelp},
+    {MsgButton::Close, QMessageBox::Close, nullptr, mrClose},
 };
 
-QMessageBox::StandardButton standardButton(MsgButton button)
+const ButtonInfo* buttonInfo(MsgButton code)
 {
-    switch (button) {
-    case MsgButton::Yes:
-        return QMessageBox::Yes;
-    case MsgButton::No:
-        return QMessageBox::No;
-    case MsgButton::OK:
-        return QMessageBox::Ok;
-    case MsgButton::Cancel:
-        return QMessageBox::Cancel;
-    case MsgButton::Abort:
-        return QMessageBox::Abort;
-    case MsgButton::Retry:
-        return QMessageBox::Retry;
-    case MsgButton::Ignore:
-        return QMessageBox::Ignore;
-    case MsgButton::All:
-        return QMessageBox::SaveAll; // the toolkit has no plain "All"; caption set below
-    case MsgButton::NoToAll:
-        return QMessageBox::NoToAll;
-    case MsgButton::YesToAll:
-        return QMessageBox::YesToAll;
-    case MsgButton::Help:
-        return QMessageBox::Help;
-    case MsgButton::Close:
-        return QMessageBox::Close;
+    for (const ButtonInfo& info : kButtons) {
+        if (info.code == code)
+            return &info;
     }
-    return QMessageBox::NoButton;
+    return nullptr;
 }
 
-QMessageBox::Icon iconOf(MsgKind kind)
+struct KindInfo
 {
-    switch (kind) {
-    case MsgKind::Warning:
-        return QMessageBox::Warning;
-    case MsgKind::Error:
-        return QMessageBox::Critical;
-    case MsgKind::Information:
-        return QMessageBox::Information;
-    case MsgKind::Question:
-        return QMessageBox::Question;
-    case MsgKind::Custom:
-        break;
+    MsgKind kind;
+    QMessageBox::Icon icon;
+    const char16_t* title;
+    int sound;
+};
+constexpr KindInfo kKinds[] = {
+    {MsgKind::Warning, QMessageBox::Warning, u"Uyarı", soundExclamation},
+    {MsgKind::Error, QMessageBox::Critical, u"Hata", soundStop},
+    {MsgKind::Information, QMessageBox::Information, u"Bilgi", soundAsterisk},
+    {MsgKind::Question, QMessageBox::Question, u"Soru", soundQuestion},
+};
+
+const KindInfo* kindInfo(MsgKind kind)
+{
+    for (const KindInfo& info : kKinds) {
+        if (info.kind == kind)
+            return &info;
     }
-    return QMessageBox::NoIcon;
+    return nullptr;
 }
 
 // The box sizes itself when shown, after the dialog has placed it by its earlier size, so it is
@@ -114,7 +116,8 @@ QWidget* dialogParent()
 int showBox(const QString& text, MsgKind kind, ButtonSet buttons, MsgButton focusButton)
 {
     CentredMessageBox box(dialogParent());
-    box.setIcon(iconOf(kind));
+    const KindInfo* kindOf = kindInfo(kind);
+    box.setIcon(kindOf ? kindOf->icon : QMessageBox::NoIcon);
     box.setText(text);
     box.setFont(MessageDialog::messageFont());
     const QString title = messageTitle(kind);
@@ -122,23 +125,25 @@ int showBox(const QString& text, MsgKind kind, ButtonSet buttons, MsgButton focu
         box.setWindowTitle(title);
 
     QHash<QAbstractButton*, MsgButton> codes;
-    for (MsgButton code : kAllButtons) {
-        if (!buttons.contains(code))
+    for (const ButtonInfo& info : kButtons) {
+        if (!buttons.contains(info.code))
             continue;
-        QPushButton* button = box.addButton(standardButton(code));
+        QPushButton* button = box.addButton(info.standard);
         if (!button)
             continue;
-        const QString caption = buttonCaption(code);
-        if (!caption.isEmpty())
-            button->setText(caption);
-        else if (code == MsgButton::All)
+        if (info.caption)
+            button->setText(QString::fromUtf16(info.caption));
+        else if (info.code == MsgButton::All)
             button->setText(QMessageBox::tr("All"));
-        codes.insert(button, code);
-        if (code == focusButton)
+        codes.insert(button, info.code);
+        if (info.code == focusButton)
             box.setDefaultButton(button);
     }
-    if (codes.isEmpty())
-        codes.insert(box.addButton(QMessageBox::Ok), MsgButton::OK);
+    if (codes.isEmpty()) { // a box without buttons could not be closed
+        QPushButton* ok = box.addButton(QMessageBox::Ok);
+        ok->setText(buttonCaption(MsgButton::OK));
+        codes.insert(ok, MsgButton::OK);
+    }
 
     if (const int sound = messageSoundCode(kind))
         Sound::instance().play(sound);
@@ -151,97 +156,26 @@ int showBox(const QString& text, MsgKind kind, ButtonSet buttons, MsgButton focu
 
 int modalResultOf(MsgButton button)
 {
-    switch (button) {
-    case MsgButton::Yes:
-        return mrYes;
-    case MsgButton::No:
-        return mrNo;
-    case MsgButton::OK:
-        return mrOk;
-    case MsgButton::Cancel:
-        return mrCancel;
-    case MsgButton::Abort:
-        return mrAbort;
-    case MsgButton::Retry:
-        return mrRetry;
-    case MsgButton::Ignore:
-        return mrIgnore;
-    case MsgButton::All:
-        return mrAll;
-    case MsgButton::NoToAll:
-        return mrNoToAll;
-    case MsgButton::YesToAll:
-        return mrYesToAll;
-    case MsgButton::Help:
-        return mrHelp;
-    case MsgButton::Close:
-        return mrClose;
-    }
-    return mrNone;
+    const ButtonInfo* info = buttonInfo(button);
+    return info ? info->result : mrNone;
 }
 
 QString messageTitle(MsgKind kind)
 {
-    switch (kind) {
-    case MsgKind::Warning:
-        return QStringLiteral("Uyarı");
-    case MsgKind::Error:
-        return QStringLiteral("Hata");
-    case MsgKind::Information:
-        return QStringLiteral("Bilgi");
-    case MsgKind::Question:
-        return QStringLiteral("Soru");
-    case MsgKind::Custom:
-        break;
-    }
-    return {};
+    const KindInfo* info = kindInfo(kind);
+    return info ? QString::fromUtf16(info->title) : QString();
 }
 
 QString buttonCaption(MsgButton button)
 {
-    switch (button) {
-    case MsgButton::Yes:
-        return QStringLiteral("Evet");
-    case MsgButton::No:
-        return QStringLiteral("Hayır");
-    case MsgButton::OK:
-        return QStringLiteral("Tamam");
-    case MsgButton::Cancel:
-        return QStringLiteral("Vazgeç");
-    case MsgButton::Abort:
-        return QStringLiteral("İptal");
-    case MsgButton::Retry:
-        return QStringLiteral("Tekrar");
-    case MsgButton::Ignore:
-        return QStringLiteral("Atla");
-    case MsgButton::NoToAll:
-        return QStringLiteral("Tümüne Hayır");
-    case MsgButton::YesToAll:
-        return QStringLiteral("Tümüne Evet");
-    case MsgButton::Help:
-        return QStringLiteral("Yardım");
-    case MsgButton::All:
-    case MsgButton::Close:
-        break;
-    }
-    return {};
+    const ButtonInfo* info = buttonInfo(button);
+    return info && info->caption ? QString::fromUtf16(info->caption) : QString();
 }
 
 int messageSoundCode(MsgKind kind)
 {
-    switch (kind) {
-    case MsgKind::Warning:
-        return soundExclamation;
-    case MsgKind::Error:
-        return soundStop;
-    case MsgKind::Information:
-        return soundAsterisk;
-    case MsgKind::Question:
-        return soundQuestion;
-    case MsgKind::Custom:
-        break;
-    }
-    return 0;
+    const KindInfo* info = kindInfo(kind);
+    return info ? info->sound : 0;
 }
 
 int ShowMessageDialog(const QString& text, MsgKind kind, ButtonSet buttons, int helpContext,
