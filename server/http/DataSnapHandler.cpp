@@ -1,0 +1,114 @@
+#include "server/http/DataSnapHandler.h"
+
+#include "remote/WireCodec.h"
+
+#include <QUrlQuery>
+
+namespace kestrova::server {
+
+namespace {
+
+HttpResponse errorResponse(int status, const QString& message)
+{
+    HttpResponse r;
+    r.status = status;
+    r.contentType = "application/json; charset=utf-8";
+    r.body = wire::encodeError(message);
+    return r;
+}
+
+} // namespace
+
+void splitTarget(const QByteArray& target, QList<QByteArray>& segments, QByteArray& query)
+{
+    const qsizetype q = target.indexOf('?');
+    const QByteArray path = q >= 0 ? target.left(q) : target;
+    query = q >= 0 ? target.mid(q + 1) : QByteArray();
+    segments = path.split('/');
+    if (!segments.isEmpty() && segments.first().isEmpty())
+        segments.removeFirst(); // the leading slash
+    if (!segments.isEmpty() && segments.last().isEmpty())
+        segments.removeLast(); // a trailing slash ends the path; "//" inside stays an empty segment
+}
+
+QString queryValue(const QByteArray& query, const QByteArray& name)
+{
+    for (const QByteArray& pair : query.split('&')) {
+        const qsizetype eq = pair.indexOf('=');
+        const QByteArray key = eq >= 0 ? pair.left(eq) : pair;
+        if (key == name) {
+            QByteArray value = eq >= 0 ? pair.mid(eq + 1) : QByteArray();
+            value.replace('+', ' ');
+            return QString::fromUtf8(QByteArray::fromPercentEncoding(value));
+        }
+    }
+    return {};
+}
+
+HttpResponse DataSnapHandler::handle(const HttpRequest& request)
+{
+    QList<QByteArray> segments;
+    QByteArray query;
+    splitTarget(request.target, segments, query);
+    if (segments.isEmpty() || segments[0].compare("datasnap", Qt::CaseInsensitive) != 0)
+        return errorResponse(404, QStringLiteral("Bulunamadı"));
+    if (segments.size() < 2 || segments[1].compare("rest", Qt::CaseInsensitive) != 0)
+        return errorResponse(501, QStringLiteral("Bilinmeyen bağlam"));
+    if (segments.size() < 3)
+        return errorResponse(500, QStringLiteral("Sınıf adı eksik"));
+    const QString className = wire::decodePathSegment(segments[2]);
+    if (className.compare(QLatin1String("CloseSession"), Qt::CaseInsensitive) == 0) {
+        HttpResponse ok;
+        ok.body = "{\"result\":[]}";
+        return ok;
+    }
+    if (className.compare(QLatin1String("TServerMethods1"), Qt::CaseInsensitive) != 0)
+        return errorResponse(500, QStringLiteral("Sınıf bulunamadı: ") + className);
+    if (segments.size() < 4)
+        return errorResponse(500, QStringLiteral("Metot adı eksik"));
+
+    QString name = wire::decodePathSegment(segments[3]);
+    const bool quoted = name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"');
+    if (quoted) {
+        name = name.mid(1, name.size() - 2);
+    } else {
+        const QByteArray& verb = request.method;
+        if (verb == "POST")
+            name.prepend(QStringLiteral("update"));
+        else if (verb == "PUT")
+            name.prepend(QStringLiteral("accept"));
+        else if (verb == "DELETE")
+            name.prepend(QStringLiteral("cancel"));
+        else if (verb != "GET")
+            return errorResponse(501, QStringLiteral("Desteklenmeyen istek türü: ") + QString::fromLatin1(verb));
+    }
+    if (request.method != "GET" && request.method != "POST" && request.method != "PUT" && request.method != "DELETE")
+        return errorResponse(501, QStringLiteral("Desteklenmeyen istek türü: ") + QString::fromLatin1(request.method));
+    const MethodSpec* spec = findMethod(name);
+    if (!spec)
+        spec = findMethod(name, Qt::CaseInsensitive);
+    if (!spec || !m_methods.provides(spec->name))
+        return errorResponse(500, QStringLiteral("Metot bulunamadı: ") + name);
+
+    QStringList pathInputs;
+    for (qsizetype i = 4; i < segments.size(); ++i)
+        pathInputs.append(wire::decodePathSegment(segments[i]));
+    std::vector<wire::Value> inputs;
+    QString error;
+    if (!wire::decodeRequest(*spec, pathInputs, request.body, inputs, &error))
+        return errorResponse(500, error);
+    Outcome<Outputs> outputs = m_methods.call(*spec, inputs);
+    if (!outputs)
+        return errorResponse(500, outputs.error());
+
+    HttpResponse response;
+    response.status = request.method == "PUT" ? 201 : 200;
+    bool raw = false;
+    const bool jsonStreams = queryValue(query, "json").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    if (!wire::encodeResponse(*spec, outputs.value(), jsonStreams, response.body, &raw, &error))
+        return errorResponse(500, error);
+    response.contentType = raw ? QByteArray("application/octet-stream") : QByteArray("application/json; charset=utf-8");
+    return response;
+}
+
+} // namespace kestrova::server

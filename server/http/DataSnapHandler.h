@@ -1,0 +1,29 @@
+#pragma once
+
+// The DataSnap REST face of TServerMethods1:
+//   <verb> /datasnap/rest/TServerMethods1/<Method>/<p1>/<p2>…  [body]
+// GET calls <Method>, POST update<Method>, PUT accept<Method>, DELETE cancel<Method>; a name in
+// double quotes (%22Name%22) is called as it stands with any verb. Inputs come from the path
+// segments first, then from the body. Context and class names match without regard to case; a
+// method name is matched exactly first and then without regard to case.
+
+#include "server/http/HttpServer.h"
+#include "server/methods/ServerMethods.h"
+
+namespace kestrova::server {
+
+class DataSnapHandler {
+public:
+    explicit DataSnapHandler(ServerMethods& methods) : m_methods(methods) {}
+    HttpResponse handle(const HttpRequest& request);
+
+private:
+    ServerMethods& m_methods;
+};
+
+// Splits a request target into its path segments (still percent-encoded) and its query.
+void splitTarget(const QByteArray& target, QList<QByteArray>& segments, QByteArray& query);
+// The value of a query parameter (percent-decoded), empty when absent.
+QString queryValue(const QByteArray& query, const QByteArray& name);
+
+} // namespace kestrova::server

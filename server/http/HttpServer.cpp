@@ -1,0 +1,248 @@
+#include "server/http/HttpServer.h"
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/version.hpp>
+
+#include <QDebug>
+
+#include <atomic>
+#include <exception>
+#include <thread>
+#include <vector>
+
+namespace kestrova::server {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+QByteArray HttpRequest::header(const QByteArray& lowerName) const
+{
+    for (const auto& [name, value] : headers)
+        if (name == lowerName)
+            return value;
+    return {};
+}
+
+namespace {
+
+using BeastResponse = http::response<http::string_body>;
+
+BeastResponse toBeast(const HttpResponse& r, unsigned version, bool keepAlive)
+{
+    BeastResponse res{static_cast<http::status>(r.status), version};
+    res.set(http::field::server, "kestrova-server");
+    res.set(http::field::content_type, std::string(r.contentType.constData(), size_t(r.contentType.size())));
+    for (const auto& [name, value] : r.headers)
+        res.set(std::string(name.constData(), size_t(name.size())), std::string(value.constData(), size_t(value.size())));
+    res.keep_alive(keepAlive);
+    res.body().assign(r.body.constData(), size_t(r.body.size()));
+    res.prepare_payload();
+    return res;
+}
+
+HttpResponse plainError(int status, const QByteArray& message)
+{
+    HttpResponse r;
+    r.status = status;
+    r.contentType = "application/json";
+    r.body = "{\"error\":\"" + message + "\"}";
+    return r;
+}
+
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(tcp::socket&& socket, const RequestHandler& handler, const HttpServerOptions& options)
+        : m_stream(std::move(socket)), m_handler(handler), m_options(options)
+    {
+    }
+
+    void run()
+    {
+        net::dispatch(m_stream.get_executor(), beast::bind_front_handler(&Session::read, shared_from_this()));
+    }
+
+private:
+    void read()
+    {
+        m_parser.emplace();
+        m_parser->body_limit(m_options.bodyLimit);
+        m_parser->header_limit(16 * 1024);
+        m_stream.expires_after(m_options.idleTimeout);
+        http::async_read(m_stream, m_buffer, *m_parser, beast::bind_front_handler(&Session::onRead, shared_from_this()));
+    }
+
+    void onRead(beast::error_code ec, std::size_t)
+    {
+        if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == net::error::eof ||
+            ec == net::error::connection_reset || ec == net::error::operation_aborted) {
+            close();
+            return;
+        }
+        if (ec == http::error::body_limit) {
+            reply(plainError(413, "İstek gövdesi çok büyük"), 11, false);
+            return;
+        }
+        if (ec) {
+            reply(plainError(400, "Geçersiz HTTP isteği"), 11, false);
+            return;
+        }
+        auto& req = m_parser->get();
+        HttpRequest request;
+        request.method = QByteArray(req.method_string().data(), qsizetype(req.method_string().size()));
+        request.target = QByteArray(req.target().data(), qsizetype(req.target().size()));
+        request.body = QByteArray(req.body().data(), qsizetype(req.body().size()));
+        for (const auto& field : req)
+            request.headers.append({QByteArray(field.name_string().data(), qsizetype(field.name_string().size())).toLower(),
+                                    QByteArray(field.value().data(), qsizetype(field.value().size()))});
+        HttpResponse response;
+        try {
+            response = m_handler(request);
+        } catch (const std::exception& e) {
+            response = plainError(500, QByteArray("Sunucu hatası: ") + e.what());
+        } catch (...) {
+            response = plainError(500, "Sunucu hatası");
+        }
+        reply(response, req.version(), req.keep_alive());
+    }
+
+    void reply(const HttpResponse& response, unsigned version, bool keepAlive)
+    {
+        m_response = std::make_shared<BeastResponse>(toBeast(response, version, keepAlive));
+        m_stream.expires_after(m_options.idleTimeout);
+        http::async_write(m_stream, *m_response,
+                          beast::bind_front_handler(&Session::onWrite, shared_from_this(), keepAlive));
+    }
+
+    void onWrite(bool keepAlive, beast::error_code ec, std::size_t)
+    {
+        m_response.reset();
+        if (ec || !keepAlive) {
+            close();
+            return;
+        }
+        read();
+    }
+
+    void close()
+    {
+        beast::error_code ignored;
+        m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        m_stream.socket().close(ignored);
+    }
+
+    beast::tcp_stream m_stream;
+    beast::flat_buffer m_buffer;
+    std::optional<http::request_parser<http::string_body>> m_parser;
+    std::shared_ptr<BeastResponse> m_response;
+    const RequestHandler& m_handler;
+    const HttpServerOptions& m_options;
+};
+
+} // namespace
+
+struct HttpServer::Impl {
+    HttpServerOptions options;
+    RequestHandler handler;
+    net::io_context io;
+    std::optional<tcp::acceptor> acceptor;
+    std::vector<std::thread> threads;
+    std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
+    std::atomic<quint16> port{0};
+
+    void accept()
+    {
+        acceptor->async_accept(net::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+            if (!acceptor->is_open())
+                return;
+            if (!ec) {
+                beast::error_code ignored;
+                socket.set_option(tcp::no_delay(true), ignored);
+                std::make_shared<Session>(std::move(socket), handler, options)->run();
+            }
+            accept();
+        });
+    }
+};
+
+HttpServer::HttpServer() : m_impl(std::make_unique<Impl>()) {}
+
+HttpServer::~HttpServer()
+{
+    stop();
+}
+
+bool HttpServer::start(const HttpServerOptions& options, RequestHandler handler, QString* error)
+{
+    Impl& d = *m_impl;
+    d.options = options;
+    d.handler = std::move(handler);
+    beast::error_code ec;
+    const auto address = net::ip::make_address(options.address.toStdString(), ec);
+    if (ec) {
+        if (error)
+            *error = QStringLiteral("Geçersiz adres: ") + options.address;
+        return false;
+    }
+    d.acceptor.emplace(d.io);
+    const tcp::endpoint endpoint{address, options.port};
+    d.acceptor->open(endpoint.protocol(), ec);
+    if (!ec)
+        d.acceptor->set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec)
+        d.acceptor->bind(endpoint, ec);
+    if (!ec)
+        d.acceptor->listen(net::socket_base::max_listen_connections, ec);
+    if (ec) {
+        if (error)
+            *error = QStringLiteral("Port %1 açılamadı: %2").arg(options.port).arg(QString::fromStdString(ec.message()));
+        d.acceptor.reset();
+        return false;
+    }
+    d.port = d.acceptor->local_endpoint().port();
+    d.work.emplace(net::make_work_guard(d.io));
+    d.accept();
+    const int threads = std::max(1, options.threads);
+    for (int i = 0; i < threads; ++i)
+        d.threads.emplace_back([&d] {
+            for (;;) {
+                try {
+                    d.io.run();
+                    return;
+                } catch (const std::exception& e) {
+                    qWarning() << "kestrova-server: io thread error:" << e.what();
+                }
+            }
+        });
+    return true;
+}
+
+quint16 HttpServer::port() const
+{
+    return m_impl->port;
+}
+
+void HttpServer::stop()
+{
+    Impl& d = *m_impl;
+    if (d.threads.empty())
+        return;
+    net::post(d.io, [&d] {
+        beast::error_code ignored;
+        if (d.acceptor)
+            d.acceptor->close(ignored);
+    });
+    d.work.reset();
+    d.io.stop();
+    for (auto& t : d.threads)
+        t.join();
+    d.threads.clear();
+    d.acceptor.reset();
+}
+
+} // namespace kestrova::server

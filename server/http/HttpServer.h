@@ -1,0 +1,60 @@
+#pragma once
+
+// A small HTTP/1.1 server on Boost.Beast: keep-alive connections served by a pool of threads, a body
+// size limit and idle time-outs, so that slow, half-closed or oversized requests cost one
+// connection and never the server.
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace kestrova::server {
+
+struct HttpRequest {
+    QByteArray method;  // "GET", "POST", …
+    QByteArray target;  // path and query, as sent
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers; // names in lower case
+    QByteArray header(const QByteArray& lowerName) const;
+};
+
+struct HttpResponse {
+    int status = 200;
+    QByteArray contentType = "application/json";
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+};
+
+using RequestHandler = std::function<HttpResponse(const HttpRequest&)>;
+
+struct HttpServerOptions {
+    QString address = QStringLiteral("0.0.0.0");
+    quint16 port = 0; // 0: any free port
+    int threads = 8;
+    std::size_t bodyLimit = 4 * 1024 * 1024;
+    std::chrono::seconds idleTimeout{30}; // a request must arrive whole within this time
+};
+
+class HttpServer {
+public:
+    HttpServer();
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Binds and starts the threads. False with the reason when the address cannot be used.
+    bool start(const HttpServerOptions& options, RequestHandler handler, QString* error);
+    quint16 port() const;
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace kestrova::server

@@ -1,0 +1,37 @@
+#pragma once
+
+// The plain web port: the virtual-POS payment page and the update installer.
+//   GET  /onlineodeme.aspx?carinosu=N   payment form for account N
+//   POST /onlineodeme.aspx              records a card payment as a collection with a receipt
+//   GET  /sanalposmakbuz.pdf?no=N       the receipt of a payment
+//   GET  /exe/KestrovaSetup.exe         the installer file given at start (404 when none)
+
+#include "server/http/HttpServer.h"
+#include "server/methods/ServerMethods.h"
+
+#include <QDate>
+
+#include <optional>
+
+namespace kestrova::server {
+
+class WebHandler {
+public:
+    WebHandler(ServerMethods& methods, QString setupFile) : m_methods(methods), m_setupFile(std::move(setupFile)) {}
+    HttpResponse handle(const HttpRequest& request);
+
+    // Card checks of the payment form (Luhn check digit, expiry month not past).
+    static bool validCardNumber(const QString& digits);
+    static bool validExpiry(const QString& mmyy, const QDate& today);
+    // "1.234,56", "1234,56" or "1234.56" -> amount with at most two decimals; nullopt otherwise.
+    static std::optional<double> parseAmount(const QString& text);
+
+private:
+    HttpResponse paymentForm(int carino, const QString& message);
+    HttpResponse takePayment(const HttpRequest& request);
+
+    ServerMethods& m_methods;
+    QString m_setupFile;
+};
+
+} // namespace kestrova::server

@@ -1,0 +1,84 @@
+#pragma once
+
+// The one place that talks to the database engine. Every SQL statement of the server lives in
+// server/storage/; the method code above it sees records, tables and values only.
+
+#include "model/MemTable.h"
+#include "server/Outcome.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+#include <atomic>
+
+namespace kestrova::server {
+
+class Database {
+public:
+    explicit Database(QString path);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    const QString& path() const { return m_path; }
+    // The calling thread's own connection (SQLite connections are per thread), opened on first use
+    // in WAL mode with a busy timeout, so that readers never wait for a writer.
+    QSqlDatabase connection();
+    // Opens the calling thread's connection; false with the reason when the file cannot be used.
+    bool open(QString* error);
+    quint64 id() const { return m_id; }
+
+private:
+    QString m_path;
+    quint64 m_id;
+    static std::atomic<quint64> s_nextId;
+};
+
+// A prepared statement of the calling thread's connection, prepared once per SQL text and reused.
+// Values are always bound, never pasted into the SQL text.
+class Query {
+public:
+    Query(Database& db, const QString& sql);
+    ~Query();
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    Query& bind(const QVariant& value);
+    bool exec();
+    bool next() { return m_query->next(); }
+    QVariant value(int column) const { return m_query->value(column); }
+    QVariant lastInsertId() const { return m_query->lastInsertId(); }
+    int rowsAffected() const { return m_query->numRowsAffected(); }
+    QString error() const { return m_error; }
+    // Runs the statement and copies every row into a table. Column types come from the column
+    // names (see columnTypeFor), so that a column keeps its type whatever the rows hold.
+    Outcome<MemTable> table();
+
+private:
+    QSqlQuery* m_query = nullptr;
+    QString m_error;
+    bool m_ok = true;
+};
+
+// BEGIN IMMEDIATE ... COMMIT; rolls back when destroyed without commit().
+class WriteTransaction {
+public:
+    explicit WriteTransaction(Database& db);
+    ~WriteTransaction();
+    bool ok() const { return m_begun; }
+    QString error() const { return m_error; }
+    bool commit();
+
+private:
+    Database& m_db;
+    bool m_begun = false;
+    bool m_done = false;
+    QString m_error;
+};
+
+// The type of a result column by its name; `fallback` when the name is not a known one.
+FieldType columnTypeFor(const QString& name, FieldType fallback);
+
+} // namespace kestrova::server

@@ -1,0 +1,149 @@
+#include "server/storage/Schema.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace kestrova::server {
+
+namespace {
+
+// Dates are stored as the platform's day count (days since 1899-12-30) so they travel unchanged.
+const char* const kSchema[] = {
+    R"(CREATE TABLE IF NOT EXISTS ayarlar (anahtar TEXT PRIMARY KEY, deger TEXT, veri BLOB))",
+    R"(CREATE TABLE IF NOT EXISTS departmanlar (sirano INTEGER PRIMARY KEY, adi TEXT NOT NULL))",
+    R"(CREATE TABLE IF NOT EXISTS saticilar (saticino INTEGER PRIMARY KEY, adi TEXT NOT NULL,
+        telefon TEXT NOT NULL DEFAULT '', mail TEXT NOT NULL DEFAULT ''))",
+    R"(CREATE TABLE IF NOT EXISTS cariler (carino INTEGER PRIMARY KEY, carikod TEXT NOT NULL, cariadi TEXT NOT NULL,
+        saticino INTEGER REFERENCES saticilar(saticino), ozelkod TEXT DEFAULT '', kod1 TEXT DEFAULT '',
+        kod2 TEXT DEFAULT '', kod3 TEXT DEFAULT '', kod4 TEXT DEFAULT '', kod5 TEXT DEFAULT '', tel1 TEXT DEFAULT '',
+        tel2 TEXT DEFAULT '', ilce TEXT DEFAULT '', il TEXT DEFAULT '', gsm TEXT DEFAULT '', yetkili TEXT DEFAULT '',
+        indirim REAL NOT NULL DEFAULT 0, vade INTEGER NOT NULL DEFAULT 0, vadekontrolgun INTEGER DEFAULT 0,
+        vadekontrolay INTEGER DEFAULT 0, vergidairesi TEXT DEFAULT '', vergino TEXT DEFAULT '', adres1 TEXT DEFAULT '',
+        adres2 TEXT DEFAULT '', anagrup TEXT DEFAULT '', altgrup TEXT DEFAULT '', fax1 TEXT DEFAULT '',
+        fax2 TEXT DEFAULT '', email TEXT DEFAULT '', ulke TEXT DEFAULT 'TÜRKİYE', aranan TEXT NOT NULL DEFAULT ''))",
+    R"(CREATE TABLE IF NOT EXISTS kullanicilar (sirano INTEGER PRIMARY KEY, adi TEXT NOT NULL UNIQUE,
+        sifre TEXT NOT NULL, aktif INTEGER NOT NULL DEFAULT 1, musteritipi INTEGER NOT NULL,
+        carino INTEGER REFERENCES cariler(carino), saticino INTEGER REFERENCES saticilar(saticino),
+        mail TEXT NOT NULL DEFAULT ''))",
+    R"(CREATE TABLE IF NOT EXISTS bilgisayarlar (bilgisayarid TEXT PRIMARY KEY,
+        kullanici INTEGER NOT NULL REFERENCES kullanicilar(sirano) ON DELETE CASCADE, kayittarihi REAL))",
+    R"(CREATE TABLE IF NOT EXISTS stoklar (stokno INTEGER PRIMARY KEY, barkod TEXT NOT NULL, barkodno INTEGER,
+        finishkod TEXT, ureticikodu TEXT, oem1 TEXT, oem2 TEXT, oem3 TEXT, oem4 TEXT, oemno TEXT, adi TEXT NOT NULL,
+        digeradi TEXT, dpkod TEXT, pkod TEXT, birim TEXT NOT NULL DEFAULT 'ADET', marka TEXT, model TEXT,
+        anagrup TEXT, altgrup TEXT, ozelkod TEXT, departman INTEGER REFERENCES departmanlar(sirano),
+        kdv REAL NOT NULL DEFAULT 18, listefiyat REAL NOT NULL, kampfiyat REAL NOT NULL DEFAULT 0,
+        indirim REAL NOT NULL DEFAULT 0, durum INTEGER NOT NULL DEFAULT 1, yeni INTEGER NOT NULL DEFAULT 0,
+        kampanyali INTEGER NOT NULL DEFAULT 0, resim INTEGER NOT NULL DEFAULT 0, kalan REAL NOT NULL DEFAULT 0,
+        alinansiparis REAL NOT NULL DEFAULT 0, verilensiparis REAL NOT NULL DEFAULT 0))",
+    R"(CREATE INDEX IF NOT EXISTS stoklar_yeni ON stoklar(yeni) WHERE yeni = 1)",
+    R"(CREATE INDEX IF NOT EXISTS stoklar_kamp ON stoklar(kampanyali) WHERE kampanyali = 1)",
+    // Substring search over code, OEM numbers and description: a trigram index of the folded text.
+    R"(CREATE VIRTUAL TABLE IF NOT EXISTS stokara USING fts5(metin, tokenize='trigram'))",
+    R"(CREATE TABLE IF NOT EXISTS resimler (stokno INTEGER PRIMARY KEY, jpeg BLOB NOT NULL))",
+    R"(CREATE TABLE IF NOT EXISTS sepet (sirano INTEGER PRIMARY KEY AUTOINCREMENT,
+        carino INTEGER NOT NULL REFERENCES cariler(carino), stokno INTEGER NOT NULL REFERENCES stoklar(stokno),
+        barkod TEXT, stokadi TEXT, miktar REAL NOT NULL, kdv REAL NOT NULL, birimfiyat REAL NOT NULL,
+        indirimorani1 REAL NOT NULL DEFAULT 0, indirimorani2 REAL NOT NULL DEFAULT 0,
+        indirimorani3 REAL NOT NULL DEFAULT 0, tutar REAL NOT NULL, indirimtutar REAL NOT NULL,
+        netbirimfiyat REAL NOT NULL, nettutar REAL NOT NULL, vergitutari REAL NOT NULL, kdvlitutar REAL NOT NULL,
+        sec INTEGER NOT NULL DEFAULT 1, verilistarihi REAL NOT NULL, saat TEXT, verenidno INTEGER, veren TEXT,
+        kampanyali INTEGER NOT NULL DEFAULT 0))",
+    R"(CREATE INDEX IF NOT EXISTS sepet_cari ON sepet(carino))",
+    R"(CREATE TABLE IF NOT EXISTS teslimler (kod INTEGER PRIMARY KEY, adi TEXT NOT NULL))",
+    R"(CREATE TABLE IF NOT EXISTS kargoturleri (kod INTEGER PRIMARY KEY, adi TEXT NOT NULL))",
+    R"(CREATE TABLE IF NOT EXISTS kargofirmalari (sirano INTEGER PRIMARY KEY, tur INTEGER NOT NULL,
+        adi TEXT NOT NULL, uyari TEXT NOT NULL DEFAULT ''))",
+    // Order status: 2 received, 3 approved, 4 seen, 5 partly prepared, 6 prepared, 7 shipped.
+    R"(CREATE TABLE IF NOT EXISTS siparisler (idno INTEGER PRIMARY KEY AUTOINCREMENT,
+        carino INTEGER NOT NULL REFERENCES cariler(carino), tarih REAL NOT NULL, teslimid INTEGER, kargoid INTEGER,
+        kargofirma INTEGER, aciklama TEXT NOT NULL DEFAULT '', verenidno INTEGER, veren TEXT,
+        durum INTEGER NOT NULL DEFAULT 2, alannotu TEXT NOT NULL DEFAULT '', saticinotu TEXT NOT NULL DEFAULT '',
+        kur TEXT NOT NULL DEFAULT 'TL', kurtl REAL NOT NULL DEFAULT 1))",
+    R"(CREATE INDEX IF NOT EXISTS siparisler_cari ON siparisler(carino))",
+    R"(CREATE TABLE IF NOT EXISTS siparissatirlari (stokhar_no INTEGER PRIMARY KEY AUTOINCREMENT,
+        idno INTEGER NOT NULL REFERENCES siparisler(idno), sepetsirano INTEGER, stokno INTEGER NOT NULL,
+        barkod TEXT, stokadi TEXT, miktar REAL NOT NULL, kdv REAL NOT NULL, birimfiyat REAL NOT NULL,
+        ilkfiyat REAL NOT NULL, indirimorani1 REAL NOT NULL DEFAULT 0, indirimorani2 REAL NOT NULL DEFAULT 0,
+        indirimorani3 REAL NOT NULL DEFAULT 0, tutar REAL NOT NULL, indirimtutar REAL NOT NULL,
+        netbirimfiyat REAL NOT NULL, nettutar REAL NOT NULL, vergitutari REAL NOT NULL,
+        teslimedilen REAL NOT NULL DEFAULT 0, kalan REAL NOT NULL DEFAULT 0, verilistarihi REAL NOT NULL,
+        saat TEXT, verenidno INTEGER, veren TEXT))",
+    R"(CREATE INDEX IF NOT EXISTS siparissatirlari_siparis ON siparissatirlari(idno))",
+    R"(CREATE INDEX IF NOT EXISTS siparissatirlari_stok ON siparissatirlari(stokno))",
+    // Statement movements: invoices (tur 'Satış Faturası' ...), collections and payments.
+    R"(CREATE TABLE IF NOT EXISTS hareketler (idno INTEGER PRIMARY KEY AUTOINCREMENT,
+        carino INTEGER NOT NULL REFERENCES cariler(carino), tarih REAL NOT NULL, turadi TEXT NOT NULL,
+        evrak TEXT NOT NULL, borc REAL NOT NULL DEFAULT 0, alacak REAL NOT NULL DEFAULT 0,
+        kur TEXT NOT NULL DEFAULT 'TL', aciklama TEXT NOT NULL DEFAULT '', vade INTEGER NOT NULL DEFAULT 0,
+        satici TEXT NOT NULL DEFAULT '', cins TEXT NOT NULL DEFAULT '', vadetarihi REAL))",
+    R"(CREATE INDEX IF NOT EXISTS hareketler_cari ON hareketler(carino, tarih))",
+    R"(CREATE TABLE IF NOT EXISTS faturasatirlari (sirano INTEGER PRIMARY KEY AUTOINCREMENT,
+        idno INTEGER NOT NULL REFERENCES hareketler(idno), stokno INTEGER NOT NULL, miktar REAL NOT NULL,
+        birimfiyat REAL NOT NULL, indirim1 REAL NOT NULL DEFAULT 0, indirim2 REAL NOT NULL DEFAULT 0,
+        kdv REAL NOT NULL, tutar REAL NOT NULL, toplamindirim REAL NOT NULL, netbirimfiyat REAL NOT NULL,
+        nettutar REAL NOT NULL, vergi REAL NOT NULL))",
+    R"(CREATE INDEX IF NOT EXISTS faturasatirlari_fatura ON faturasatirlari(idno))",
+    R"(CREATE TABLE IF NOT EXISTS sanalpos (sirano INTEGER PRIMARY KEY AUTOINCREMENT,
+        idno INTEGER NOT NULL UNIQUE REFERENCES hareketler(idno), kartsahibi TEXT NOT NULL, kartson4 TEXT NOT NULL,
+        tutar REAL NOT NULL, tarih REAL NOT NULL, pdf BLOB))",
+    R"(CREATE TABLE IF NOT EXISTS dosyalar (sirano INTEGER PRIMARY KEY, aciklama TEXT NOT NULL,
+        dosyayol TEXT NOT NULL, icerik BLOB NOT NULL))",
+    // tur 0 = opening advert, 1 = announcement.
+    R"(CREATE TABLE IF NOT EXISTS ekranlar (sirano INTEGER PRIMARY KEY, tur INTEGER NOT NULL, sira INTEGER NOT NULL,
+        baslik TEXT NOT NULL, arama TEXT NOT NULL DEFAULT '', jpeg BLOB))",
+    R"(CREATE TABLE IF NOT EXISTS mailler (sirano INTEGER PRIMARY KEY AUTOINCREMENT, tarih REAL NOT NULL,
+        yontem TEXT NOT NULL, bilgisayarid TEXT, baslik TEXT, icerik TEXT NOT NULL))",
+    R"(CREATE TABLE IF NOT EXISTS oturumlar (sirano INTEGER PRIMARY KEY AUTOINCREMENT, tarih REAL NOT NULL,
+        olay TEXT NOT NULL, kullanici INTEGER, bilgisayarid TEXT, bilgisayaradi TEXT, ip TEXT))",
+};
+
+} // namespace
+
+bool createSchema(Database& db, QString* error)
+{
+    QSqlDatabase connection = db.connection();
+    if (!connection.isOpen()) {
+        if (error)
+            *error = connection.lastError().text();
+        return false;
+    }
+    QSqlQuery q(connection);
+    for (const char* sql : kSchema) {
+        if (!q.exec(QString::fromUtf8(sql))) {
+            if (error)
+                *error = q.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool hasDemoData(Database& db)
+{
+    Query q(db, QStringLiteral("SELECT deger FROM ayarlar WHERE anahtar = 'demo'"));
+    return q.exec() && q.next() && q.value(0).toString() == QLatin1String("tamam");
+}
+
+QString foldForSearch(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar ch : text) {
+        switch (ch.unicode()) {
+        case u'ğ': case u'Ğ': out += u'G'; break;
+        case u'ü': case u'Ü': out += u'U'; break;
+        case u'ş': case u'Ş': out += u'S'; break;
+        case u'ö': case u'Ö': out += u'O'; break;
+        case u'ç': case u'Ç': out += u'C'; break;
+        case u'ı': case u'İ': case u'i': out += u'I'; break;
+        case u'â': case u'Â': out += u'A'; break;
+        case u'î': case u'Î': out += u'I'; break;
+        case u'û': case u'Û': out += u'U'; break;
+        default: out += ch.toUpper();
+        }
+    }
+    return out;
+}
+
+} // namespace kestrova::server

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "server/storage/Database.h"
+
+namespace kestrova::server {
+
+// Creates the tables and indexes when they are missing. Returns false with the reason otherwise.
+bool createSchema(Database& db, QString* error);
+// True when the demo data has been written completely (the last step of the generator marks it).
+bool hasDemoData(Database& db);
+
+// Upper case without Turkish accents: the form the search index holds and the client sends.
+QString foldForSearch(QStringView text);
+
+} // namespace kestrova::server

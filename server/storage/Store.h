@@ -1,0 +1,211 @@
+#pragma once
+
+// Every query of the server. The methods above ask for rows and changes in business terms; the SQL
+// dialect stays here (SQLite today), so another database needs another Store, not other methods.
+
+#include "model/MemTable.h"
+#include "model/Records.h"
+#include "server/Outcome.h"
+#include "server/storage/Database.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace kestrova::server {
+
+struct UserRow {
+    int sirano = 0;
+    QString adi;
+    QString sifre;
+    int aktif = 0;
+    int musteriTipi = 0;
+    int carino = 0;   // 0 for representatives until they choose
+    int saticiNo = 0;
+    QString mail;
+};
+
+struct StockRow {
+    int stokno = 0;
+    QString barkod;
+    QString adi;
+    QString marka;
+    double kdv = 18;
+    double listeFiyat = 0;
+    double kampFiyat = 0;
+    double indirim = 0;
+    bool kampanyali = false;
+    bool resim = false;
+};
+
+struct BasketLine {
+    int sirano = 0;
+    int carino = 0;
+    int stokno = 0;
+    QString barkod;
+    QString stokadi;
+    double miktar = 0;
+    double kdv = 0;
+    double birimFiyat = 0;
+    double indirim = 0;
+    double tutar = 0;
+    double indirimTutar = 0;
+    double netBirimFiyat = 0;
+    double netTutar = 0;
+    double vergi = 0;
+    double kdvliTutar = 0;
+    int sec = 1;
+    int verenId = 0;
+    QString veren;
+    int kampanyali = 0;
+};
+
+struct OrderHeader {
+    int carino = 0;
+    int teslim = 0;
+    int kargo = 0;
+    int kargoFirma = 0;
+    QString aciklama;
+    int verenId = 0;
+    QString veren;
+};
+
+struct OrderLineRow {
+    int stokharNo = 0;
+    int idno = 0;
+    int carino = 0;
+    double miktar = 0;
+    double teslimEdilen = 0;
+    double kalan = 0;
+    double kdv = 0;
+    double birimFiyat = 0;
+    double indirim = 0;
+};
+
+struct MachineRow {
+    QString machineId;
+    QString user;
+    int musteriTipi = 0;
+    double registered = 0;
+};
+
+class Store {
+public:
+    explicit Store(Database& db) : m_db(db) {}
+    Database& database() { return m_db; }
+
+    // Settings
+    QString setting(const QString& key, const QString& fallback = {});
+    QByteArray settingBlob(const QString& key);
+    bool setSetting(const QString& key, const QString& value, QString* error);
+
+    // Users and registered machines
+    std::optional<UserRow> userByMachine(const QString& machineId);
+    std::optional<UserRow> userBySirano(int sirano);
+    std::optional<UserRow> userByName(const QString& name);
+    Outcome<Done> registerMachine(const QString& machineId, const QString& userName);
+    Outcome<bool> removeMachine(const QString& machineId);
+    QList<MachineRow> machines();
+    void logSession(const QString& event, int user, const QString& machineId, const QString& computer,
+                    const QString& address);
+
+    // Salespeople and accounts
+    struct Seller {
+        QString adi, telefon, mail;
+    };
+    std::optional<Seller> seller(int saticiNo);
+    std::optional<TMobilCariBilgisi> accountCard(int carino);
+    std::optional<int> accountSeller(int carino);   // nullopt when the account does not exist
+    QString accountName(int carino);
+    // Customers a user may act for: saticiNo 0 means every account, otherwise that seller's.
+    // filter: -1 none, 1 with basket lines, 2..7 with orders in that status.
+    Outcome<MemTable> customers(int saticiNo, const QString& foldedSearch, int filter);
+    int customersWithBasket(int saticiNo);
+    TTusSonuclari orderStatusCounts(int saticiNo);
+
+    // Catalogue
+    Outcome<MemTable> departments();
+    // Stock rows in the list form; prices are filled by the caller (see pricing in the methods).
+    // tokens: folded search words; a token of three or more characters goes through the trigram index.
+    Outcome<MemTable> searchStock(const QStringList& tokens, int limit);
+    Outcome<MemTable> newStock();
+    Outcome<MemTable> campaignStock();
+    std::optional<StockRow> stock(int stokno);
+    std::optional<QByteArray> cachedPicture(int stokno);
+    void cachePicture(int stokno, const QByteArray& jpeg);
+    double accountDiscount(int carino);
+    int newStockCount();
+    int campaignStockCount();
+
+    // Basket
+    Outcome<MemTable> basket(int carino);
+    int basketLineCount(int carino);
+    Outcome<int> addBasketLine(const BasketLine& line, double dayCount, const QString& time);
+    std::optional<BasketLine> basketLine(int sirano);
+    Outcome<bool> updateBasketLine(const BasketLine& line);
+    Outcome<bool> deleteBasketLine(int sirano, int carino);
+    Outcome<int> clearBasket(int carino);
+    Outcome<bool> setBasketMark(int sirano, int mark);
+
+    // Delivery and cargo
+    Outcome<MemTable> deliveryKinds();
+    Outcome<MemTable> cargoKinds();
+    Outcome<MemTable> cargoFirms(int kind);
+    bool deliveryKindExists(int kod);
+    bool cargoKindExists(int kod);
+    bool cargoFirmOfKind(int sirano, int kind);
+
+    // Orders: the marked basket lines of the account become one order, in one transaction.
+    Outcome<int> storeOrder(const OrderHeader& header, double dayCount, const QString& time);
+    Outcome<MemTable> previousOrders(int carino);
+    Outcome<MemTable> orderLines(int carino, int idno);
+    Outcome<MemTable> allOrderLines(int carino, int stokno);
+    Outcome<MemTable> openBalances(int carino);
+    std::optional<TSiparisDipAyrinti> orderFooter(int idno);
+    std::optional<OrderLineRow> orderLine(int stokharNo);
+    Outcome<bool> setOrderLineBalance(int stokharNo, double kalan);
+    Outcome<bool> setOrderLinePrice(int stokharNo, double price, double discount);
+    double openBalanceAmount(int carino);
+
+    // Statement and documents
+    Outcome<MemTable> statement(int carino, double from, double to);
+    Outcome<MemTable> openingTotals(int carino, double before);
+    Outcome<MemTable> invoiceLines(int carino, int idno);
+    Outcome<MemTable> invoiceTotals(int idno);
+    Outcome<MemTable> collection(int idno);
+    int receiptNumber(int idno);
+    struct Receipt {
+        int sirano = 0;
+        int carino = 0;
+        QString cariAdi, kartSahibi, kartSon4, evrak;
+        double tutar = 0, tarih = 0;
+        QByteArray pdf;
+    };
+    std::optional<Receipt> receipt(int sirano);
+    void cacheReceiptPdf(int sirano, const QByteArray& pdf);
+    // A card payment from the virtual-POS page: a collection movement and its receipt.
+    Outcome<int> recordCardPayment(int carino, double amount, const QString& holder, const QString& last4,
+                                   double dayCount);
+    Outcome<MemTable> summaryRows(int carino, int saticiNo, double upTo); // report 6
+    Outcome<MemTable> salesRows(int carino, double from, double to);      // report 7
+
+    // Files, screens, mails
+    Outcome<MemTable> files();
+    struct FileRow {
+        QString path;
+        QByteArray content;
+    };
+    std::optional<FileRow> file(int sirano);
+    int advertCount();
+    std::optional<TAcilisEkran> advert(int position);
+    QList<TAcilisEkran> announcements();
+    Outcome<Done> recordMail(const QString& method, const QString& machineId, const QString& subject,
+                             const QString& content, double dayCount);
+
+private:
+    Database& m_db;
+};
+
+} // namespace kestrova::server
