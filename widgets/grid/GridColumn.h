@@ -41,19 +41,19 @@ enum class PictureSet {
 // the same name (case-insensitive); a name the table lacks gives empty cells, which is also how
 // cells that only the screen draws are declared.
 struct GridColumn {
-    QString field;
-    QString caption;      // empty: the header shows the field name
+    QString field{};
+    QString caption{};      // empty: the header shows the field name
     int weight = 1;       // width weight of the weight layout; 0 leaves the column out of it
     bool visible = true;  // shown by default
     bool offered = true;  // listed in the column chooser
     CellKind kind = CellKind::Text;
-    Qt::Alignment align = {}; // horizontal; empty = left for text, right for numbers, centre otherwise
+    Qt::Alignment align{}; // horizontal; empty = left for text, right for numbers, centre otherwise
     bool wrap = false;
     int fixedWidth = 0;   // > 0: width in pixels that the weight layout and best fit keep
-    QString format;       // number display format; empty: the table column's display format
+    QString format{};       // number display format; empty: the table column's display format
     PictureSet pictures = PictureSet::Status;
-    QString buttonText;   // for Button cells
-    QString buttonIcon;   // picture on the button (a resource path, e.g. kDownloadPicture)
+    QString buttonText{};   // for Button cells
+    QString buttonIcon{};   // picture on the button (a resource path, e.g. kDownloadPicture)
 
     QString headerText() const { return caption.isEmpty() ? field : caption; }
 };
@@ -62,17 +62,17 @@ enum class FooterKind { Count, Sum };
 
 // A footer cell under a named column: the row count or the sum of the column's values.
 struct FooterItem {
-    QString field;
+    QString field{};
     FooterKind kind = FooterKind::Sum;
-    QString format; // empty: the column's format; counts are plain integers
+    QString format{}; // empty: the column's format; counts are plain integers
 };
 
 // A computed footer cell as the hook sees it; the hook may rewrite `text`.
 struct FooterValue {
-    QString field;
+    QString field{};
     FooterKind kind = FooterKind::Sum;
     double value = 0;
-    QString text;
+    QString text{};
 };
 
 // Read access to one table row by column name, for cells the screen draws.

@@ -62,10 +62,12 @@ int GridHeader::buttonAt(const QPoint& pos) const
 void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logical) const
 {
     QHeaderView::paintSection(painter, rect, logical);
+
     if (!m_filterButtons || m_noFilter.contains(logical) || rect.width() < 28)
         return;
     const QRect button = buttonRectIn(rect);
     painter->save();
+    painter->setClipRect(rect); // the section's own painting leaves a narrower clip behind
     if (m_active.contains(logical)) {
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);

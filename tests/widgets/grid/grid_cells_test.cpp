@@ -1,0 +1,259 @@
+#include "GridFixtures.h"
+#include "widgets/grid/GridDelegate.h"
+#include "widgets/grid/GridModel.h"
+#include "widgets/grid/GridPictures.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace kestrova;
+using namespace kestrova::test;
+
+namespace {
+
+QByteArray encoded(const QColor& colour, const char* format)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// A 1 x 1 GIF whose one pixel is pure red (Qt reads GIF but does not write it).
+const QByteArray kRedGif = QByteArray::fromHex("47494638396101000100800000ff0000000000"
+                                               "2c00000000010001000002024401003b");
+
+bool reddish(QColor c) { return c.red() > 180 && c.green() < 90 && c.blue() < 90; }
+bool bluish(QColor c) { return c.blue() > 180 && c.red() < 90 && c.green() < 90; }
+bool greenish(QColor c) { return c.green() > 120 && c.red() < 100 && c.blue() < 110; }
+
+// One row per case; every kind of cell in its own column.
+class GridCells : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        table.setColumns({{"DURUM", FieldType::Int32},
+                          {"RESIM", FieldType::Int32},
+                          {"SEC", FieldType::Int32},
+                          {"ILERI", FieldType::Int32},
+                          {"PIC", FieldType::Bytes},
+                          {"TUR", FieldType::Int32},
+                          {"FIYAT", FieldType::Double}});
+        grid.setColumns({GridColumn{.field = "DURUM", .kind = CellKind::Picture},
+                         GridColumn{.field = "RESIM", .kind = CellKind::Picture, .pictures = PictureSet::Photo},
+                         GridColumn{.field = "SEC", .kind = CellKind::Check},
+                         GridColumn{.field = "ILERI", .kind = CellKind::Progress, .fixedWidth = 200},
+                         GridColumn{.field = "PIC", .kind = CellKind::Image, .fixedWidth = 80},
+                         GridColumn{.field = "TUR", .kind = CellKind::Picture, .pictures = PictureSet::FileType},
+                         GridColumn{.field = "INDIR", .caption = "İndir", .kind = CellKind::Button,
+                                    .fixedWidth = 110, .buttonText = "İndir",
+                                    .buttonIcon = kDownloadPicture.toString()},
+                         GridColumn{.field = "FIYATBILGISI", .caption = "Fiyat Bilgisi", .kind = CellKind::Custom,
+                                    .fixedWidth = 160}});
+        grid.view()->setAlternatingRowColors(false);
+        grid.setRowHeight(40);
+        grid.resize(1000, 500);
+    }
+
+    int addRow(QVariant durum, QVariant resim, QVariant sec, QVariant ileri, QByteArray pic = {}, QVariant tur = {})
+    {
+        const int r = table.appendRow();
+        table.setValue(r, 0, durum);
+        table.setValue(r, 1, resim);
+        table.setValue(r, 2, sec);
+        table.setValue(r, 3, ileri);
+        if (!pic.isNull())
+            table.setBytes(r, 4, pic);
+        table.setValue(r, 5, tur);
+        table.setDouble(r, 6, 10.0 * (r + 1));
+        return r;
+    }
+
+    void showUnselected()
+    {
+        grid.attach(&table);
+        grid.show();
+        grid.view()->selectionModel()->clear(); // no selection colour in the cells under test
+        QApplication::processEvents();
+    }
+
+    QImage cell(int row, QStringView field) { return cellImage(grid, grid.shownRowOf(row), grid.columnOf(field)); }
+
+    MemTable table;
+    DataGrid grid;
+};
+
+} // namespace
+
+TEST_F(GridCells, PictureCellsShowTheirPictureAndNothingOutsideTheSet)
+{
+    const int ok = addRow(1, 1, 0, 0, {}, 4);
+    const int none = addRow(0, 0, 0, 0, {}, 0);
+    const int bad = addRow(7, 2, 0, 0, {}, 9);
+    const int negative = addRow(-1, -1, 0, 0, {}, -1);
+    const int null = addRow({}, {}, 0, 0);
+    showUnselected();
+
+    EXPECT_GT(countPixels(cell(ok, u"DURUM"), greenish), 30);   // "Var": the green mark
+    EXPECT_GT(countPixels(cell(none, u"DURUM"), reddish), 30);  // "Yok": the red mark
+    EXPECT_GT(distinctColours(cell(ok, u"RESIM")), 4);          // flag 1: the picture mark
+    EXPECT_EQ(distinctColours(cell(none, u"RESIM")), 1);        // flag 0: nothing
+    EXPECT_GT(countPixels(cell(ok, u"TUR"), reddish), 20);      // file type 4: the PDF page
+    EXPECT_GT(distinctColours(cell(none, u"TUR")), 4);          // 0: the generic file picture
+    for (int row : {bad, negative, null}) {
+        EXPECT_EQ(distinctColours(cell(row, u"DURUM")), 1) << row;
+        EXPECT_EQ(distinctColours(cell(row, u"RESIM")), 1) << row;
+        EXPECT_EQ(distinctColours(cell(row, u"TUR")), 1) << row;
+    }
+}
+
+TEST_F(GridCells, EveryPictureOfEachSetRenders)
+{
+    for (PictureSet set : {PictureSet::Status, PictureSet::FileType}) {
+        for (int v = 0; v < pictureCount(set); ++v) {
+            const QImage image = gridPicture(set, v, pictureSize(set)).toImage();
+            ASSERT_FALSE(image.isNull()) << int(set) << " " << v;
+            EXPECT_GT(distinctColours(image), 3) << int(set) << " " << v;
+        }
+    }
+    for (PictureSet flag : {PictureSet::Photo, PictureSet::New, PictureSet::Campaign, PictureSet::Mark}) {
+        EXPECT_FALSE(gridPicture(flag, 1, QSize(24, 24)).isNull());
+        EXPECT_TRUE(gridPicture(flag, 0, QSize(24, 24)).isNull());
+    }
+    EXPECT_FALSE(gridPicture(kDownloadPicture, QSize(20, 20)).isNull());
+}
+
+TEST_F(GridCells, CheckBoxFollowsTheValue)
+{
+    const int on = addRow(1, 0, 1, 0);
+    addRow(1, 0, 0, 0);
+    const int off = addRow(1, 0, 0, 0); // same parity as `on`
+    const int other = addRow(1, 0, 5, 0); // any non-zero value is checked
+    showUnselected();
+    const QModelIndex onIndex = grid.model()->index(on, grid.columnOf(u"SEC"));
+    EXPECT_EQ(onIndex.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(grid.model()->index(off, grid.columnOf(u"SEC")).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+
+    const QImage checked = cell(on, u"SEC");
+    const QImage unchecked = cell(off, u"SEC");
+    EXPECT_GT(distinctColours(unchecked), 1); // an empty box is still a box
+    EXPECT_NE(checked, unchecked);
+    EXPECT_EQ(cell(other, u"SEC"), checked);
+
+    // the grid is read-only: a click does not change the table, the screen decides
+    QTableView* view = grid.view();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(off, grid.columnOf(u"SEC"))).center());
+    EXPECT_EQ(table.intAt(off, 2), 0);
+}
+
+TEST_F(GridCells, ProgressBarFillsByPercentAndClamps)
+{
+    const int zero = addRow(1, 0, 0, 0);
+    const int half = addRow(1, 0, 0, 50);
+    const int full = addRow(1, 0, 0, 100);
+    const int over = addRow(1, 0, 0, 150);
+    const int under = addRow(1, 0, 0, -5);
+    showUnselected();
+    EXPECT_EQ(grid.model()->index(half, grid.columnOf(u"ILERI")).data().toString(), "50%");
+    EXPECT_EQ(grid.model()->index(over, grid.columnOf(u"ILERI")).data().toString(), "100%");
+
+    const QImage empty = cell(zero, u"ILERI");
+    const QImage halfImage = cell(half, u"ILERI");
+    EXPECT_NE(empty, cell(full, u"ILERI"));
+    EXPECT_EQ(cell(over, u"ILERI"), cell(full, u"ILERI"));
+    EXPECT_EQ(cell(under, u"ILERI"), empty);
+    // at 50 % the left half is filled and the right half (away from the text) is not
+    const int w = empty.width();
+    int leftChanged = 0, rightChanged = 0;
+    for (int y = 0; y < empty.height(); ++y) {
+        for (int x = 8; x < w / 2 - 25; ++x)
+            leftChanged += empty.pixel(x, y) != halfImage.pixel(x, y);
+        for (int x = w / 2 + 25; x < w - 8; ++x)
+            rightChanged += empty.pixel(x, y) != halfImage.pixel(x, y);
+    }
+    EXPECT_GT(leftChanged, 200);
+    EXPECT_LT(rightChanged, 10);
+}
+
+TEST_F(GridCells, ImageCellsDecodeByContent)
+{
+    const int png = addRow(1, 0, 0, 0, encoded(Qt::red, "PNG"));
+    const int jpeg = addRow(1, 0, 0, 0, encoded(Qt::blue, "JPEG"));
+    const int gif = addRow(1, 0, 0, 0, kRedGif);
+    const int junk = addRow(1, 0, 0, 0, QByteArray("not a picture at all"));
+    const int truncated = addRow(1, 0, 0, 0, encoded(Qt::red, "PNG").left(30));
+    showUnselected();
+    EXPECT_GT(countPixels(cell(png, u"PIC"), reddish), 100);
+    EXPECT_GT(countPixels(cell(jpeg, u"PIC"), bluish), 100);
+    EXPECT_GT(countPixels(cell(gif, u"PIC"), reddish), 8); // one pixel, enlarged at most four times
+    EXPECT_EQ(distinctColours(cell(junk, u"PIC")), 1);
+    EXPECT_EQ(distinctColours(cell(truncated, u"PIC")), 1);
+}
+
+TEST_F(GridCells, ButtonCellEmitsItsRowAndField)
+{
+    addRow(1, 0, 0, 0);
+    const int second = addRow(1, 0, 0, 0);
+    showUnselected();
+    QSignalSpy clicked(&grid, &DataGrid::buttonClicked);
+    QTableView* view = grid.view();
+    const QRect rect = view->visualRect(view->model()->index(grid.shownRowOf(second), grid.columnOf(u"INDIR")));
+    EXPECT_GT(distinctColours(cell(second, u"INDIR")), 4);
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 2, rect.top() + 2)); // the margin
+    EXPECT_EQ(clicked.count(), 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, GridDelegate::buttonRect(rect).center());
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_EQ(clicked.at(0).at(0).toInt(), second);
+    EXPECT_EQ(clicked.at(0).at(1).toString(), "INDIR");
+    EXPECT_EQ(grid.focusedRow(), second);
+}
+
+TEST_F(GridCells, ScreenDrawnCellGetsRowValuesSelectionAndRecordParity)
+{
+    for (int i = 0; i < 4; ++i)
+        addRow(1, 0, 0, 0);
+    struct Seen {
+        int row;
+        double price;
+        bool selected, odd;
+        QColor background;
+    };
+    QList<Seen> seen;
+    grid.setCustomDraw(
+        u"FIYATBILGISI",
+        [&seen](const CustomCell& c) {
+            seen << Seen{c.row->row(), c.row->number(u"FIYAT"), c.selected, c.oddRow, c.background};
+            c.painter->drawText(c.rect.adjusted(10, 0, -10, 0), Qt::AlignRight | Qt::AlignVCenter,
+                                QStringLiteral("Fiyat: %1").arg(c.row->number(u"fiyat")));
+        },
+        [](const GridRow& row) { return QStringLiteral("Fiyat: %1").arg(row.number(u"FIYAT")); });
+    grid.attach(&table);
+    grid.sortBy(u"FIYAT", Qt::DescendingOrder); // parity follows the record, not the screen position
+    grid.setFocusedRow(2);
+    grid.show();
+    QApplication::processEvents();
+    grid.view()->viewport()->grab(); // paints every row on screen
+
+    ASSERT_GE(seen.size(), 4);
+    const QPalette& pal = grid.view()->palette();
+    for (const Seen& s : seen) {
+        EXPECT_DOUBLE_EQ(s.price, 10.0 * (s.row + 1));
+        EXPECT_EQ(s.selected, s.row == 2) << s.row;
+        EXPECT_EQ(s.odd, s.row % 2 == 1) << s.row;
+        const QColor expected = s.selected ? pal.color(QPalette::Active, QPalette::Highlight)
+                                           : (s.odd ? pal.color(QPalette::AlternateBase) : pal.color(QPalette::Base));
+        EXPECT_EQ(s.background, expected) << s.row;
+    }
+    EXPECT_EQ(grid.cellText(3, u"FIYATBILGISI"), "Fiyat: 40"); // search and export see the text
+    EXPECT_GT(distinctColours(cell(1, u"FIYATBILGISI")), 2);
+}

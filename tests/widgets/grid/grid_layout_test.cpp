@@ -1,0 +1,133 @@
+#include "GridFixtures.h"
+
+#include <QHeaderView>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+using namespace kestrova;
+using namespace kestrova::test;
+
+TEST(GridWeightLayout, UnitWidthIsTruncatedAndSafeAtTheEdges)
+{
+    struct Case {
+        int gridWidth, reserved, weightSum, unit;
+    } cases[] = {
+        {1000, 30, 10, 97}, // 970 / 10
+        {999, 0, 10, 99},   // truncation, not rounding
+        {1023, 30, 1, 993},
+        {31, 30, 2, 0},     // less than one pixel per weight
+        {30, 30, 5, 0},     // no room at all
+        {10, 30, 5, 0},     // negative room does not give negative widths
+        {500, 30, 0, 0},    // no weighted column
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DataGrid::weightUnit(c.gridWidth, c.reserved, c.weightSum), c.unit)
+            << c.gridWidth << " " << c.reserved << " " << c.weightSum;
+}
+
+namespace {
+
+// The stock list's columns with their weights, and the layout its screen applies: below 1153
+// pixels of window the five price columns give way to the drawn price cell.
+QList<GridColumn> stockListColumns()
+{
+    const struct {
+        const char* field;
+        int weight;
+        bool visible;
+    } defs[] = {{"DURUM", 1, true},       {"OEM1", 2, false},      {"BARKOD", 2, true},     {"ADI", 3, true},
+                {"RESIM", 1, true},       {"MARKA", 2, false},     {"MODEL", 2, true},      {"ANAGRUP", 2, true},
+                {"OZELKOD", 2, true},     {"LISTEFIYAT1", 2, true}, {"KAMPFIYAT", 2, true}, {"FIYAT", 2, false},
+                {"Y", 1, true},           {"K", 1, true},          {"NETFIYAT", 2, true},   {"INDIRIM", 1, true},
+                {"KDVDAHIL", 3, true},    {"FIYATBILGISI", 2, false}};
+    QList<GridColumn> cols;
+    for (const auto& d : defs)
+        cols << GridColumn{.field = d.field, .weight = d.weight, .visible = d.visible};
+    return cols;
+}
+
+void applyStockLayout(DataGrid& grid, int windowWidth, int gridWidth, int reserved)
+{
+    const bool narrow = windowWidth < 1153;
+    for (const char* f : {"KDVDAHIL", "NETFIYAT", "INDIRIM", "KAMPFIYAT", "LISTEFIYAT1"})
+        grid.setColumnVisible(QString::fromLatin1(f), !narrow);
+    grid.setColumnVisible(u"FIYATBILGISI", narrow);
+    grid.setRowHeight(narrow ? 100 : 60);
+    grid.applyWeightLayout(reserved, gridWidth);
+}
+
+} // namespace
+
+TEST(GridWeightLayout, StockListAt1152And1153PixelWindows)
+{
+    DataGrid grid;
+    grid.setColumns(stockListColumns());
+    const int reserved = 17 + 10; // scroll bar thickness + 10
+
+    // 1152: ten columns, weights 1+2+3+1+2+2+2+1+1+2 = 17; unit trunc((992 - 27) / 17) = 56
+    applyStockLayout(grid, 1152, 992, reserved);
+    EXPECT_EQ(grid.rowHeight(), 100);
+    EXPECT_FALSE(grid.isColumnVisible(u"LISTEFIYAT1"));
+    EXPECT_EQ(grid.columnWidth(u"DURUM"), 56);
+    EXPECT_EQ(grid.columnWidth(u"BARKOD"), 112);
+    EXPECT_EQ(grid.columnWidth(u"ADI"), 168);
+    EXPECT_EQ(grid.columnWidth(u"FIYATBILGISI"), 112);
+
+    // 1153: fourteen columns, weights 25; unit trunc((993 - 27) / 25) = 38
+    applyStockLayout(grid, 1153, 993, reserved);
+    EXPECT_EQ(grid.rowHeight(), 60);
+    EXPECT_FALSE(grid.isColumnVisible(u"FIYATBILGISI"));
+    EXPECT_EQ(grid.columnWidth(u"DURUM"), 38);
+    EXPECT_EQ(grid.columnWidth(u"ADI"), 114);
+    EXPECT_EQ(grid.columnWidth(u"KDVDAHIL"), 114);
+    EXPECT_EQ(grid.columnWidth(u"INDIRIM"), 38);
+    int total = 0;
+    for (const QString& f : grid.visibleFields())
+        total += grid.columnWidth(f);
+    EXPECT_EQ(total, 25 * 38);
+}
+
+TEST(GridWeightLayout, HiddenAndFixedWidthColumnsAreLeftOut)
+{
+    DataGrid grid;
+    grid.setColumns({GridColumn{.field = "A", .weight = 1},
+                     GridColumn{.field = "B", .weight = 5, .visible = false},
+                     GridColumn{.field = "C", .weight = 2},
+                     GridColumn{.field = "D", .weight = 3, .fixedWidth = 200},
+                     GridColumn{.field = "E", .weight = 0}});
+    grid.setColumnWidth(u"E", 77);
+    EXPECT_EQ(grid.applyWeightLayout(30, 330), 100); // (330 - 30) / (1 + 2)
+    EXPECT_EQ(grid.columnWidth(u"A"), 100);
+    EXPECT_EQ(grid.columnWidth(u"C"), 200);
+    EXPECT_EQ(grid.columnWidth(u"D"), 200);
+    EXPECT_EQ(grid.columnWidth(u"E"), 77);
+
+    // too narrow to lay out: the widths stay as they were
+    EXPECT_EQ(grid.applyWeightLayout(30, 31), 0);
+    EXPECT_EQ(grid.columnWidth(u"A"), 100);
+}
+
+TEST(GridLayout, RowAndHeaderHeightsAndBestFit)
+{
+    MemTable table;
+    fillStock(table);
+    table.setText(1, 1, QStringLiteral("ÇOK UZUN BİR STOK AÇIKLAMASI, EN GENİŞ HÜCRE BU"));
+    DataGrid grid;
+    QList<GridColumn> cols = stockColumns();
+    cols[1].fixedWidth = 90;
+    grid.setColumns(cols);
+    grid.attach(&table);
+    grid.setRowHeight(40);
+    grid.setHeaderHeight(40);
+    grid.resize(900, 400);
+    grid.show();
+    EXPECT_EQ(grid.view()->rowHeight(0), 40);
+    EXPECT_EQ(grid.view()->horizontalHeader()->height(), 40);
+
+    grid.setColumnWidth(u"ADI", 20);
+    grid.bestFit();
+    const int textWidth = grid.view()->fontMetrics().horizontalAdvance(table.textAt(1, 1));
+    EXPECT_GE(grid.columnWidth(u"ADI"), textWidth);
+    EXPECT_EQ(grid.columnWidth(u"STOKKODU"), 90); // fixed width is kept
+}
