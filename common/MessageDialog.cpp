@@ -51,13 +51,20 @@ constexpr ButtonInfo kButtons[] = {
     {MsgButton::Close, QMessageBox::Close, nullptr, mrClose},
 };
 
-const ButtonInfo* buttonInfo(MsgButton code)
+// The row of `table` whose `member` equals `key`, or nullptr.
+template <class Row, std::size_t N, class Key>
+const Row* findRow(const Row (&table)[N], Key Row::*member, Key key)
 {
-    for (const ButtonInfo& info : kButtons) {
-        if (info.code == code)
-            return &info;
+    for (const Row& row : table) {
+        if (row.*member == key)
+            return &row;
     }
     return nullptr;
+}
+
+const ButtonInfo* buttonInfo(MsgButton code)
+{
+    return findRow(kButtons, &ButtonInfo::code, code);
 }
 
 struct KindInfo
@@ -76,11 +83,7 @@ constexpr KindInfo kKinds[] = {
 
 const KindInfo* kindInfo(MsgKind kind)
 {
-    for (const KindInfo& info : kKinds) {
-        if (info.kind == kind)
-            return &info;
-    }
-    return nullptr;
+    return findRow(kKinds, &KindInfo::kind, kind);
 }
 
 // The box sizes itself when shown, after the dialog has placed it by its earlier size, so it is
