@@ -57,3 +57,5 @@ void writeDouble(QByteArray& out, double value);
 void writeString(QByteArray& out, QStringView text);
 
 } // namespace kestrova::wire::detail
+
+static_assert(kestrova::wire::kJsonReadAhead >= qsizetype(simdjson::SIMDJSON_PADDING));

@@ -29,6 +29,10 @@
 
 namespace kestrova::wire {
 
+// The decoders read up to this many bytes past the end of a text. A QByteArray whose capacity leaves
+// this much room is parsed in place; any other is copied once first.
+inline constexpr qsizetype kJsonReadAhead = 64;
+
 // The text of a JSON value as it stands on the wire (a marshalled record, or any JSON value).
 struct JsonText {
     QByteArray text;

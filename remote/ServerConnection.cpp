@@ -1,0 +1,332 @@
+#include "ServerConnection.h"
+
+#include "WireCodec.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <chrono>
+#include <optional>
+
+namespace kestrova {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using boost::system::error_code;
+
+namespace {
+
+// Response body straight into a QByteArray with room for the JSON parser's read-ahead, so that the
+// decoder parses it in place.
+struct QByteArrayBody
+{
+    using value_type = QByteArray;
+
+    static std::uint64_t size(const value_type& body) { return std::uint64_t(body.size()); }
+
+    class reader
+    {
+    public:
+        template <bool isRequest, class Fields>
+        reader(http::header<isRequest, Fields>&, value_type& body) : m_body(body)
+        {
+        }
+
+        void init(const boost::optional<std::uint64_t>& length, error_code& ec)
+        {
+            if (length)
+                m_body.reserve(qsizetype(*length) + wire::kJsonReadAhead);
+            ec = {};
+        }
+
+        template <class ConstBufferSequence>
+        std::size_t put(const ConstBufferSequence& buffers, error_code& ec)
+        {
+            std::size_t n = 0;
+            for (const auto b : beast::buffers_range_ref(buffers)) {
+                m_body.append(static_cast<const char*>(b.data()), qsizetype(b.size()));
+                n += b.size();
+            }
+            ec = {};
+            return n;
+        }
+
+        void finish(error_code& ec)
+        {
+            if (m_body.capacity() - m_body.size() < wire::kJsonReadAhead)
+                m_body.reserve(m_body.size() + wire::kJsonReadAhead);
+            ec = {};
+        }
+
+    private:
+        value_type& m_body;
+    };
+};
+
+QString transportError(const error_code& ec)
+{
+    if (ec == beast::error::timeout)
+        return QStringLiteral("Sunucu zamanında yanıt vermedi");
+    if (ec == http::error::body_limit)
+        return QStringLiteral("Sunucu yanıtı izin verilen boyutu aşıyor");
+    if (ec == http::error::end_of_stream || ec == http::error::partial_message || ec == asio::error::eof ||
+        ec == asio::error::connection_reset)
+        return QStringLiteral("Sunucu bağlantıyı yanıt tamamlanmadan kapattı");
+    if (ec == asio::error::connection_refused)
+        return QStringLiteral("Sunucu bağlantıyı reddetti");
+    if (ec.category() == make_error_code(http::error::bad_target).category())
+        return QStringLiteral("Sunucu yanıtı geçerli bir HTTP yanıtı değil (%1)")
+            .arg(QString::fromStdString(ec.message()));
+    return QStringLiteral("Bağlantı hatası: %1").arg(QString::fromStdString(ec.message()));
+}
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+// "dssession=<id>,dssessionexpires=<ms>" -> id
+QString sessionFromPragma(std::string_view pragma)
+{
+    const QString text = QString::fromUtf8(pragma.data(), qsizetype(pragma.size()));
+    for (const QString& part : text.split(QLatin1Char(','))) {
+        const QString item = part.trimmed();
+        if (item.startsWith(QLatin1String("dssession="), Qt::CaseInsensitive))
+            return item.mid(10);
+    }
+    return {};
+}
+
+} // namespace
+
+struct ServerConnection::Impl
+{
+    asio::io_context io;
+    std::optional<beast::tcp_stream> stream;
+    beast::flat_buffer buffer;
+    bool reused = false; // the socket has carried a request already
+
+    void run()
+    {
+        io.restart();
+        io.run();
+    }
+
+    void dropSocket()
+    {
+        if (stream) {
+            error_code ignored;
+            stream->socket().shutdown(tcp::socket::shutdown_both, ignored);
+            stream->socket().close(ignored);
+            stream.reset();
+        }
+        buffer.clear();
+        reused = false;
+    }
+};
+
+ServerConnection::ServerConnection(ConnectionProfile profile)
+    : m_profile(std::move(profile)), m_impl(std::make_unique<Impl>())
+{
+}
+
+ServerConnection::~ServerConnection()
+{
+    close();
+}
+
+void ServerConnection::setProfile(const ConnectionProfile& profile)
+{
+    close();
+    m_profile = profile;
+}
+
+void ServerConnection::setHostName(const QString& host)
+{
+    close();
+    m_profile.hostName = host;
+}
+
+void ServerConnection::setPort(quint16 port)
+{
+    close();
+    m_profile.port = port;
+}
+
+std::unique_ptr<ServerConnection> ServerConnection::clone() const
+{
+    return std::make_unique<ServerConnection>(m_profile);
+}
+
+QByteArray ServerConnection::restPath() const
+{
+    QByteArray context = m_profile.serverContext.toUtf8();
+    if (!context.endsWith('/'))
+        context += '/';
+    return '/' + context + "rest/";
+}
+
+bool ServerConnection::open(QString* error)
+{
+    close();
+    if (!connectSocket(error))
+        return false;
+    m_open = true;
+    return true;
+}
+
+void ServerConnection::close()
+{
+    m_impl->dropSocket();
+    m_open = false;
+}
+
+bool ServerConnection::connectSocket(QString* error)
+{
+    Impl& d = *m_impl;
+    d.dropSocket();
+    const auto timeout = std::chrono::milliseconds(m_profile.connectTimeoutMs);
+
+    tcp::resolver resolver(d.io);
+    error_code ec;
+    tcp::resolver::results_type endpoints;
+    bool resolved = false;
+    resolver.async_resolve(m_profile.hostName.toStdString(), std::to_string(m_profile.port),
+                           [&](const error_code& e, tcp::resolver::results_type r) {
+                               ec = e;
+                               endpoints = std::move(r);
+                               resolved = true;
+                           });
+    d.io.restart();
+    d.io.run_for(timeout);
+    if (!resolved) {
+        resolver.cancel();
+        d.run();
+        setError(error, QStringLiteral("Sunucu adı çözülemedi (zaman aşımı): %1").arg(m_profile.hostName));
+        return false;
+    }
+    if (ec) {
+        setError(error, QStringLiteral("Sunucu adı çözülemedi: %1 (%2)")
+                            .arg(m_profile.hostName, QString::fromStdString(ec.message())));
+        return false;
+    }
+
+    d.stream.emplace(d.io);
+    d.stream->expires_after(timeout);
+    d.stream->async_connect(endpoints, [&](const error_code& e, const tcp::endpoint&) { ec = e; });
+    d.run();
+    if (ec) {
+        d.dropSocket();
+        setError(error,
+                 transportError(ec) + QStringLiteral(" (%1:%2)").arg(m_profile.hostName).arg(m_profile.port));
+        return false;
+    }
+    d.stream->socket().set_option(tcp::no_delay(true), ec);
+    ++m_connectCount;
+    return true;
+}
+
+bool ServerConnection::sendOnce(const QByteArray& target, const QByteArray& body, HttpAnswer& answer,
+                                bool& retryable, QString* error)
+{
+    Impl& d = *m_impl;
+    retryable = false;
+    if (!d.stream && !connectSocket(error))
+        return false;
+    const bool wasReused = d.reused;
+
+    http::request<http::string_body> request;
+    request.method(http::verb::post);
+    request.target(beast::string_view(target.constData(), size_t(target.size())));
+    request.version(11);
+    request.set(http::field::host, m_profile.hostName.toStdString() + ':' + std::to_string(m_profile.port));
+    request.set(http::field::user_agent, "kestrova/24");
+    request.set(http::field::content_type, "application/json; charset=utf-8");
+    // Never "application/rest": that asks for cache ids in place of the values.
+    request.set(http::field::accept, "application/json");
+    request.keep_alive(true);
+    if (!m_sessionId.isEmpty())
+        request.set(http::field::pragma, "dssession=" + m_sessionId.toStdString());
+    request.body().assign(body.constData(), size_t(body.size()));
+    request.prepare_payload();
+
+    error_code ec;
+    d.stream->expires_after(std::chrono::milliseconds(m_profile.callTimeoutMs));
+    http::async_write(*d.stream, request, [&](const error_code& e, std::size_t) { ec = e; });
+    d.run();
+    if (ec) {
+        retryable = wasReused && ec != beast::error::timeout;
+        d.dropSocket();
+        setError(error, transportError(ec));
+        return false;
+    }
+
+    http::response_parser<QByteArrayBody> parser;
+    parser.header_limit(64 * 1024);
+    parser.body_limit(std::uint64_t(m_profile.maxAnswerBytes));
+    // The header first: Boost 1.74 does not apply the body limit to a Content-Length body read in one
+    // go, so the announced length is checked here before any of the body is read.
+    http::async_read_header(*d.stream, d.buffer, parser, [&](const error_code& e, std::size_t) { ec = e; });
+    d.run();
+    if (!ec) {
+        if (const auto length = parser.content_length();
+            length && *length > std::uint64_t(m_profile.maxAnswerBytes))
+            ec = http::error::body_limit;
+    }
+    if (!ec && !parser.is_done()) {
+        http::async_read(*d.stream, d.buffer, parser, [&](const error_code& e, std::size_t) { ec = e; });
+        d.run();
+    }
+    if (ec) {
+        // A kept-alive socket that the server had already closed answers nothing at all.
+        retryable = wasReused && !parser.got_some() && ec != beast::error::timeout;
+        d.dropSocket();
+        if (ec == http::error::body_limit)
+            setError(error,
+                     QStringLiteral("Sunucu yanıtı %1 bayt sınırını aşıyor").arg(m_profile.maxAnswerBytes));
+        else
+            setError(error, transportError(ec));
+        return false;
+    }
+    d.reused = true;
+
+    auto& response = parser.get();
+    answer.status = int(response.result_int());
+    answer.contentType = QByteArray::fromStdString(std::string(response[http::field::content_type]));
+    if (const auto pragma = response[http::field::pragma]; !pragma.empty()) {
+        const QString session = sessionFromPragma(std::string_view(pragma.data(), pragma.size()));
+        if (!session.isEmpty())
+            m_sessionId = session;
+    }
+    answer.body = std::move(response.body());
+    if (!response.keep_alive())
+        d.dropSocket(); // the next request connects again
+    return true;
+}
+
+bool ServerConnection::exchange(const QByteArray& target, const QByteArray& body, HttpAnswer& answer,
+                                QString* error)
+{
+    if (!m_open) {
+        setError(error, QStringLiteral("Bağlantı açık değil"));
+        return false;
+    }
+    bool retryable = false;
+    if (!sendOnce(target, body, answer, retryable, error)) {
+        if (!retryable || !sendOnce(target, body, answer, retryable, error))
+            return false;
+    }
+    if (answer.status == 403 && !m_sessionId.isEmpty() && wire::isSessionExpiredBody(answer.body)) {
+        m_sessionId.clear();
+        if (!sendOnce(target, body, answer, retryable, error))
+            return false;
+    }
+    return true;
+}
+
+} // namespace kestrova

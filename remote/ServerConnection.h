@@ -1,0 +1,84 @@
+#pragma once
+
+// The connection component: a profile (where and how to reach the server) plus one HTTP/1.1
+// connection that stays open between open() and close(), so that the calls in between reuse it.
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+namespace kestrova {
+
+struct ConnectionProfile
+{
+    QString connectionName = QStringLiteral("DataSnapCONNECTION");
+    QString driverName = QStringLiteral("DataSnap");
+    QString communicationProtocol = QStringLiteral("tcp/ip");
+    QString filters = QStringLiteral("{}"); // no compression, no encryption
+    QString serverContext = QStringLiteral("datasnap/");
+    QString hostName = QStringLiteral("localhost");
+    quint16 port = 9090;
+    QString proxyHost; // empty: no proxy
+    quint16 proxyPort = 8090;
+    bool loginPrompt = false;
+
+    int connectTimeoutMs = 5000; // resolving and connecting, per attempt
+    int callTimeoutMs = 120000;  // one request and its whole answer
+    qint64 maxAnswerBytes = qint64(256) * 1024 * 1024;
+};
+
+struct HttpAnswer
+{
+    int status = 0;
+    QByteArray contentType;
+    QByteArray body; // reserved with room for the JSON parser's read-ahead
+};
+
+// Not thread-safe: one thread uses a connection at a time. Background work uses its own clone.
+class ServerConnection
+{
+public:
+    explicit ServerConnection(ConnectionProfile profile = {});
+    ~ServerConnection();
+    ServerConnection(const ServerConnection&) = delete;
+    ServerConnection& operator=(const ServerConnection&) = delete;
+
+    const ConnectionProfile& profile() const { return m_profile; }
+    void setProfile(const ConnectionProfile& profile);
+    void setHostName(const QString& host);
+    void setPort(quint16 port);
+
+    // A new, closed connection with the same profile (host included).
+    std::unique_ptr<ServerConnection> clone() const;
+
+    // Resolves and connects within connectTimeoutMs. On failure the connection stays closed.
+    bool open(QString* error = nullptr);
+    void close();
+    bool isOpen() const { return m_open; }
+
+    // One request on the open connection. A connection that the server closed while idle is
+    // re-established once, and so is a session the server no longer knows (403 SessionExpired).
+    // Any HTTP status counts as an answer; transport failures return false with `error` set.
+    bool exchange(const QByteArray& target, const QByteArray& body, HttpAnswer& answer,
+                  QString* error = nullptr);
+
+    // "/datasnap/rest/"
+    QByteArray restPath() const;
+    QString sessionId() const { return m_sessionId; }
+    // TCP connections made so far (keep-alive makes this 1 for many calls).
+    int connectCount() const { return m_connectCount; }
+
+private:
+    struct Impl;
+    bool connectSocket(QString* error);
+    bool sendOnce(const QByteArray& target, const QByteArray& body, HttpAnswer& answer, bool& retryable,
+                  QString* error);
+
+    ConnectionProfile m_profile;
+    std::unique_ptr<Impl> m_impl;
+    bool m_open = false;
+    QString m_sessionId;
+    int m_connectCount = 0;
+};
+
+} // namespace kestrova

@@ -1,0 +1,101 @@
+#include "remote/BackgroundJob.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+
+using namespace kestrova;
+
+namespace {
+
+void pumpUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition() && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+} // namespace
+
+TEST(BackgroundJob, WorkRunsOnAWorkerAndCompletionOnTheUiThread)
+{
+    QObject owner;
+    QThread* workThread = nullptr;
+    QThread* completionThread = nullptr;
+    int value = 0;
+    runInBackground<int>(
+        &owner,
+        [&] {
+            workThread = QThread::currentThread();
+            return 42;
+        },
+        [&](int& result) {
+            completionThread = QThread::currentThread();
+            value = result;
+        });
+    EXPECT_EQ(value, 0) << "completion must not run before the event loop does";
+    pumpUntil([&] { return value != 0; });
+    EXPECT_EQ(value, 42);
+    EXPECT_NE(workThread, QCoreApplication::instance()->thread());
+    EXPECT_EQ(completionThread, QCoreApplication::instance()->thread());
+    EXPECT_TRUE(owner.children().isEmpty()) << "the job's watcher is released after completion";
+}
+
+TEST(BackgroundJob, ClosedOwnerReceivesNothingAndWorkSeesTheCancellation)
+{
+    std::atomic_bool started = false;
+    std::atomic_bool release = false;
+    std::atomic_bool sawCancel = false;
+    std::atomic_bool finished = false;
+    bool completed = false;
+    auto* owner = new QObject;
+    runInBackground<QString>(
+        owner,
+        [&](const JobContext& job) {
+            started = true;
+            while (!release)
+                QThread::msleep(1);
+            sawCancel = job.cancelled();
+            finished = true;
+            return QStringLiteral("sonuç");
+        },
+        [&](QString&) { completed = true; });
+    pumpUntil([&] { return started.load(); });
+    delete owner; // the window closes while the call is still running
+    release = true;
+    pumpUntil([&] { return finished.load(); });
+    QThreadPool::globalInstance()->waitForDone();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(sawCancel);
+    EXPECT_FALSE(completed);
+}
+
+TEST(BackgroundJob, TwoJobsRunSideBySide)
+{
+    QObject owner;
+    std::atomic_int running = 0;
+    std::atomic_int peak = 0;
+    int completions = 0;
+    for (int i = 0; i < 2; ++i) {
+        runInBackground<int>(
+            &owner,
+            [&] {
+                const int now = ++running;
+                peak = std::max(peak.load(), now);
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+                while (peak < 2 && std::chrono::steady_clock::now() < until)
+                    QThread::msleep(1);
+                --running;
+                return 0;
+            },
+            [&](int&) { ++completions; });
+    }
+    pumpUntil([&] { return completions == 2; });
+    EXPECT_EQ(completions, 2);
+    EXPECT_EQ(peak, 2);
+}

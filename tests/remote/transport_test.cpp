@@ -1,0 +1,282 @@
+// The client against a local responder: keep-alive, prepared commands, sessions, and every way a
+// server can answer badly.
+#include "remote/ServerConnection.h"
+#include "remote/TServerMethods1Client.h"
+#include "remote/TableCodec.h"
+#include "remote/testing/LocalResponder.h"
+
+#include "model/RecordJson.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace kestrova;
+using namespace kestrova::testing;
+
+namespace {
+
+ConnectionProfile profileFor(const LocalResponder& responder)
+{
+    ConnectionProfile p;
+    p.hostName = QStringLiteral("127.0.0.1");
+    p.port = responder.port();
+    p.connectTimeoutMs = 2000;
+    p.callTimeoutMs = 2000;
+    return p;
+}
+
+MemTable basket(int rows)
+{
+    MemTable t;
+    t.setColumns({{"SIRANO", FieldType::Int32}, {"STOKADI", FieldType::Text}, {"MIKTAR", FieldType::Double}});
+    for (int r = 0; r < rows; ++r) {
+        t.appendRow();
+        t.setInt(r, 0, r + 1);
+        t.setText(r, 1, QStringLiteral("ÇAMURLUK %1").arg(r));
+        t.setDouble(r, 2, r * 1.5);
+    }
+    return t;
+}
+
+// A server that knows a handful of methods.
+bool serve(const MethodSpec& m, const std::vector<wire::Value>& in, std::vector<wire::Value>& out, QString& error)
+{
+    if (m.name == "EchoString") {
+        out = {std::get<QString>(in[0])};
+    } else if (m.name == "SepetVer") {
+        out = {basket(std::get<qint32>(in[0]))};
+    } else if (m.name == "BuyukGetir") {
+        if (std::get<QString>(in[0]).isEmpty()) {
+            out = {std::monostate{}};
+        } else {
+            TSonucBilgisi s;
+            s.setBILGISAYARID(std::get<QString>(in[0]));
+            s.setCARINO(1203);
+            s.setVersion(24);
+            out = {wire::JsonText{json::recordToJsonText(&s)}};
+        }
+    } else if (m.name == "SepetSayisi") {
+        // Echoes the account number of the record it was sent.
+        std::optional<TSonucBilgisi> s;
+        const auto& text = std::get<wire::JsonText>(in[0]).text;
+        if (!json::recordFromJson(QJsonDocument::fromJson(text).object(), s) || !s) {
+            error = QStringLiteral("kayıt okunamadı");
+            return false;
+        }
+        out = {s->CARINO()};
+    } else if (m.name == "BelgeIndir") {
+        const QByteArray file(1000, 'x');
+        out = {qint64(file.size()), QStringLiteral("katalog.pdf"), file};
+    } else if (m.name == "VorlanisVer") {
+        out = {QByteArray("\x00\x01\x02", 3)};
+    } else if (m.name == "SepetSecimGuncelle") {
+        out = {};
+    } else {
+        error = QStringLiteral("%1 desteklenmiyor").arg(m.name);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(Transport, CallsReuseOneConnectionAndOnePreparedCommand)
+{
+    LocalResponder responder(methodHandler(serve));
+    ServerConnection connection(profileFor(responder));
+    ASSERT_TRUE(connection.open());
+    TServerMethods1Client client(connection);
+
+    for (int i = 0; i < 3; ++i) {
+        const auto echo = client.EchoString(QStringLiteral("Merhaba ĞÜŞ %1").arg(i));
+        ASSERT_TRUE(echo) << client.lastError().toStdString();
+        EXPECT_EQ(*echo, QStringLiteral("Merhaba ĞÜŞ %1").arg(i));
+    }
+    MemTable table;
+    ASSERT_TRUE(client.SepetVer(4, table)) << client.lastError().toStdString();
+    EXPECT_EQ(table.rowCount(), 4);
+    EXPECT_EQ(table.textAt(3, 1), QStringLiteral("ÇAMURLUK 3"));
+    EXPECT_TRUE(client.SepetSecimGuncelle(1, 1)) << client.lastError().toStdString();
+
+    EXPECT_EQ(connection.connectCount(), 1);
+    EXPECT_EQ(responder.connectionsAccepted(), 1);
+    EXPECT_EQ(client.commandCount(), 3);
+    const ServerMethodCommand* echo = client.command(QStringLiteral("EchoString"));
+    ASSERT_NE(echo, nullptr);
+    EXPECT_EQ(echo->text(), "TServerMethods1.EchoString");
+    EXPECT_EQ(echo->executionCount(), 3);
+
+    connection.close();
+    EXPECT_FALSE(client.EchoString(QStringLiteral("x")));
+    EXPECT_FALSE(client.lastError().isEmpty());
+}
+
+TEST(Transport, RequestsGoToTheQuotedMethodWithParameters)
+{
+    std::string target, body;
+    LocalResponder responder([&](const RawRequest& r) {
+        target = r.target;
+        body = r.body;
+        return CannedAnswer{200, "application/json", "{\"result\":[7]}"};
+    });
+    ServerConnection connection(profileFor(responder));
+    ASSERT_TRUE(connection.open());
+    TServerMethods1Client client(connection);
+    TSonucBilgisi live;
+    live.setCARINO(1203);
+    const auto count = client.SepetSayisi(live);
+    ASSERT_TRUE(count);
+    EXPECT_EQ(*count, 7);
+    EXPECT_EQ(target, "/datasnap/rest/TServerMethods1/%22SepetSayisi%22");
+    EXPECT_EQ(body, "{\"_parameters\":[" + json::recordToJsonText(&live).toStdString() + "]}");
+}
+
+TEST(Transport, RecordsStreamsAndOutParameters)
+{
+    LocalResponder responder(methodHandler(serve));
+    ServerConnection connection(profileFor(responder));
+    ASSERT_TRUE(connection.open());
+    TServerMethods1Client client(connection);
+
+    const auto session = client.BuyukGetir(QStringLiteral("WD-123"));
+    ASSERT_TRUE(session) << client.lastError().toStdString();
+    EXPECT_EQ(session->BILGISAYARID(), "WD-123");
+    EXPECT_EQ(session->Version(), 24);
+
+    // null where a record is expected is a failed call
+    EXPECT_FALSE(client.BuyukGetir(QString()));
+    EXPECT_FALSE(client.lastError().isEmpty());
+
+    TSonucBilgisi live;
+    live.setCARINO(5150);
+    EXPECT_EQ(client.SepetSayisi(live).value_or(-1), 5150);
+
+    qint64 size = -1;
+    QString name;
+    const auto file = client.BelgeIndir(9, size, name);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(size, 1000);
+    EXPECT_EQ(name, "katalog.pdf");
+    EXPECT_EQ(file->size(), 1000);
+
+    const auto raw = client.VorlanisVer();
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(*raw, QByteArray("\x00\x01\x02", 3));
+}
+
+TEST(Transport, ServerErrorTextReachesTheCaller)
+{
+    LocalResponder responder(methodHandler(serve));
+    ServerConnection connection(profileFor(responder));
+    ASSERT_TRUE(connection.open());
+    TServerMethods1Client client(connection);
+    MemTable table = basket(2);
+    EXPECT_FALSE(client.DepartmanlariGetir(table));
+    EXPECT_EQ(client.lastError(), "DepartmanlariGetir desteklenmiyor");
+    EXPECT_EQ(client.lastHttpStatus(), 500);
+    EXPECT_EQ(table.rowCount(), 2);
+    // the connection is still usable after an error answer
+    EXPECT_TRUE(client.EchoString(QStringLiteral("x")));
+}
+
+TEST(Transport, BadAnswersAreFailedCallsAndTheTableIsKept)
+{
+    const std::string goodTable = "{\"result\":[" + wire::encodeTable(basket(50)).toStdString() + "]}";
+    struct Case {
+        const char* name;
+        CannedAnswer answer;
+    };
+    const std::vector<Case> cases = {
+        {"invalid json", {200, "application/json", "{\"result\":[{\"table\":[[\"A\",6]],\"A\":[1,]}]}"}},
+        {"wrong type", {200, "application/json", "{\"result\":[\"tablo\"]}"}},
+        {"truncated body", {200, "application/json", goodTable.substr(0, goodTable.size() - 40)}},
+        {"column lengths", {200, "application/json", "{\"result\":[{\"table\":[[\"A\",6],[\"B\",6]],\"A\":[1,2],\"B\":[1]}]}"}},
+        {"dropped mid-answer", {200, "application/json", goodTable, CannedAnswer::Mode::DropMidBody}},
+        {"dropped before answer", {200, "application/json", goodTable, CannedAnswer::Mode::DropBeforeAnswer}},
+        {"not found", {404, "text/html", "<html>yok</html>"}},
+        {"stalled", {200, "application/json", goodTable, CannedAnswer::Mode::Stall}},
+        {"oversized", {200, "application/json", goodTable}},
+    };
+    for (const Case& c : cases) {
+        LocalResponder responder([&](const RawRequest&) { return c.answer; });
+        ConnectionProfile profile = profileFor(responder);
+        profile.callTimeoutMs = 300;
+        if (std::string_view(c.name) == "oversized")
+            profile.maxAnswerBytes = qint64(goodTable.size()) - 1;
+        ServerConnection connection(profile);
+        ASSERT_TRUE(connection.open());
+        TServerMethods1Client client(connection);
+        MemTable table = basket(2);
+        EXPECT_FALSE(client.SepetVer(1, table)) << c.name;
+        EXPECT_FALSE(client.lastError().isEmpty()) << c.name;
+        EXPECT_EQ(table.rowCount(), 2) << c.name << ": " << client.lastError().toStdString();
+        EXPECT_EQ(table.columnCount(), 3) << c.name;
+        if (std::string_view(c.name) == "oversized") {
+            EXPECT_NE(client.lastError().indexOf(QString::number(goodTable.size() - 1)), -1)
+                << client.lastError().toStdString();
+        }
+        responder.stop();
+    }
+}
+
+TEST(Transport, ReconnectsWhenTheServerClosesBetweenCalls)
+{
+    LocalResponder responder([](const RawRequest&) {
+        return CannedAnswer{200, "application/json", "{\"result\":[\"ok\"]}", CannedAnswer::Mode::CloseAfter};
+    });
+    ServerConnection connection(profileFor(responder));
+    ASSERT_TRUE(connection.open());
+    TServerMethods1Client client(connection);
+    EXPECT_TRUE(client.EchoString(QStringLiteral("a")));
+    EXPECT_TRUE(client.EchoString(QStringLiteral("b"))) << client.lastError().toStdString();
+    EXPECT_EQ(connection.connectCount(), 2);
+}
+
+TEST(Transport, SessionIdIsSentBackAndAnExpiredOneRetriedOnce)
+{
+    std::vector<std::string> pragmas;
+    std::atomic_int calls = 0;
+    LocalResponder responder([&](const RawRequest& r) {
+        pragmas.push_back(r.pragma);
+        const int n = ++calls;
+        CannedAnswer a{200, "application/json", "{\"result\":[\"ok\"]}"};
+        if (n == 1)
+            a.headers = {{"Pragma", "dssession=111.222,dssessionexpires=1200000"}};
+        else if (n == 2)
+            a = {403, "application/json", "{\"SessionExpired\":\"Oturum süresi doldu\"}"};
+        else if (n == 3)
+            a.headers = {{"Pragma", "dssession=333.444,dssessionexpires=1200000"}};
+        return a;
+    });
+    ServerConnection connection(profileFor(responder));
+    ASSERT_TRUE(connection.open());
+    TServerMethods1Client client(connection);
+    EXPECT_TRUE(client.EchoString(QStringLiteral("a")));
+    EXPECT_EQ(connection.sessionId(), "111.222");
+    EXPECT_TRUE(client.EchoString(QStringLiteral("b"))) << client.lastError().toStdString();
+    EXPECT_EQ(connection.sessionId(), "333.444");
+    ASSERT_EQ(pragmas.size(), 3u);
+    EXPECT_EQ(pragmas[0], "");
+    EXPECT_EQ(pragmas[1], "dssession=111.222");
+    EXPECT_EQ(pragmas[2], ""); // the expired id was forgotten before the retry
+}
+
+TEST(Transport, CloneHasTheProfileButItsOwnSocket)
+{
+    LocalResponder responder(methodHandler(serve));
+    ServerConnection bagc(profileFor(responder));
+    auto clone = bagc.clone();
+    EXPECT_EQ(clone->profile().hostName, "127.0.0.1");
+    EXPECT_EQ(clone->profile().port, responder.port());
+    EXPECT_EQ(clone->profile().connectionName, "DataSnapCONNECTION");
+    EXPECT_FALSE(clone->isOpen());
+    ASSERT_TRUE(bagc.open());
+    ASSERT_TRUE(clone->open());
+    clone->close();
+    TServerMethods1Client client(bagc);
+    EXPECT_TRUE(client.EchoString(QStringLiteral("a"))) << client.lastError().toStdString();
+}
