@@ -680,8 +680,13 @@ void DataGrid::recalculateFooter()
         } else {
             double sum = 0;
             if (c >= 0 && m_model->isBound(c)) {
-                for (int r = 0; r < shown; ++r)
-                    sum += m_model->number(m_proxy->mapToSource(m_proxy->index(r, c)).row(), c);
+                // the order on screen does not matter to a sum: walk the table, skip filtered rows
+                const int rows = m_model->rowCount();
+                const bool filtered = m_proxy->hasValueFilters();
+                for (int r = 0; r < rows; ++r) {
+                    if (!filtered || m_proxy->acceptsRow(r))
+                        sum += m_model->number(r, c);
+                }
             }
             v.value = sum;
             const QString format = !item.format.isEmpty() ? item.format : (c >= 0 ? m_model->formatOf(c) : QString());

@@ -15,7 +15,8 @@ void GridProxy::setValueFilter(int column, const QStringList& values)
         m_filters.remove(column);
     else
         m_filters.insert(column, QSet<QString>(values.begin(), values.end()));
-    invalidateRowsFilter();
+    // one remapping instead of a removal signal for every run of rows that drops out
+    invalidate();
 }
 
 QStringList GridProxy::valueFilter(int column) const
@@ -30,8 +31,10 @@ void GridProxy::clearValueFilters()
     if (m_filters.isEmpty())
         return;
     m_filters.clear();
-    invalidateRowsFilter();
+    invalidate();
 }
+
+bool GridProxy::acceptsRow(int sourceRow) const { return filterAcceptsRow(sourceRow, {}); }
 
 bool GridProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
 {

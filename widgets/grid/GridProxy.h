@@ -20,6 +20,7 @@ public:
     bool hasValueFilter(int column) const { return m_filters.contains(column); }
     bool hasValueFilters() const { return !m_filters.isEmpty(); }
     void clearValueFilters();
+    bool acceptsRow(int sourceRow) const; // whether the header filters let the table row through
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
