@@ -1,0 +1,102 @@
+#include "app/AppSupport.h"
+
+#include "app/Remote.h"
+
+#include "common/MessageDialog.h"
+#include "common/Sound.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace kestrova {
+
+void endProcess()
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(0);
+}
+
+QValidator::State UpperCaseValidator::validate(QString& input, int& pos) const
+{
+    static const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+    const QString upper = turkish.toUpper(input);
+    if (upper.size() == input.size())
+        input = upper; // length-changing folds (ß → SS) are left alone so the cursor stays right
+    Q_UNUSED(pos);
+    return Acceptable;
+}
+
+void forceUpperCase(QLineEdit* edit) { edit->setValidator(new UpperCaseValidator(edit)); }
+
+bool isPlainFileName(const QString& name)
+{
+    if (name.isEmpty() || name == u"." || name == u"..")
+        return false;
+    for (const QChar c : name) {
+        if (c == u'/' || c == u'\\' || c == u':' || c.unicode() < 0x20)
+            return false;
+    }
+    return true;
+}
+
+Spinner::Spinner(QWidget* parent, int size)
+    : QWidget(parent)
+    , m_picture(new QSvgRenderer(QStringLiteral(":/kestrova/spinner.svg"), this))
+    , m_timer(new QTimer(this))
+{
+    setFixedSize(size, size);
+    setAttribute(Qt::WA_TranslucentBackground);
+    m_timer->setInterval(60);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        m_angle = (m_angle + 30) % 360;
+        update();
+    });
+}
+
+void Spinner::start() { m_timer->start(); }
+void Spinner::stop() { m_timer->stop(); }
+bool Spinner::isAnimating() const { return m_timer->isActive(); }
+
+void Spinner::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(width() / 2.0, height() / 2.0);
+    painter.rotate(m_angle);
+    painter.translate(-width() / 2.0, -height() / 2.0);
+    m_picture->render(&painter, QRectF(rect()));
+}
+
+void warnBox(const QString& text) { ShowMessageDialog(text, MsgKind::Warning, mbOK, 0, MsgButton::OK); }
+void errorBox(const QString& text) { ShowMessageDialog(text, MsgKind::Error, mbOK, 0, MsgButton::OK); }
+void infoBox(const QString& text) { ShowMessageDialog(text, MsgKind::Information, mbOK, 0, MsgButton::OK); }
+
+bool questionBox(const QString& text)
+{
+    return ShowMessageDialog(text, MsgKind::Question, mbYesNo, 0, MsgButton::Yes) == mrYes;
+}
+
+void plainWarning(const QString& text)
+{
+    Sound::instance().play(soundStop);
+    ShowMessageDialog(text, MsgKind::Warning, mbOK, 0, MsgButton::OK);
+}
+
+ServerAddress productionServer()
+{
+    QStringList args = QCoreApplication::arguments();
+    ServerAddress address;
+    if (!resolveServerAddress(args, address))
+        return defaultServerAddress();
+    return address;
+}
+
+} // namespace kestrova

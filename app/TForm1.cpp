@@ -1,0 +1,511 @@
+#include "app/TForm1.h"
+
+#include "app/AppSupport.h"
+#include "app/NewsLine.h"
+#include "app/Remote.h"
+#include "app/Tgirisform.h"
+#include "app/Tkullanicikayit.h"
+#include "app/Tseccari.h"
+#include "common/MessageDialog.h"
+#include "common/Shell.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMovie>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kestrova {
+
+namespace {
+
+QLabel* headerCaption(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("color: #5b2a86; font-weight: bold;"));
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+QLabel* headerValue(const char* name, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setStyleSheet(QStringLiteral("color: #2a143d; font-weight: bold;"));
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+Spinner* searchSpinner(const char* name, QWidget* parent)
+{
+    auto* s = new Spinner(parent, 28);
+    s->setObjectName(QString::fromLatin1(name));
+    s->hide();
+    return s;
+}
+
+QWidget* tabPage(const char* name)
+{
+    auto* page = new QWidget;
+    page->setObjectName(QString::fromLatin1(name));
+    return page;
+}
+
+} // namespace
+
+TForm1::TForm1()
+    : m_bagc(std::make_unique<ServerConnection>())
+{
+    buildUi();
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::buildUi()
+{
+    setObjectName(QStringLiteral("Form1"));
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
+
+    // Header
+    auto* header = new QWidget(central);
+    header->setObjectName(QStringLiteral("ustpanel"));
+    header->setFixedHeight(120);
+    header->setAutoFillBackground(true);
+    header->setStyleSheet(QStringLiteral("#ustpanel { background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
+                                         " stop:0 #ffffff, stop:1 #eadcf5); border-radius: 6px; }"));
+    auto* headerLayout = new QHBoxLayout(header);
+    auto* logo = new QLabel(header);
+    logo->setPixmap(QIcon(QStringLiteral(":/kestrova/logo.svg")).pixmap(220, 96));
+    headerLayout->addWidget(logo);
+    auto* labels = new QGridLayout;
+    kullanicilbl = headerValue("kullanicilbl", header);
+    cariadilbl = headerValue("cariadilbl", header);
+    saticilbl = headerValue("saticilbl", header);
+    labels->addWidget(headerCaption(QStringLiteral("Kullanıcı: "), header), 0, 0);
+    labels->addWidget(kullanicilbl, 0, 1);
+    labels->addWidget(headerCaption(QStringLiteral("Firma: "), header), 1, 0);
+    labels->addWidget(cariadilbl, 1, 1);
+    labels->addWidget(headerCaption(QStringLiteral("Temsilci: "), header), 2, 0);
+    labels->addWidget(saticilbl, 2, 1);
+    labels->setColumnStretch(1, 1);
+    headerLayout->addLayout(labels, 1);
+    banner = new QLabel(header);
+    banner->setObjectName(QStringLiteral("banner"));
+    banner->setFixedSize(480, 110);
+    banner->setScaledContents(true);
+    banner->setPixmap(QIcon(QStringLiteral(":/kestrova/banner.svg")).pixmap(480, 110));
+    headerLayout->addWidget(banner);
+
+    Genelmenu = new QMenu(this);
+    Genelmenu->setObjectName(QStringLiteral("Genelmenu"));
+    M1 = Genelmenu->addAction(QStringLiteral("Mail Gönder"));
+    M1->setObjectName(QStringLiteral("M1"));
+    M1->setEnabled(false); // the mail dialog lands with the web and mail screens
+    Genelmenu->addSeparator();
+    N4 = Genelmenu->addAction(QStringLiteral("Şifre Değiştirme İsteği"));
+    N4->setObjectName(QStringLiteral("N4"));
+    Genelmenu->addSeparator();
+    websiteitem = Genelmenu->addAction(QString());
+    websiteitem->setObjectName(QStringLiteral("websiteitem"));
+    Genelmenu->addSeparator();
+    G1 = Genelmenu->addAction(QStringLiteral("Çıkış"));
+    G1->setObjectName(QStringLiteral("G1"));
+    connect(N4, &QAction::triggered, this, &TForm1::N4Click);
+    connect(websiteitem, &QAction::triggered, this, &TForm1::websiteitemClick);
+    connect(G1, &QAction::triggered, this, &TForm1::G1Click);
+
+    Button3 = new QToolButton(header);
+    Button3->setObjectName(QStringLiteral("Button3"));
+    Button3->setIcon(QIcon(QStringLiteral(":/kestrova/menu.svg")));
+    Button3->setIconSize(QSize(32, 32));
+    Button3->setText(QStringLiteral("Menü"));
+    Button3->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    Button3->setPopupMode(QToolButton::MenuButtonPopup);
+    Button3->setMenu(Genelmenu);
+    Button3->setMinimumSize(80, 80);
+    connect(Button3, &QToolButton::clicked, Button3, &QToolButton::showMenu);
+    headerLayout->addWidget(Button3);
+    layout->addWidget(header);
+
+    // Search bar
+    auto* search = new QWidget(central);
+    search->setFixedHeight(35);
+    auto* searchLayout = new QHBoxLayout(search);
+    searchLayout->setContentsMargins(0, 0, 0, 0);
+    araedit = new QLineEdit(search);
+    araedit->setObjectName(QStringLiteral("araedit"));
+    QFont searchFont = araedit->font();
+    searchFont.setPixelSize(20);
+    araedit->setFont(searchFont);
+    araedit->setMinimumWidth(360);
+    araedit->setPlaceholderText(QStringLiteral("Stok kodu, adı veya OEM no"));
+    forceUpperCase(araedit);
+    searchLayout->addWidget(araedit);
+    aratus = new QPushButton(QStringLiteral("Ara"), search);
+    aratus->setObjectName(QStringLiteral("aratus"));
+    temizletus = new QPushButton(QStringLiteral("Temizle"), search);
+    temizletus->setObjectName(QStringLiteral("temizletus"));
+    searchLayout->addWidget(aratus);
+    searchLayout->addWidget(temizletus);
+    gifstokara = searchSpinner("gifstokara", search);
+    gifyeniler = searchSpinner("gifyeniler", search);
+    gifkampanyali = searchSpinner("gifkampanyali", search);
+    gifduyuru = searchSpinner("gifduyuru", search);
+    giforders = searchSpinner("giforders", search);
+    gifekstre = searchSpinner("gifekstre", search);
+    gifdosyalar = searchSpinner("gifdosyalar", search);
+    gifsanalpos = searchSpinner("gifsanalpos", search);
+    for (Spinner* s : {gifstokara, gifyeniler, gifkampanyali, gifduyuru, giforders, gifekstre, gifdosyalar,
+                       gifsanalpos})
+        searchLayout->addWidget(s);
+    searchLayout->addStretch(1);
+    musteritus = new QPushButton(QStringLiteral("Başka Cari Seç"), search);
+    musteritus->setObjectName(QStringLiteral("musteritus"));
+    musteritus->setIcon(QIcon(QStringLiteral(":/kestrova/status_all.svg")));
+    musteritus->hide();
+    connect(musteritus, &QPushButton::clicked, this, &TForm1::musteritusClick);
+    searchLayout->addWidget(musteritus);
+    layout->addWidget(search);
+
+    // Tabs; their contents come from the catalogue and account screens.
+    sPageControl1 = new QTabWidget(central);
+    sPageControl1->setObjectName(QStringLiteral("sPageControl1"));
+    sPageControl1->setIconSize(QSize(28, 28));
+    sPageControl1->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 110px; min-height: 40px; }"));
+    sstoklistesi = tabPage("sstoklistesi");
+    ssepet = tabPage("ssepet");
+    sonceki = tabPage("sonceki");
+    sccariekstre = tabPage("sccariekstre");
+    syeniler = tabPage("syeniler");
+    skampanyali = tabPage("skampanyali");
+    sTabSheetduyuru = tabPage("sTabSheetduyuru");
+    skredikarti = tabPage("skredikarti");
+    dosyalar = tabPage("dosyalar");
+    const std::pair<QWidget*, std::pair<const char16_t*, const char*>> tabs[] = {
+        {sstoklistesi, {u"Stok Listesi", "tab_stock"}},
+        {ssepet, {u"Sepet", "tab_basket"}},
+        {sonceki, {u"Önceki Siparişler", "tab_orders"}},
+        {sccariekstre, {u"Cari Ekstre", "tab_statement"}},
+        {syeniler, {u"Yeni Stoklar", "tab_new"}},
+        {skampanyali, {u"Kampanyalı Stoklar", "tab_campaign"}},
+        {sTabSheetduyuru, {u"Duyurular", "tab_news"}},
+        {skredikarti, {u"Sanal Pos", "tab_pos"}},
+        {dosyalar, {u"Dosyalar", "tab_files"}},
+    };
+    for (const auto& [page, info] : tabs) {
+        sPageControl1->addTab(page, QIcon(QStringLiteral(":/kestrova/%1.svg").arg(QLatin1String(info.second))),
+                              QString::fromUtf16(info.first));
+    }
+    layout->addWidget(sPageControl1, 1);
+
+    // News line
+    auto* bottom = new QWidget(central);
+    bottom->setFixedHeight(40);
+    bottom->setObjectName(QStringLiteral("altpanel"));
+    bottom->setStyleSheet(QStringLiteral("#altpanel { background: #2a1040; border-radius: 4px; }"
+                                         "#kayanyazi { color: white; }"));
+    auto* bottomLayout = new QHBoxLayout(bottom);
+    bottomLayout->setContentsMargins(6, 0, 6, 0);
+    kayanyazi = new NewsLine(bottom);
+    bottomLayout->addWidget(kayanyazi);
+    layout->addWidget(bottom);
+
+    setCentralWidget(central);
+    setTabOrder(araedit, aratus);
+    araedit->setFocus();
+}
+
+QString TForm1::counterCaption(qint64 count, const QString& suffix) { return QString::number(count) + suffix; }
+
+void TForm1::setTabCounter(QWidget* tab, qint64 count, const QString& suffix)
+{
+    const int index = sPageControl1->indexOf(tab);
+    if (index >= 0)
+        sPageControl1->setTabText(index, counterCaption(count, suffix));
+}
+
+void TForm1::FormCreate()
+{
+    m_indirmeyapiliyormu = false;
+    m_acilisadet = 0;
+    QFont messageFont = QApplication::font();
+    messageFont.setPointSize(15);
+    MessageDialog::setMessageFont(messageFont);
+    QApplication::setApplicationDisplayName(kTitle);
+    setWindowTitle(kTitle);
+
+    m_sbilgi = TSonucBilgisi::Create();
+    m_sbilgi.setBilgiSayarAdi(GetComputerNameText());
+    m_sbilgi.setBilgisayarKullanici(GetWindowsUserName());
+    m_sbilgi.setIcip(GetLocalAddress());
+    m_sbilgi.setBILGISAYARID(GetMachineId());
+
+    const ServerAddress server = productionServer();
+    m_bagc->setHostName(server.host);
+    m_bagc->setPort(server.port);
+    setConnectionFailureNotifier([](const QString& message) { errorBox(message); });
+    websiteitem->setText(kWebSite);
+
+    {
+        Tgirisform login(*m_bagc, m_sbilgi);
+        if (login.exec() != QDialog::Accepted) {
+            endProcess();
+            return;
+        }
+    }
+
+    adaptToAccountKind();
+
+    // The start-up job: header labels, news line, banner, advert count, tab counters, in this order;
+    // each step reports its own connection failure and the next one still runs.
+    BaslikYaz();
+    startupNews();
+}
+
+void TForm1::adaptToAccountKind()
+{
+    const int kind = m_sbilgi.MusteriTipi();
+    musteritus->setVisible(kind == 1 || kind == 2);
+    if (kind == 4) {
+        const int index = sPageControl1->indexOf(skampanyali);
+        if (index >= 0)
+            sPageControl1->removeTab(index);
+    }
+}
+
+void TForm1::BaslikYaz()
+{
+    kullanicilbl->setText(m_sbilgi.ADI());
+    cariadilbl->setText(m_sbilgi.CariAdi());
+    saticilbl->setText(m_sbilgi.SaticiAdi() + QStringLiteral(" Telefonu: ") + m_sbilgi.SaticiTelefon() +
+                       QStringLiteral(" email: ") + m_sbilgi.SaticiMail());
+}
+
+void TForm1::startupNews()
+{
+    struct Out {
+        bool ok = false;
+        QString text;
+    };
+    runInBackground<Out>(
+        this,
+        [c = std::shared_ptr<ServerConnection>(m_bagc->clone())] {
+            Out out;
+            // The start-up steps report their own connection failure, from the worker.
+            if (!EnsureConnected(*c, 1))
+                return out;
+            TServerMethods1Client client(*c);
+            auto text = client.KayanYaziGetir();
+            c->close();
+            if (text) {
+                out.ok = true;
+                out.text = *text;
+            }
+            return out;
+        },
+        [this](Out& out) {
+            if (out.ok) {
+                kayanyazi->stop();
+                kayanyazi->clearItems();
+                if (!out.text.trimmed().isEmpty())
+                    kayanyazi->addHtmlItem(out.text);
+                kayanyazi->start();
+            }
+            startupBanner();
+        });
+}
+
+void TForm1::startupBanner()
+{
+    runInBackground<QByteArray>(
+        this,
+        [c = std::shared_ptr<ServerConnection>(m_bagc->clone())] {
+            QByteArray bytes;
+            if (!EnsureConnected(*c, 1))
+                return bytes;
+            TServerMethods1Client client(*c);
+            qint64 size = 0;
+            auto answer = client.BannerResimVer(size);
+            c->close();
+            // Only a complete picture replaces the built-in one; anything else is dropped quietly.
+            if (answer && size != 0 && answer->size() == size)
+                bytes = *answer;
+            return bytes;
+        },
+        [this](QByteArray& bytes) {
+            if (!bytes.isEmpty())
+                showBanner(bytes);
+            startupAdvertCount();
+        });
+}
+
+void TForm1::showBanner(const QByteArray& picture)
+{
+    auto* bytes = new QBuffer(this);
+    bytes->setData(picture);
+    bytes->open(QIODevice::ReadOnly);
+    auto* movie = new QMovie(bytes, QByteArray(), this);
+    if (!movie->isValid()) {
+        delete movie;
+        delete bytes;
+        return;
+    }
+    delete m_bannerMovie;
+    delete m_bannerBytes;
+    m_bannerMovie = movie;
+    m_bannerBytes = bytes;
+    banner->setMovie(movie);
+    movie->start();
+}
+
+void TForm1::startupAdvertCount()
+{
+    struct Out {
+        bool connected = false;
+        int count = 0;
+    };
+    m_acilisadet = 0;
+    runInBackground<Out>(
+        this,
+        [c = std::shared_ptr<ServerConnection>(m_bagc->clone())] {
+            Out out;
+            if (!EnsureConnected(*c, 1))
+                return out;
+            out.connected = true;
+            TServerMethods1Client client(*c);
+            auto count = client.AcilisReklamAdet();
+            c->close();
+            if (count)
+                out.count = *count;
+            return out;
+        },
+        [this](Out& out) {
+            if (out.connected) {
+                m_acilisadet = out.count;
+                setTabCounter(sTabSheetduyuru, m_acilisadet, QStringLiteral("=Duyurular"));
+            }
+            startupCounters();
+        });
+}
+
+void TForm1::startupCounters()
+{
+    using Row = std::array<qint64, 3>;
+    runInBackground<QList<Row>>(
+        this,
+        [c = std::shared_ptr<ServerConnection>(m_bagc->clone()), copy = m_sbilgi] {
+            QList<Row> rows;
+            if (!EnsureConnected(*c, 1))
+                return rows;
+            TServerMethods1Client client(*c);
+            MemTable t;
+            const bool ok = client.BalonGetir(copy, t);
+            c->close();
+            if (!ok || t.columnCount() < 3)
+                return rows;
+            for (int row = 0; row < t.rowCount(); ++row)
+                rows.append({t.intAt(row, 0), t.intAt(row, 1), t.intAt(row, 2)});
+            return rows;
+        },
+        [this](QList<Row>& rows) {
+            for (const Row& row : rows) {
+                m_sepettevar = false;
+                m_sepettevar = row[0] > 0;
+                setTabCounter(ssepet, row[0], QStringLiteral("=Sepet"));
+                setTabCounter(syeniler, row[1], QStringLiteral("=Yeni Stoklar"));
+                setTabCounter(skampanyali, row[2], QStringLiteral("=Kampanyalı"));
+            }
+            m_startupDone = true;
+            if (m_acilisadet != 0 && AcilisReklamGoster)
+                AcilisReklamGoster();
+        });
+}
+
+void TForm1::musteritusClick()
+{
+    {
+        Tseccari choose(this, *m_bagc, m_sbilgi);
+        choose.SepetSayisiYaz();
+        choose.TusSonuclari();
+        choose.exec();
+    }
+    BaslikYaz();
+    if (SepetYukle)
+        SepetYukle();
+    if (StokListesiBosalt)
+        StokListesiBosalt();
+    setTabCounter(sstoklistesi, 0, QStringLiteral("=Stok Listesi"));
+    sPageControl1->setCurrentWidget(sstoklistesi);
+    araedit->selectAll();
+    araedit->setFocus();
+}
+
+void TForm1::N4Click()
+{
+    auto dialog = Tkullanicikayit::Ac(this, *m_bagc, m_sbilgi);
+    dialog->exec();
+}
+
+void TForm1::websiteitemClick()
+{
+    Shell::instance().open(websiteitem->text());
+    araedit->selectAll();
+    araedit->setFocus();
+}
+
+void TForm1::G1Click() { close(); }
+
+bool TForm1::FormCloseQuery()
+{
+    if (m_sepettevar) {
+        if (questionBox(QStringLiteral("Sepette ürünler bulunmaktadır. !\r\nKontrol Etmek İster misiniz !"))) {
+            sPageControl1->setCurrentWidget(ssepet);
+            return false;
+        }
+    }
+    return questionBox(QStringLiteral("Programdan Çıkmak İstiyor musunuz ?"));
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // The window goes away at once; the process ends when the exit notice's completion runs.
+    event->ignore();
+    if (m_exiting)
+        return;
+    if (!FormCloseQuery())
+        return;
+    m_exiting = true;
+    hide();
+    CikisGonder();
+}
+
+void TForm1::CikisGonder()
+{
+    runInBackground<bool>(
+        this,
+        [c = std::shared_ptr<ServerConnection>(m_bagc->clone()), copy = m_sbilgi] {
+            if (!EnsureConnected(*c, 0))
+                return false;
+            TServerMethods1Client client(*c);
+            const bool sent = client.CikisGonder(copy); // a failure is only noted
+            c->close();
+            return sent;
+        },
+        [](bool&) { endProcess(); });
+}
+
+} // namespace kestrova

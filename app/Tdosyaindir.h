@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDialog>
+#include <QUrl>
+
+class QLabel;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QProgressBar;
+
+namespace kestrova {
+
+// The update download: fetches the installer from the download host, saves it in the documents
+// folder, starts it with "/silent" and ends the process. An error ends the process too, after its
+// message; a failed, partial or error-status download is never started.
+class Tdosyaindir final : public QDialog {
+public:
+    static inline const QString kInstallerName = QStringLiteral("KestrovaSetup.exe");
+
+    Tdosyaindir(QWidget* owner, int serverVersion);
+    ~Tdosyaindir() override;
+
+    // The installer's address under a web base ("http://host:port").
+    static QUrl installerUrl(const QUrl& webBase);
+    // "Bilgi: %50,00  İndirilen: 1,50/3,00 Mb" for 1.5 MB of 3 MB under Turkish settings.
+    static QString progressText(qint64 received, qint64 total, const QLocale& locale);
+
+    QLabel* sLabel1 = nullptr;
+    QLabel* bilgi = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    bool basladi() const { return m_basladi; }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void FormActivate();
+    void downloadProgress(qint64 received, qint64 total);
+    void finished();
+    [[noreturn]] void fail(const QString& errorText);
+
+    QUrl m_url;
+    bool m_basladi = false;
+    QNetworkAccessManager* m_http = nullptr;
+    QNetworkReply* m_reply = nullptr;
+};
+
+} // namespace kestrova

@@ -1,0 +1,240 @@
+#include "app/Tkullanicikayit.h"
+
+#include "app/AppSupport.h"
+#include "app/Remote.h"
+
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kestrova {
+
+namespace {
+
+QLabel* heading(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("color: white; background: #6a3595; padding: 4px;"));
+    return label;
+}
+
+QLineEdit* edit(QWidget* parent, const char* name)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    return e;
+}
+
+} // namespace
+
+std::unique_ptr<Tkullanicikayit> Tkullanicikayit::Yeni(QWidget* owner, const ServerConnection& connection,
+                                                       const TSonucBilgisi& bilgi)
+{
+    return std::make_unique<Tkullanicikayit>(owner, tyeni, connection, bilgi);
+}
+
+std::unique_ptr<Tkullanicikayit> Tkullanicikayit::Ac(QWidget* owner, const ServerConnection& connection,
+                                                     const TSonucBilgisi& bilgi)
+{
+    return std::make_unique<Tkullanicikayit>(owner, teski, connection, bilgi);
+}
+
+Tkullanicikayit::Tkullanicikayit(QWidget* owner, TIstek kind, const ServerConnection& connection,
+                                 const TSonucBilgisi& bilgi)
+    : QDialog(owner)
+    , m_durum(kind)
+    , m_con(connection.clone())
+{
+    setObjectName(QStringLiteral("kullanicikayit"));
+    m_Bilgim.Kopyala(bilgi);
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(13);
+    f.setBold(true);
+    setFont(f);
+    resize(705, 514);
+
+    auto* layout = new QVBoxLayout(this);
+    lblid = new QLabel(this);
+    lblid->setObjectName(QStringLiteral("lblid"));
+    layout->addWidget(lblid);
+
+    layout->addWidget(heading(QStringLiteral("Firma Bilgileri"), this));
+    auto* firm = new QGridLayout;
+    firmaadi = edit(this, "firmaadi");
+    adres1 = edit(this, "adres1");
+    adres2 = edit(this, "adres2");
+    ilce = edit(this, "ilce");
+    sehir = edit(this, "sehir");
+    telefon = edit(this, "telefon");
+    fax = edit(this, "fax");
+    vd = edit(this, "vd");
+    vn = edit(this, "vn");
+    yetkili = edit(this, "yetkili");
+    int row = 0;
+    auto addRow = [&](QGridLayout* grid, const QString& caption, QLineEdit* a, QLineEdit* b = nullptr) {
+        grid->addWidget(new QLabel(caption, this), row, 0, Qt::AlignRight);
+        if (b) {
+            grid->addWidget(a, row, 1);
+            grid->addWidget(b, row, 2);
+        } else {
+            grid->addWidget(a, row, 1, 1, 2);
+        }
+        ++row;
+    };
+    addRow(firm, QStringLiteral("Firma Adı:"), firmaadi);
+    addRow(firm, QStringLiteral("Adres:"), adres1);
+    addRow(firm, QStringLiteral("Adres2:"), adres2);
+    addRow(firm, QStringLiteral("İlçe/Şehir:"), ilce, sehir);
+    addRow(firm, QStringLiteral("Telefon/Fax:"), telefon, fax);
+    addRow(firm, QStringLiteral("Vergi Dairesi / No:"), vd, vn);
+    addRow(firm, QStringLiteral("Yetkili:"), yetkili);
+    firm->setColumnStretch(1, 1);
+    firm->setColumnStretch(2, 1);
+    layout->addLayout(firm);
+
+    layout->addWidget(heading(QStringLiteral("Kullanıcı Bilgileri"), this));
+    auto* user = new QGridLayout;
+    row = 0;
+    kullaniciadi = edit(this, "kullaniciadi");
+    sifre = edit(this, "sifre");
+    mail = edit(this, "mail");
+    kargoambar = edit(this, "kargoambar");
+    addRow(user, QStringLiteral("Kullanıcı Adı:"), kullaniciadi);
+    addRow(user, QStringLiteral("Şifre:"), sifre);
+    addRow(user, QStringLiteral("Mail:"), mail);
+    addRow(user, QStringLiteral("Kargo Ambar:"), kargoambar);
+    user->setColumnStretch(1, 1);
+    user->setColumnStretch(2, 1);
+    layout->addLayout(user);
+    layout->addStretch(1);
+
+    auto* buttons = new QHBoxLayout;
+    gonder = new QPushButton(QStringLiteral("Gönder"), this);
+    gonder->setObjectName(QStringLiteral("gonder"));
+    gonder->setAutoDefault(false);
+    kapat = new QPushButton(QStringLiteral("Kapat"), this);
+    kapat->setObjectName(QStringLiteral("kapat"));
+    kapat->setAutoDefault(false);
+    for (QPushButton* b : {gonder, kapat})
+        b->setMinimumSize(140, 36);
+    buttons->addWidget(gonder);
+    buttons->addStretch(1);
+    buttons->addWidget(kapat);
+    layout->addLayout(buttons);
+
+    QWidget* order[] = {firmaadi, adres1, adres2, ilce, sehir, telefon, fax, vd, vn,
+                        yetkili, kullaniciadi, sifre, mail, kargoambar, gonder, kapat};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    connect(gonder, &QPushButton::clicked, this, &Tkullanicikayit::GonderClick);
+    connect(kapat, &QPushButton::clicked, this, &Tkullanicikayit::KapatClick);
+
+    m_idsi = GetMachineId();
+    lblid->setText(QStringLiteral("Bilgisayar ID: ") + m_idsi);
+
+    if (m_durum == tyeni) {
+        setWindowTitle(QStringLiteral("B2B İstek Formu"));
+    } else {
+        kullaniciadi->setText(m_Bilgim.ADI());
+        firmaadi->setText(m_Bilgim.CariAdi());
+        loadAccount();
+        setWindowTitle(QStringLiteral("Şifre Değiştirme İsteği"));
+    }
+    if (owner)
+        move(owner->window()->frameGeometry().center() - rect().center());
+}
+
+Tkullanicikayit::~Tkullanicikayit() = default;
+
+QString Tkullanicikayit::mailSubject() const
+{
+    return m_durum == tyeni ? QStringLiteral("B2B Yeni Kullanıcı İstek")
+                            : QStringLiteral("Şifre Değiştirme İsteği");
+}
+
+void Tkullanicikayit::loadAccount()
+{
+    m_con->close();
+    if (!EnsureConnected(*m_con, 1))
+        return;
+    TServerMethods1Client client(*m_con);
+    const auto card = client.MobilCariBilgisiGetir(0, m_idsi);
+    m_con->close();
+    if (!card) {
+        errorBox(client.lastError()); // the address edits stay empty
+        return;
+    }
+    const TMobilCariBilgisi& c = *card;
+    adres1->setText(c.ADRES1());
+    adres2->setText(c.ADRES2());
+    ilce->setText(c.ILCE());
+    sehir->setText(c.SEHIR());
+    telefon->setText(c.TEL1());
+    fax->setText(c.FAX1());
+    vd->setText(c.VERGIDAIRESI());
+    vn->setText(c.VERGINO());
+}
+
+void Tkullanicikayit::GonderClick()
+{
+    const std::pair<QLineEdit*, const char16_t*> required[] = {
+        {firmaadi, u"Firma Adı boş olamaz !"},   {adres1, u"Adres boş olamaz !"},
+        {ilce, u"İlçe Adı boş olamaz !"},        {sehir, u"Şehir Adı boş olamaz !"},
+        {telefon, u"Telefon  boş olamaz !"},     {yetkili, u"Yetkili  boş olamaz !"},
+        {kullaniciadi, u"Kullanıcı  boş olamaz !"}, {sifre, u"Şifre  boş olamaz !"},
+        {mail, u"Mail  boş olamaz !"},
+    };
+    for (const auto& [field, message] : required) {
+        if (field->text().trimmed().isEmpty()) {
+            field->selectAll();
+            field->setFocus();
+            warnBox(QString::fromUtf16(message));
+            return;
+        }
+    }
+    m_con->close();
+    if (!EnsureConnected(*m_con, 1))
+        return;
+    TServerMethods1Client client(*m_con);
+    const auto sent = client.MailGonserCari(m_idsi, mailSubject(), firmaadi->text(), adres1->text(),
+                                            adres2->text(), ilce->text(), sehir->text(), telefon->text(),
+                                            fax->text(), vd->text(), vn->text(), yetkili->text(),
+                                            kullaniciadi->text(), sifre->text(), mail->text(),
+                                            kargoambar->text());
+    m_con->close();
+    if (!sent) {
+        errorBox(client.lastError());
+        return;
+    }
+    infoBox(QStringLiteral("İsteğiniz Gönderildi!"));
+}
+
+void Tkullanicikayit::KapatClick() { reject(); }
+
+bool SifremiUnuttumGonder(const ServerConnection& bagim, const QString& idsi)
+{
+    const std::unique_ptr<ServerConnection> con = bagim.clone();
+    if (!EnsureConnected(*con, 0))
+        return false;
+    TServerMethods1Client client(*con);
+    const auto card = client.MobilCariBilgisiGetir(0, idsi);
+    if (!card) {
+        con->close();
+        return false;
+    }
+    const TMobilCariBilgisi& c = *card;
+    client.MailGonserCari(idsi, QStringLiteral("Şifre Unutma Bilgilendirme"), c.CARIADI(), c.ADRES1(),
+                          c.ADRES2(), c.ILCE(), c.SEHIR(), c.TEL1(), c.FAX1(), c.VERGIDAIRESI(),
+                          c.VERGINO(), c.YETKILI(), c.KULLANICIADI(), c.SIFRE(), c.MAIL(), QString());
+    con->close();
+    infoBox(QStringLiteral("İsteğiniz işleme alındı !\r\nEn kısa sürede size dönülecektir.!\r\n"
+                           "Bizim sisteme mail adresiniz kayıtlıysa mail kutunuzu kontrol ediniz."));
+    return true;
+}
+
+} // namespace kestrova

@@ -1,0 +1,508 @@
+#include "app/Tseccari.h"
+
+#include "app/AppSupport.h"
+#include "app/Remote.h"
+#include "app/Ttarihsec.h"
+#include "common/NumberFormat.h"
+#include "common/Shell.h"
+#include "widgets/grid/DataGrid.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace kestrova {
+
+namespace {
+
+Tseccari::BalancesOpener& balancesOpener()
+{
+    static Tseccari::BalancesOpener opener;
+    return opener;
+}
+
+QList<GridColumn> customerColumns()
+{
+    auto col = [](const char* field, const char16_t* caption, bool shown, CellKind kind = CellKind::Text) {
+        GridColumn c;
+        c.field = QString::fromLatin1(field);
+        c.caption = QString::fromUtf16(caption);
+        c.visible = shown;
+        c.kind = kind;
+        return c;
+    };
+    return {
+        col("CARINO", u"Cari No", false, CellKind::Number),
+        col("CARIKOD", u"Cari Kod", true),
+        col("CARIADI", u"Cari Adı", true),
+        col("SATICISI", u"Satıcısı", true),
+        col("TLBAKIYE", u"Bakiye", true, CellKind::Number),
+        col("DURUM", u"Durum", true),
+        col("OZELKOD", u"Özel Kod", false),
+        col("KOD1", u"Kod 1", false),
+        col("KOD2", u"Kod 2", false),
+        col("KOD3", u"Kod 3", false),
+        col("KOD4", u"Kod 4", false),
+        col("KOD5", u"Kod 5", false),
+        col("TEL1", u"Telefon 1", false),
+        col("TEL2", u"Telefon 2", false),
+        col("ILCE", u"İlçe", false),
+        col("IL", u"İl", false),
+        col("GSM", u"Gsm", false),
+        col("SEPET", u"Sepet", true, CellKind::Number),
+        col("YETKILI", u"Yetkili", false),
+        col("INDIRIM", u"İndirim %", false, CellKind::Number),
+        col("VADE", u"Vade", false, CellKind::Number),
+        col("VADEKONTROLGUN", u"Vade Kontrol Gün", false, CellKind::Number),
+        col("VADEKONTROLAY", u"Vade Kontrol Ay", false, CellKind::Number),
+        col("VERGIDAIRESI", u"Vergi Dairesi", false),
+        col("VERGINO", u"Vergi No", false),
+        col("ADRES1", u"Adres 1", false),
+        col("ADRES2", u"Adres 2", false),
+        col("ANAGRUP", u"Ana Grup", false),
+        col("ALTGRUP", u"Alt Grup", false),
+        col("FAX1", u"Fax 1", false),
+        col("FAX2", u"Fax 2", false),
+        col("EMAIL", u"E-mail", false),
+        col("ALINDI", u"Alındı", true, CellKind::Number),
+        col("ONAYLANDI", u"Onaylandı", true, CellKind::Number),
+        col("GORULDU", u"Görüldü", true, CellKind::Number),
+        col("HAZIRLANDI", u"Hazırlandı", true, CellKind::Number),
+        col("PARCALIHAZIRLANDI", u"Parçalı Hazırlandı", true, CellKind::Number),
+    };
+}
+
+QPushButton* statusButton(QWidget* parent, const char* name, const char* picture, const QString& hint)
+{
+    auto* b = new QPushButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setIcon(QIcon(QStringLiteral(":/kestrova/%1.svg").arg(QLatin1String(picture))));
+    b->setIconSize(QSize(40, 40));
+    b->setToolTip(hint);
+    b->setFixedSize(155, 60);
+    b->setAutoDefault(false);
+    QFont f = b->font();
+    f.setPixelSize(22);
+    f.setBold(true);
+    b->setFont(f);
+    return b;
+}
+
+} // namespace
+
+void Tseccari::setBalancesOpener(BalancesOpener opener) { balancesOpener() = std::move(opener); }
+
+Tseccari::Tseccari(QWidget* owner, ServerConnection& bag, TSonucBilgisi& bilgim)
+    : QDialog(owner)
+    , m_bag(bag)
+    , m_bilgim(bilgim)
+{
+    setObjectName(QStringLiteral("seccari"));
+    setWindowTitle(QStringLiteral("Cari Seçimi"));
+    auto* layout = new QVBoxLayout(this);
+
+    auto* buttons = new QHBoxLayout;
+    sBitBtn2 = statusButton(this, "sBitBtn2", "status_all", QStringLiteral("Tüm Carileri Listeler"));
+    sepettus = statusButton(this, "sepettus", "status_basket",
+                            QStringLiteral("Sipariş sepetinde \r\nstok olan carileri listeler."));
+    alinditus = statusButton(this, "alinditus", "status_received", QStringLiteral("Yeni Alınan \r\nSiparişleri Listeler"));
+    onaylanditus = statusButton(this, "onaylanditus", "status_approved", QStringLiteral("Onaylanan Siparişler"));
+    goruldutus = statusButton(this, "goruldutus", "status_seen", QStringLiteral("Görülen Siparişler"));
+    parcalihazirlandi =
+        statusButton(this, "parcalihazirlandi", "status_partial", QStringLiteral("Eksik Hazırlanan siparişler"));
+    hazirlanditus = statusButton(this, "hazirlanditus", "status_prepared", QStringLiteral("Hazırlanan Siparişler"));
+    sevktus = statusButton(this, "sevktus", "status_shipped", QStringLiteral("Sevk Edilen Siparişler"));
+    const std::pair<QPushButton*, int> codes[] = {{sepettus, 1},     {alinditus, 2},         {onaylanditus, 3},
+                                                  {goruldutus, 4},   {parcalihazirlandi, 5}, {hazirlanditus, 6},
+                                                  {sevktus, 7}};
+    buttons->addWidget(sBitBtn2);
+    connect(sBitBtn2, &QPushButton::clicked, this, &Tseccari::sBitBtn2Click);
+    for (const auto& [button, code] : codes) {
+        buttons->addWidget(button);
+        connect(button, &QPushButton::clicked, this, [this, code = code] { statusClick(code); });
+    }
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+
+    NEdit1 = new QLineEdit(this);
+    NEdit1->setObjectName(QStringLiteral("NEdit1"));
+    NEdit1->setPlaceholderText(QStringLiteral("Cari kodu veya adı ile arayın"));
+    QFont searchFont = NEdit1->font();
+    searchFont.setPixelSize(18);
+    NEdit1->setFont(searchFont);
+    forceUpperCase(NEdit1);
+    connect(NEdit1, &QLineEdit::returnPressed, this, &Tseccari::NEdit1Enter);
+    layout->addWidget(NEdit1);
+
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    grid = new DataGrid(splitter);
+    grid->setObjectName(QStringLiteral("cxGrid1"));
+    grid->setColumns(customerColumns());
+    grid->setFooterItems({FooterItem{QStringLiteral("CARIKOD"), FooterKind::Count, {}}});
+    grid->setRowSelect(true);
+    grid->attach(&CARILER);
+    connect(grid, &DataGrid::focusedRowChanged, this, &Tseccari::detailChanged);
+    connect(grid, &DataGrid::rowDoubleClicked, this, &Tseccari::SecClick);
+
+    popup = new QMenu(this);
+    C1 = popup->addAction(QStringLiteral("Cari Özeti Göster"));
+    C1->setObjectName(QStringLiteral("C1"));
+    popup->addSeparator();
+    B1 = popup->addAction(QStringLiteral("Bakiyelerini Göster"));
+    B1->setObjectName(QStringLiteral("B1"));
+    B1->setEnabled(bool(balancesOpener()));
+    popup->addSeparator();
+    CariAlSatTablosuSatcl1 = popup->addAction(QStringLiteral("Cari Alış Satış Tablosu (Satıcılı)"));
+    CariAlSatTablosuSatcl1->setObjectName(QStringLiteral("CariAlSatTablosuSatcl1"));
+    CariTopluAlacakVadeleri1 = popup->addAction(QStringLiteral("Cari Toplu Alacak Vadeleri"));
+    CariTopluAlacakVadeleri1->setObjectName(QStringLiteral("CariTopluAlacakVadeleri1"));
+    connect(C1, &QAction::triggered, this, &Tseccari::C1Click);
+    connect(B1, &QAction::triggered, this, &Tseccari::B1Click);
+    connect(CariAlSatTablosuSatcl1, &QAction::triggered, this, &Tseccari::CariAlSatTablosuSatcl1Click);
+    connect(CariTopluAlacakVadeleri1, &QAction::triggered, this, &Tseccari::CariTopluAlacakVadeleri1Click);
+    grid->setPopupMenu(popup);
+
+    detay = new QWidget(splitter);
+    detay->setObjectName(QStringLiteral("detay"));
+    detay->setMinimumWidth(300);
+    auto* detailLayout = new QVBoxLayout(detay);
+    auto* title = new QLabel(QStringLiteral("Cari Bilgileri"), detay);
+    title->setStyleSheet(QStringLiteral("color: white; background: #6a3595; padding: 6px; font-weight: bold;"));
+    detailLayout->addWidget(title);
+    auto* form = new QFormLayout;
+    auto value = [&](const char* name) {
+        auto* l = new QLabel(detay);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setWordWrap(true);
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        return l;
+    };
+    carikod = value("carikod");
+    cariadi = value("cariadi");
+    yetkili = value("yetkili");
+    ozelkod = value("ozelkod");
+    anagrup = value("anagrup");
+    altgrup = value("altgrup");
+    adres1 = value("adres1");
+    adres2 = value("adres2");
+    ilce = value("ilce");
+    vergi = value("vergi");
+    telefon1 = value("telefon1");
+    telefon2 = value("telefon2");
+    fax1 = value("fax1");
+    fax2 = value("fax2");
+    gsm = value("gsm");
+    email = value("email");
+    indirim = value("indirim");
+    vade = value("vade");
+    bakiye = value("bakiye");
+    bakiye->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto pair = [&](QLabel* a, QLabel* b) {
+        auto* w = new QWidget(detay);
+        auto* h = new QVBoxLayout(w);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(0);
+        h->addWidget(a);
+        h->addWidget(b);
+        return w;
+    };
+    form->addRow(QStringLiteral("CariKod:"), carikod);
+    form->addRow(QStringLiteral("Cari Adı:"), cariadi);
+    form->addRow(QStringLiteral("Yetkili:"), yetkili);
+    form->addRow(QStringLiteral("Özel Kod:"), ozelkod);
+    form->addRow(QStringLiteral("Ana Grup:"), anagrup);
+    form->addRow(QStringLiteral("Alt Grup:"), altgrup);
+    form->addRow(QStringLiteral("Adres:"), pair(adres1, adres2));
+    form->addRow(QStringLiteral(""), ilce);
+    form->addRow(QStringLiteral("Vergi D.:"), vergi);
+    form->addRow(QStringLiteral("Telefon:"), pair(telefon1, telefon2));
+    form->addRow(QStringLiteral("Fax:"), pair(fax1, fax2));
+    form->addRow(QStringLiteral("Gsm:"), gsm);
+    form->addRow(QStringLiteral("E-mail:"), email);
+    form->addRow(QStringLiteral("İndirim %:"), indirim);
+    form->addRow(QStringLiteral("Vade (Gün):"), vade);
+    form->addRow(QStringLiteral("Bakiye:"), bakiye);
+    detailLayout->addLayout(form);
+    detailLayout->addStretch(1);
+    detay->hide();
+    splitter->addWidget(grid);
+    splitter->addWidget(detay);
+    splitter->setStretchFactor(0, 1);
+    splitter->setSizes({900, 380});
+    layout->addWidget(splitter, 1);
+
+    auto* bottom = new QHBoxLayout;
+    secbtn = new QPushButton(QStringLiteral("Seç"), this);
+    secbtn->setObjectName(QStringLiteral("secbtn"));
+    vazgecbtn = new QPushButton(QStringLiteral("Vazgeç"), this);
+    vazgecbtn->setObjectName(QStringLiteral("vazgecbtn"));
+    for (QPushButton* b : {secbtn, vazgecbtn}) {
+        b->setMinimumSize(150, 38);
+        b->setAutoDefault(false);
+    }
+    bottom->addWidget(secbtn);
+    bottom->addStretch(1);
+    bottom->addWidget(vazgecbtn);
+    layout->addLayout(bottom);
+    connect(secbtn, &QPushButton::clicked, this, &Tseccari::SecClick);
+    connect(vazgecbtn, &QPushButton::clicked, this, &Tseccari::VazgecClick);
+
+    NEdit1->setFocus();
+}
+
+Tseccari::~Tseccari() { grid->detach(); }
+
+void Tseccari::showEvent(QShowEvent* event)
+{
+    if (const QScreen* screen = this->screen()) {
+        const QRect work = screen->availableGeometry();
+        setGeometry(work.left() + 50, work.top() + 50, work.width() - 100, work.height() - 100);
+    }
+    QDialog::showEvent(event);
+}
+
+bool Tseccari::callServer(const std::function<bool(TServerMethods1Client&)>& call)
+{
+    // Used directly, not cloned: everything here runs on the UI thread, and the caller's own
+    // background work uses clones of it.
+    QString error;
+    if (!m_bag.open(&error)) {
+        errorBox(error);
+        return false;
+    }
+    bool ok = false;
+    {
+        TServerMethods1Client client(m_bag);
+        ok = call(client);
+        if (!ok)
+            error = client.lastError();
+    }
+    m_bag.close();
+    if (!ok)
+        errorBox(error);
+    return ok;
+}
+
+void Tseccari::SepetSayisiYaz()
+{
+    std::optional<qint32> count;
+    if (!callServer([&](TServerMethods1Client& client) {
+            count = client.SepetSayisi(m_bilgim);
+            return count.has_value();
+        }))
+        return;
+    sepettus->setText(*count < 1 ? QString() : QString::number(*count));
+}
+
+void Tseccari::TusSonuclari()
+{
+    std::optional<TTusSonuclari> counts;
+    if (!callServer([&](TServerMethods1Client& client) {
+            counts = client.TusSonuclariVer(m_bilgim);
+            return counts.has_value();
+        }))
+        return;
+    TTusSonuclari t;
+    t.Kopyala(*counts);
+    alinditus->setText(QString::number(t.Alindi()));
+    onaylanditus->setText(QString::number(t.Onaylandi()));
+    goruldutus->setText(QString::number(t.Goruldu()));
+    parcalihazirlandi->setText(QString::number(t.ParcaliHazirlandi()));
+    hazirlanditus->setText(QString::number(t.Hazirlandi()));
+    sevktus->setText(QString::number(t.SevkEdildi()));
+}
+
+void Tseccari::fillList(const MemTable& table)
+{
+    grid->beginUpdate();
+    grid->detach();
+    CARILER.copyFrom(table);
+    CARILER.open();
+    FormatFloatFields(CARILER);
+    grid->attach(&CARILER);
+    grid->endUpdate();
+    grid->bestFit();
+    if (CARILER.rowCount() > 0)
+        grid->setFocusedRow(0);
+    detailChanged();
+}
+
+void Tseccari::NEdit1Enter()
+{
+    const QString text = NEdit1->text();
+    MemTable table;
+    if (!callServer([&](TServerMethods1Client& client) { return client.CariAra(m_bilgim, text, table); }))
+        return;
+    fillList(table);
+    NEdit1->selectAll();
+    NEdit1->setFocus();
+}
+
+void Tseccari::sBitBtn2Click()
+{
+    NEdit1->clear();
+    NEdit1Enter();
+}
+
+void Tseccari::statusClick(int code)
+{
+    MemTable table;
+    if (!callServer([&](TServerMethods1Client& client) { return client.CariSepetVer(m_bilgim, code, table); }))
+        return;
+    fillList(table);
+    if (code == 1) {
+        NEdit1->selectAll();
+        NEdit1->setFocus();
+    }
+}
+
+QString Tseccari::focusedText(const char* field) const
+{
+    const int row = grid->focusedRow();
+    if (row < 0 || row >= CARILER.rowCount())
+        return {};
+    const int column = CARILER.columnIndex(QString::fromLatin1(field));
+    return column < 0 ? QString() : CARILER.textAt(row, column);
+}
+
+int Tseccari::focusedCarino() const
+{
+    const int row = grid->focusedRow();
+    if (row < 0 || row >= CARILER.rowCount())
+        return 0;
+    const int column = CARILER.columnIndex(u"CARINO");
+    return column < 0 ? 0 : int(CARILER.intAt(row, column));
+}
+
+void Tseccari::detailChanged()
+{
+    const int row = grid->focusedRow();
+    if (row < 0 || row >= CARILER.rowCount()) {
+        detay->hide();
+        return;
+    }
+    carikod->setText(focusedText("CARIKOD"));
+    cariadi->setText(focusedText("CARIADI"));
+    yetkili->setText(focusedText("YETKILI"));
+    ozelkod->setText(focusedText("OZELKOD"));
+    anagrup->setText(focusedText("ANAGRUP"));
+    altgrup->setText(focusedText("ALTGRUP"));
+    adres1->setText(focusedText("ADRES1"));
+    adres2->setText(focusedText("ADRES2"));
+    ilce->setText(focusedText("ILCE") + u'/' + focusedText("IL"));
+    vergi->setText(focusedText("VERGIDAIRESI") + u'/' + focusedText("VERGINO"));
+    telefon1->setText(focusedText("TEL1"));
+    telefon2->setText(focusedText("TEL2"));
+    fax1->setText(focusedText("FAX1"));
+    fax2->setText(focusedText("FAX2"));
+    gsm->setText(focusedText("GSM"));
+    email->setText(focusedText("EMAIL"));
+    const int balanceColumn = CARILER.columnIndex(u"TLBAKIYE");
+    const double balance = balanceColumn < 0 ? 0.0 : CARILER.doubleAt(row, balanceColumn);
+    bakiye->setText(formatFloat(kMoneyFormat, balance) + u' ' + focusedText("DURUM"));
+    vade->setText(focusedText("VADE"));
+    indirim->setText(focusedText("INDIRIM"));
+    detay->show();
+}
+
+void Tseccari::SecClick()
+{
+    const int row = grid->focusedRow();
+    if (row < 0 || row >= CARILER.rowCount())
+        return;
+    const int carino = focusedCarino();
+    if (carino <= 0)
+        return;
+    m_bilgim.setCARINO(carino);
+    m_bilgim.setcarikod(focusedText("CARIKOD"));
+    m_bilgim.setCariAdi(focusedText("CARIADI"));
+    accept();
+}
+
+void Tseccari::VazgecClick() { endProcess(); }
+
+QString Tseccari::reportPath(const QString& folder, int r, int c)
+{
+    return QDir(folder).filePath(QStringLiteral("rapor") + QString::number(qint64(r) + c) + QStringLiteral(".pdf"));
+}
+
+double Tseccari::dayNumber(const QDate& date) { return double(QDate(1899, 12, 30).daysTo(date)); }
+
+bool Tseccari::RaporAl(int r, int c, const QString& name, const QDate& from, const QDate& to)
+{
+    const QString folder = DocumentsFolder();
+    const QString path = reportPath(folder, r, c);
+    if (folder.isEmpty() || !isPlainFileName(QFileInfo(path).fileName()))
+        return false;
+    QFile::remove(path);
+    std::optional<QByteArray> report;
+    qint64 size = 0;
+    if (m_bag.open()) {
+        TServerMethods1Client client(m_bag);
+        report = client.RaporGetir(r, r, m_bilgim.Sirano(), c, name, dayNumber(from), dayNumber(to), size);
+    }
+    m_bag.close();
+    // A failed or incomplete transfer leaves no file and opens nothing; no message either.
+    if (!report || size == 0 || report->size() != size)
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(*report) != report->size() || !file.commit())
+        return false;
+    Shell::instance().open(path);
+    return true;
+}
+
+void Tseccari::C1Click()
+{
+    if (focusedCarino() <= 0)
+        return;
+    Ttarihsec dates(this);
+    dates.tekTarih();
+    if (dates.exec() != QDialog::Accepted)
+        return;
+    RaporAl(6, focusedCarino(), focusedText("SATICISI"), dates.tarih1(), dates.tarih1());
+}
+
+void Tseccari::B1Click()
+{
+    if (grid->focusedRow() < 0 || !balancesOpener())
+        return;
+    TSonucBilgisi copy = m_bilgim;
+    copy.setCARINO(focusedCarino());
+    balancesOpener()(this, m_bag, copy);
+}
+
+void Tseccari::CariAlSatTablosuSatcl1Click()
+{
+    if (focusedCarino() <= 0)
+        return;
+    Ttarihsec dates(this);
+    if (dates.exec() != QDialog::Accepted)
+        return;
+    RaporAl(7, focusedCarino(), focusedText("SATICISI"), dates.tarih1(), dates.tarih2());
+}
+
+void Tseccari::CariTopluAlacakVadeleri1Click()
+{
+    const QString name = m_bilgim.MusteriTipi() == 1 ? m_bilgim.ADI() : QStringLiteral(".");
+    Ttarihsec dates(this);
+    dates.tekTarih();
+    if (dates.exec() != QDialog::Accepted)
+        return;
+    RaporAl(6, 0, name, dates.tarih1(), dates.tarih1());
+}
+
+} // namespace kestrova

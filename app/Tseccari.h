@@ -1,0 +1,112 @@
+#pragma once
+
+#include "model/MemTable.h"
+#include "model/Records.h"
+
+#include <QDate>
+#include <QDialog>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QAction;
+class QPushButton;
+class QWidget;
+
+namespace kestrova {
+
+class ServerConnection;
+class DataGrid;
+class TServerMethods1Client;
+
+// Customer selection for representatives: lists the customer accounts the server offers, narrows
+// them by search text or order status, shows the focused account's details, offers the reports and
+// the order balances, and on "Seç" writes the chosen account into the session record.
+class Tseccari final : public QDialog {
+public:
+    // `bag` and `bilgim` are the caller's and are used directly.
+    Tseccari(QWidget* owner, ServerConnection& bag, TSonucBilgisi& bilgim);
+    ~Tseccari() override;
+
+    // Opens the order balances of an account; set by the balances screen when it is built.
+    using BalancesOpener = std::function<void(QWidget* owner, ServerConnection& bag, const TSonucBilgisi& bilgi)>;
+    static void setBalancesOpener(BalancesOpener opener);
+
+    void SepetSayisiYaz();
+    void TusSonuclari();
+
+    // The report file for report `r` and customer `c` in `folder` ("rapor" + (r + c) + ".pdf").
+    static QString reportPath(const QString& folder, int r, int c);
+    // Day number of the wire's date type (days since 30 December 1899).
+    static double dayNumber(const QDate& date);
+
+    MemTable CARILER;
+    DataGrid* grid = nullptr;
+    QLineEdit* NEdit1 = nullptr;
+    QPushButton* sBitBtn2 = nullptr;
+    QPushButton* sepettus = nullptr;
+    QPushButton* alinditus = nullptr;
+    QPushButton* onaylanditus = nullptr;
+    QPushButton* goruldutus = nullptr;
+    QPushButton* parcalihazirlandi = nullptr;
+    QPushButton* hazirlanditus = nullptr;
+    QPushButton* sevktus = nullptr;
+    QPushButton* secbtn = nullptr;
+    QPushButton* vazgecbtn = nullptr;
+    QWidget* detay = nullptr;
+    QMenu* popup = nullptr;
+    QAction* C1 = nullptr;
+    QAction* B1 = nullptr;
+    QAction* CariAlSatTablosuSatcl1 = nullptr;
+    QAction* CariTopluAlacakVadeleri1 = nullptr;
+    QLabel* carikod = nullptr;
+    QLabel* cariadi = nullptr;
+    QLabel* yetkili = nullptr;
+    QLabel* ozelkod = nullptr;
+    QLabel* anagrup = nullptr;
+    QLabel* altgrup = nullptr;
+    QLabel* adres1 = nullptr;
+    QLabel* adres2 = nullptr;
+    QLabel* ilce = nullptr;
+    QLabel* vergi = nullptr;
+    QLabel* telefon1 = nullptr;
+    QLabel* telefon2 = nullptr;
+    QLabel* fax1 = nullptr;
+    QLabel* fax2 = nullptr;
+    QLabel* gsm = nullptr;
+    QLabel* email = nullptr;
+    QLabel* indirim = nullptr;
+    QLabel* vade = nullptr;
+    QLabel* bakiye = nullptr;
+
+    // Lists: search with the box's text, and the status buttons' lists (code 1 = basket, 2..7 status).
+    void NEdit1Enter();
+    void sBitBtn2Click();
+    void statusClick(int code);
+    void SecClick();
+    void VazgecClick();
+    void C1Click();
+    void B1Click();
+    void CariAlSatTablosuSatcl1Click();
+    void CariTopluAlacakVadeleri1Click();
+    // Asks for a report and opens it; false when nothing arrived or it could not be saved.
+    bool RaporAl(int r, int c, const QString& name, const QDate& from, const QDate& to);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Opens `bag`, runs `call` with a client on it, closes `bag`; a failure is shown as an error box.
+    bool callServer(const std::function<bool(TServerMethods1Client&)>& call);
+    void fillList(const MemTable& table);
+    void detailChanged();
+    int focusedCarino() const;
+    QString focusedText(const char* field) const;
+
+    ServerConnection& m_bag;
+    TSonucBilgisi& m_bilgim;
+};
+
+} // namespace kestrova

@@ -1,0 +1,49 @@
+#include "app/Ttarihsec.h"
+
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace kestrova {
+
+Ttarihsec::Ttarihsec(QWidget* owner)
+    : QDialog(owner, Qt::Tool)
+{
+    setObjectName(QStringLiteral("tarihsec"));
+    setWindowTitle(QStringLiteral("Tarih Seç"));
+    auto* layout = new QGridLayout(this);
+    Label1 = new QLabel(QStringLiteral("Tarih 1:"), this);
+    Label2 = new QLabel(QStringLiteral("Tarih 2:"), this);
+    DateTimePicker1 = new QDateEdit(QDate::currentDate(), this);
+    DateTimePicker2 = new QDateEdit(QDate::currentDate(), this);
+    for (QDateEdit* picker : {DateTimePicker1, DateTimePicker2}) {
+        picker->setCalendarPopup(true);
+        picker->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        picker->setMinimumWidth(140);
+    }
+    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
+    DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
+    secbtn = new QPushButton(QStringLiteral("Seç"), this);
+    secbtn->setObjectName(QStringLiteral("secbtn"));
+    layout->addWidget(Label1, 0, 0);
+    layout->addWidget(DateTimePicker1, 0, 1);
+    layout->addWidget(Label2, 1, 0);
+    layout->addWidget(DateTimePicker2, 1, 1);
+    layout->addWidget(secbtn, 2, 0, 1, 2);
+    connect(secbtn, &QPushButton::clicked, this, &QDialog::accept);
+    if (owner)
+        move(owner->window()->frameGeometry().center() - rect().center());
+}
+
+void Ttarihsec::tekTarih()
+{
+    Label2->hide();
+    DateTimePicker2->hide();
+    adjustSize();
+}
+
+QDate Ttarihsec::tarih1() const { return DateTimePicker1->date(); }
+QDate Ttarihsec::tarih2() const { return DateTimePicker2->date(); }
+
+} // namespace kestrova
