@@ -1,7 +1,6 @@
 #include "HtmlCanvas.h"
 
 #include <QPaintDevice>
-
 #include <algorithm>
 #include <cmath>
 
@@ -63,9 +62,15 @@ QSize HtmlCanvas::textExtent(const QString& text) const
     return {fm.horizontalAdvance(text), fm.height()};
 }
 
-TCanvasRecall::TCanvasRecall(HtmlCanvas& canvas) : m_canvas(canvas) { Store(); }
+TCanvasRecall::TCanvasRecall(HtmlCanvas& canvas) : m_canvas(canvas)
+{
+    Store();
+}
 
-TCanvasRecall::~TCanvasRecall() { Retrieve(); }
+TCanvasRecall::~TCanvasRecall()
+{
+    Retrieve();
+}
 
 void TCanvasRecall::Store()
 {
@@ -96,7 +101,8 @@ int hexDigit(QChar c)
 std::optional<QColor> namedColor(const QString& name)
 {
     // The desktop toolkit's own names that the web colour list does not have.
-    static const struct {
+    static const struct
+    {
         const char* name;
         QRgb rgb;
     } extras[] = {

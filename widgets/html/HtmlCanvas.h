@@ -4,7 +4,6 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QString>
-
 #include <optional>
 
 namespace kestrova {
@@ -17,7 +16,8 @@ enum HtmlTextFlag : quint32 {
 };
 
 // A painter plus the text flags the renderer needs; the painter's font, pen and brush are the styling.
-class HtmlCanvas {
+class HtmlCanvas
+{
 public:
     explicit HtmlCanvas(QPainter& painter, quint32 textFlags = 0);
 
@@ -51,7 +51,8 @@ private:
 
 // Saves the painter state and the text flags on creation and puts them back on destruction,
 // so that an element's styling stays inside its own subtree.
-class TCanvasRecall {
+class TCanvasRecall
+{
 public:
     explicit TCanvasRecall(HtmlCanvas& canvas);
     ~TCanvasRecall();

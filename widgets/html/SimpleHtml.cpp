@@ -2,32 +2,30 @@
 
 #include <QFileInfo>
 #include <QTimer>
-
 #include <algorithm>
 
 namespace kestrova {
 
 namespace {
 
-struct NamedReference {
+struct NamedReference
+{
     const char* name;
     char16_t code;
 };
 
 // HTML 4 code points; names match case-sensitively ("dagger" and "Dagger" differ).
 constexpr NamedReference kNamedReferences[] = {
-    {"nbsp", 160},    {"copy", 169},    {"reg", 174},     {"trade", 8482},  {"sup1", 185},
-    {"sup2", 178},    {"sup3", 179},    {"quot", 34},     {"amp", 38},      {"lt", 60},
-    {"gt", 62},       {"ndash", 8211},  {"mdash", 8212},  {"lsquo", 8216},  {"rsquo", 8217},
-    {"ldquo", 8220},  {"rdquo", 8221},  {"bull", 8226},   {"dagger", 8224}, {"Dagger", 8225},
-    {"prime", 8242},  {"Prime", 8243},  {"lsaquo", 8249}, {"rsaquo", 8250}, {"tilde", 732},
-    {"circ", 710},    {"spades", 9824}, {"clubs", 9827},  {"hearts", 9829}, {"diams", 9830},
-    {"loz", 9674},    {"larr", 8592},   {"rarr", 8594},   {"uarr", 8593},   {"darr", 8595},
-    {"harr", 8596},   {"not", 172},     {"frac14", 188},  {"frac12", 189},  {"frac34", 190},
-    {"plusmn", 177},  {"laquo", 171},   {"raquo", 187},   {"deg", 176},     {"ordf", 170},
-    {"ordm", 186},    {"iexcl", 161},   {"iquest", 191},  {"euro", 8364},   {"cent", 162},
-    {"pound", 163},   {"yen", 165},     {"curren", 164},  {"sect", 167},    {"para", 182},
-    {"macr", 175},    {"middot", 183},  {"micro", 181},   {"times", 215},   {"divide", 247},
+    {"nbsp", 160},    {"copy", 169},    {"reg", 174},     {"trade", 8482}, {"sup1", 185},    {"sup2", 178},
+    {"sup3", 179},    {"quot", 34},     {"amp", 38},      {"lt", 60},      {"gt", 62},       {"ndash", 8211},
+    {"mdash", 8212},  {"lsquo", 8216},  {"rsquo", 8217},  {"ldquo", 8220}, {"rdquo", 8221},  {"bull", 8226},
+    {"dagger", 8224}, {"Dagger", 8225}, {"prime", 8242},  {"Prime", 8243}, {"lsaquo", 8249}, {"rsaquo", 8250},
+    {"tilde", 732},   {"circ", 710},    {"spades", 9824}, {"clubs", 9827}, {"hearts", 9829}, {"diams", 9830},
+    {"loz", 9674},    {"larr", 8592},   {"rarr", 8594},   {"uarr", 8593},  {"darr", 8595},   {"harr", 8596},
+    {"not", 172},     {"frac14", 188},  {"frac12", 189},  {"frac34", 190}, {"plusmn", 177},  {"laquo", 171},
+    {"raquo", 187},   {"deg", 176},     {"ordf", 170},    {"ordm", 186},   {"iexcl", 161},   {"iquest", 191},
+    {"euro", 8364},   {"cent", 162},    {"pound", 163},   {"yen", 165},    {"curren", 164},  {"sect", 167},
+    {"para", 182},    {"macr", 175},    {"middot", 183},  {"micro", 181},  {"times", 215},   {"divide", 247},
 };
 static_assert(std::size(kNamedReferences) == 60);
 
@@ -131,7 +129,10 @@ void TSimpleHTMLNode::RemoveChild(int index)
         m_children.erase(m_children.begin() + index);
 }
 
-void TSimpleHTMLNode::RemoveAllChildren() { m_children.clear(); }
+void TSimpleHTMLNode::RemoveAllChildren()
+{
+    m_children.clear();
+}
 
 bool TSimpleHTMLNode::HasAttribute(const QString& name) const
 {
@@ -168,7 +169,10 @@ int TSimpleHTMLNode::Index() const
     return -1;
 }
 
-TSimpleHTMLNode* TSimpleHTMLNode::Document() { return m_parent ? m_parent->Document() : this; }
+TSimpleHTMLNode* TSimpleHTMLNode::Document()
+{
+    return m_parent ? m_parent->Document() : this;
+}
 
 void TSimpleHTMLNode::applyStyle(HtmlCanvas& canvas) const
 {
@@ -239,9 +243,10 @@ const QImage* TSimpleHTMLNode::image()
 
 QSize TSimpleHTMLNode::imageSize(const QImage* picture) const
 {
-    const int width = HasAttribute(QStringLiteral("WIDTH")) ? intOrZero(GetAttributes(QStringLiteral("WIDTH")))
-                      : picture                             ? picture->width()
-                                                            : 0;
+    const int width = HasAttribute(QStringLiteral("WIDTH"))
+                          ? intOrZero(GetAttributes(QStringLiteral("WIDTH")))
+                      : picture ? picture->width()
+                                : 0;
     const int height = HasAttribute(QStringLiteral("HEIGHT"))
                            ? intOrZero(GetAttributes(QStringLiteral("HEIGHT")))
                        : picture ? picture->height()
@@ -306,8 +311,8 @@ void TSimpleHTMLNode::Draw(HtmlCanvas& canvas, QRect rect)
         const QSize size = imageSize(picture);
         const int hspace = intOrZero(GetAttributes(QStringLiteral("HSPACE")));
         const int vspace = intOrZero(GetAttributes(QStringLiteral("VSPACE")));
-        const int x = canvas.rightToLeft() ? rect.left() + rect.width() - size.width() - hspace
-                                           : rect.left() + hspace;
+        const int x =
+            canvas.rightToLeft() ? rect.left() + rect.width() - size.width() - hspace : rect.left() + hspace;
         int y = (rect.top() + rect.top() + rect.height() - size.height()) / 2;
         if (canvas.hasFlag(TextSuperscript))
             y = rect.top() + vspace;
@@ -325,8 +330,8 @@ void TSimpleHTMLNode::Draw(HtmlCanvas& canvas, QRect rect)
                     textTop(canvas, rect, size.height()), size.width(), size.height());
     if (painter.brush().style() != Qt::NoBrush)
         painter.fillRect(box, painter.brush());
-    const int flags = Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip |
-                      (rtl ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
+    const int flags = Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine |
+                      Qt::TextDontClip | (rtl ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
     painter.drawText(box, flags, m_text);
 }
 

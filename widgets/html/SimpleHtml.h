@@ -9,7 +9,6 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,7 +21,8 @@ namespace kestrova {
 class TSimpleHTML;
 
 // A node of a parsed one-line HTML text: an element (upper-case tag name) or a text run (no tag name).
-class TSimpleHTMLNode {
+class TSimpleHTMLNode
+{
 public:
     TSimpleHTMLNode(TSimpleHTMLNode* parent, const QString& tagName);
     virtual ~TSimpleHTMLNode();
@@ -73,7 +73,8 @@ private:
 
 // The parsed document: the root node, tag name "HTML". Parse errors never throw; `Parsed()` tells
 // whether the whole text was read, and the tree built so far is kept and rendered either way.
-class TSimpleHTML : public TSimpleHTMLNode {
+class TSimpleHTML : public TSimpleHTMLNode
+{
 public:
     // Supplies the picture for an image source; asked once per source.
     using GetImageHandler = std::function<void(const QString& uri, QImage& image)>;

@@ -3,13 +3,13 @@
 #include <QRect>
 #include <QRegion>
 #include <QString>
-
 #include <vector>
 
 namespace kestrova {
 
 // Link areas of a drawn document: (link text, region) pairs in drawing order.
-class TSimpleLinks {
+class TSimpleLinks
+{
 public:
     void Add(const QString& link, const QRect& rect) { m_links.push_back({link, QRegion(rect)}); }
     void Add(const QString& link, const QRegion& region) { m_links.push_back({link, region}); }
@@ -22,7 +22,8 @@ public:
     void Clear() { m_links.clear(); }
 
 private:
-    struct Entry {
+    struct Entry
+    {
         QString link;
         QRegion region;
     };

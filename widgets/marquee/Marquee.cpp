@@ -10,7 +10,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
-
 #include <algorithm>
 
 namespace kestrova {
@@ -18,7 +17,8 @@ namespace kestrova {
 namespace {
 
 // One-shot precise timer on the GUI thread; re-armed after each step so steps never pile up.
-class QtMarqueeTicker final : public MarqueeTicker {
+class QtMarqueeTicker final : public MarqueeTicker
+{
 public:
     QtMarqueeTicker()
     {
@@ -58,13 +58,21 @@ int crossPosition(TMarqueeAlignment alignment, int extent, int size)
 
 // ---- TMarqueeItem ----
 
-TMarqueeItem::TMarqueeItem(TMarqueeCollection* collection) : m_collection(collection) {}
+TMarqueeItem::TMarqueeItem(TMarqueeCollection* collection) : m_collection(collection)
+{
+}
 
 TMarqueeItem::~TMarqueeItem() = default;
 
-TRealTimeMarquee* TMarqueeItem::Marquee() const { return m_collection->Owner(); }
+TRealTimeMarquee* TMarqueeItem::Marquee() const
+{
+    return m_collection->Owner();
+}
 
-int TMarqueeItem::Index() const { return m_collection->IndexOf(this); }
+int TMarqueeItem::Index() const
+{
+    return m_collection->IndexOf(this);
+}
 
 void TMarqueeItem::setText(const QString& text)
 {
@@ -207,7 +215,8 @@ void TMarqueeItem::PrepareHTML()
     TRealTimeMarquee* marquee = Marquee();
     if (!m_document) {
         m_document = std::make_unique<TSimpleHTML>(m_text);
-        m_document->setOnGetImage([marquee](const QString& uri, QImage& image) { marquee->DoImage(uri, image); });
+        m_document->setOnGetImage(
+            [marquee](const QString& uri, QImage& image) { marquee->DoImage(uri, image); });
         // Delayed content is ready: render the picture again.
         m_document->setDelayedContentHandler([this] { changed(true); });
     }
@@ -249,11 +258,16 @@ void TMarqueeItem::PrepareOwnerDraw()
 
 // ---- TMarqueeCollection ----
 
-TMarqueeCollection::TMarqueeCollection(TRealTimeMarquee* owner) : m_owner(owner) {}
+TMarqueeCollection::TMarqueeCollection(TRealTimeMarquee* owner) : m_owner(owner)
+{
+}
 
 TMarqueeCollection::~TMarqueeCollection() = default;
 
-TMarqueeItem* TMarqueeCollection::Add() { return Insert(Count()); }
+TMarqueeItem* TMarqueeCollection::Add()
+{
+    return Insert(Count());
+}
 
 TMarqueeItem* TMarqueeCollection::Insert(int index)
 {
@@ -285,7 +299,10 @@ int TMarqueeCollection::IndexOf(const TMarqueeItem* item) const
     return -1;
 }
 
-void TMarqueeCollection::BeginUpdate() { ++m_updateCount; }
+void TMarqueeCollection::BeginUpdate()
+{
+    ++m_updateCount;
+}
 
 void TMarqueeCollection::EndUpdate()
 {
@@ -381,7 +398,10 @@ void TRealTimeMarquee::setInterval(unsigned milliseconds)
     m_interval = std::clamp(milliseconds, kMinInterval, kMaxInterval);
 }
 
-void TRealTimeMarquee::setStep(int pixels) { m_step = std::clamp(pixels, 1, 255); }
+void TRealTimeMarquee::setStep(int pixels)
+{
+    m_step = std::clamp(pixels, 1, 255);
+}
 
 void TRealTimeMarquee::setSpacing(int percent)
 {
@@ -434,7 +454,10 @@ void TRealTimeMarquee::Reset()
     requestFullRepaint();
 }
 
-int TRealTimeMarquee::scrollExtent() const { return m_orientation == moVertical ? height() : width(); }
+int TRealTimeMarquee::scrollExtent() const
+{
+    return m_orientation == moVertical ? height() : width();
+}
 
 void TRealTimeMarquee::recomputeGaps()
 {
@@ -461,7 +484,10 @@ void TRealTimeMarquee::requestFullRepaint()
     update();
 }
 
-void TRealTimeMarquee::scrollPicture(int dx, int dy) { scroll(dx, dy); }
+void TRealTimeMarquee::scrollPicture(int dx, int dy)
+{
+    scroll(dx, dy);
+}
 
 void TRealTimeMarquee::step()
 {
@@ -537,8 +563,7 @@ void TRealTimeMarquee::step()
     updateTimer();
 }
 
-template <class Visit>
-void TRealTimeMarquee::walkView(const QRect& area, Visit visit)
+template <class Visit> void TRealTimeMarquee::walkView(const QRect& area, Visit visit)
 {
     const int count = m_items->Count();
     if (m_visibleCount <= 0 || count == 0)
@@ -557,10 +582,11 @@ void TRealTimeMarquee::walkView(const QRect& area, Visit visit)
             : rtl    ? position > area.right()
                      : position + size.width() <= area.left())
             break;
-        const QRect rect = vertical ? QRect(crossPosition(item->Alignment(), width(), size.width()), position,
-                                            size.width(), size.height())
-                                    : QRect(position, crossPosition(item->Alignment(), height(), size.height()),
-                                            size.width(), size.height());
+        const QRect rect = vertical
+                               ? QRect(crossPosition(item->Alignment(), width(), size.width()), position,
+                                       size.width(), size.height())
+                               : QRect(position, crossPosition(item->Alignment(), height(), size.height()),
+                                       size.width(), size.height());
         if (visit(item, rect))
             return;
 
@@ -615,12 +641,13 @@ QRect TRealTimeMarquee::itemRect(int viewIndex)
 {
     QRect found;
     int seen = 0;
-    walkView(QRect(QPoint(-1000000, -1000000), QPoint(1000000, 1000000)), [&](TMarqueeItem*, const QRect& rect) {
-        if (seen++ != viewIndex)
-            return false;
-        found = rect;
-        return true;
-    });
+    walkView(QRect(QPoint(-1000000, -1000000), QPoint(1000000, 1000000)),
+             [&](TMarqueeItem*, const QRect& rect) {
+                 if (seen++ != viewIndex)
+                     return false;
+                 found = rect;
+                 return true;
+             });
     return found;
 }
 
@@ -742,7 +769,10 @@ void TRealTimeMarquee::setActiveLink(const QString& link)
         setCursor(Qt::PointingHandCursor);
 }
 
-void TRealTimeMarquee::refreshCursorLink() { setActiveLink(linkAt(mapFromGlobal(QCursor::pos()))); }
+void TRealTimeMarquee::refreshCursorLink()
+{
+    setActiveLink(linkAt(mapFromGlobal(QCursor::pos())));
+}
 
 void TRealTimeMarquee::enterEvent(QEnterEvent* event)
 {
@@ -788,11 +818,20 @@ void TRealTimeMarquee::mouseReleaseEvent(QMouseEvent* event)
         DoLink(m_activeLink);
 }
 
-void TRealTimeMarquee::DoMouseEnter() { Q_EMIT mouseEntered(); }
+void TRealTimeMarquee::DoMouseEnter()
+{
+    Q_EMIT mouseEntered();
+}
 
-void TRealTimeMarquee::DoMouseLeave() { Q_EMIT mouseLeft(); }
+void TRealTimeMarquee::DoMouseLeave()
+{
+    Q_EMIT mouseLeft();
+}
 
-void TRealTimeMarquee::DoWrap() { Q_EMIT wrapped(); }
+void TRealTimeMarquee::DoWrap()
+{
+    Q_EMIT wrapped();
+}
 
 void TRealTimeMarquee::DoLink(const QString& link)
 {

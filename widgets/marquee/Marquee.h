@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QStringList>
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 #include <vector>
@@ -28,7 +27,8 @@ class TRealTimeMarquee;
 class TMarqueeCollection;
 
 // One entry of the marquee. Its picture is rendered once and reused until a change invalidates it.
-class TMarqueeItem {
+class TMarqueeItem
+{
 public:
     explicit TMarqueeItem(TMarqueeCollection* collection);
     virtual ~TMarqueeItem();
@@ -84,7 +84,8 @@ private:
 };
 
 // The owned item list. Changes are reported to the control; BeginUpdate/EndUpdate batch them.
-class TMarqueeCollection {
+class TMarqueeCollection
+{
 public:
     explicit TMarqueeCollection(TRealTimeMarquee* owner);
     virtual ~TMarqueeCollection();
@@ -118,7 +119,8 @@ private:
 };
 
 // The source of the marquee's one-shot ticks; tests put a hand-driven one in its place.
-class MarqueeTicker {
+class MarqueeTicker
+{
 public:
     virtual ~MarqueeTicker() = default;
     // Calls `fire` once after `milliseconds`, replacing any earlier request.
@@ -128,7 +130,8 @@ public:
 
 // Scrolls its items pixel by pixel across the client area. Each step moves the picture already on
 // screen and paints only the strip that comes into view. Used from the GUI thread only.
-class TRealTimeMarquee : public QWidget {
+class TRealTimeMarquee : public QWidget
+{
     Q_OBJECT
 public:
     static constexpr unsigned kMinInterval = 1;
@@ -212,6 +215,8 @@ protected:
     virtual void DoDrawItem(TMarqueeItem* item, QImage& bitmap);
     // Moves what is on screen by one step; the uncovered strip is then painted.
     virtual void scrollPicture(int dx, int dy);
+    // Fills `area` with the background and draws the items in view that reach into it.
+    virtual void paintArea(QPainter& painter, const QRect& area);
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -229,9 +234,7 @@ private:
     friend class TMarqueeCollection;
 
     // Calls `visit(item, rect)` for the items in view from the newest backwards, stopping at `area`.
-    template <class Visit>
-    void walkView(const QRect& area, Visit visit);
-    void paintArea(QPainter& painter, const QRect& area);
+    template <class Visit> void walkView(const QRect& area, Visit visit);
     void itemChanged(TMarqueeItem* item);
     void listChanged();
     void layoutAgain();

@@ -1,17 +1,22 @@
 // The one-line HTML renderer: parsing rules, styling, measuring, drawing and link areas.
 #include "widgets/html/SimpleHtml.h"
 
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QPainter>
+#include <gtest/gtest.h>
 
 using namespace kestrova;
 
 // Readable failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QColor& color, std::ostream* out) { *out << color.name().toStdString(); }
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QColor& color, std::ostream* out)
+{
+    *out << color.name().toStdString();
+}
 
 namespace {
 
@@ -72,8 +77,10 @@ bool containsColor(const QImage& image, QRgb color)
 }
 
 // Measures a text or a document on a 96-dpi picture with the given base font.
-struct Measure {
-    explicit Measure(const QFont& font = testFont()) : image(blankImage({4, 4})), painter(&image), canvas(painter)
+struct Measure
+{
+    explicit Measure(const QFont& font = testFont())
+        : image(blankImage({4, 4})), painter(&image), canvas(painter)
     {
         painter.setFont(font);
     }
@@ -93,13 +100,16 @@ struct Measure {
 
 } // namespace
 
-struct ReferenceCase {
+struct ReferenceCase
+{
     const char* name;
     QString html;
     QString text;
 };
 
-class HtmlReferences : public ::testing::TestWithParam<ReferenceCase> {};
+class HtmlReferences : public ::testing::TestWithParam<ReferenceCase>
+{
+};
 
 TEST_P(HtmlReferences, DecodeToTheDocumentText)
 {
@@ -109,21 +119,22 @@ TEST_P(HtmlReferences, DecodeToTheDocumentText)
     EXPECT_EQ(doc.Text(), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HtmlReferences,
-    ::testing::Values(ReferenceCase{"amp", "Fren &amp; Debriyaj", "Fren & Debriyaj"},
-                      ReferenceCase{"unknown_name_literal", "a &bogus; b", "a &bogus; b"},
-                      ReferenceCase{"decimal_65", "&#65;BC", "ABC"},
-                      ReferenceCase{"hex_stays_literal", "&#x41;", "&#x41;"},
-                      ReferenceCase{"wraps_at_16_bits", "&#65601;", "A"},
-                      ReferenceCase{"zero_is_unknown", "&#0;", "&#0;"},
-                      ReferenceCase{"no_digits_is_unknown", "&#;", "&#;"},
-                      ReferenceCase{"no_semicolon_is_text", "a & b", "a & b"},
-                      ReferenceCase{"case_sensitive_names", "&dagger;&Dagger;&DAGGER;",
-                                    QString(QChar(0x2020)) + QChar(0x2021) + "&DAGGER;"},
-                      ReferenceCase{"euro_and_nbsp", "&euro;&nbsp;1", QString(QChar(0x20AC)) + QChar(0xA0) + "1"},
-                      ReferenceCase{"white_space_kept", "  a\tb  ", "  a\tb  "}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, HtmlReferences,
+                         ::testing::Values(ReferenceCase{"amp", "Fren &amp; Debriyaj", "Fren & Debriyaj"},
+                                           ReferenceCase{"unknown_name_literal", "a &bogus; b",
+                                                         "a &bogus; b"},
+                                           ReferenceCase{"decimal_65", "&#65;BC", "ABC"},
+                                           ReferenceCase{"hex_stays_literal", "&#x41;", "&#x41;"},
+                                           ReferenceCase{"wraps_at_16_bits", "&#65601;", "A"},
+                                           ReferenceCase{"zero_is_unknown", "&#0;", "&#0;"},
+                                           ReferenceCase{"no_digits_is_unknown", "&#;", "&#;"},
+                                           ReferenceCase{"no_semicolon_is_text", "a & b", "a & b"},
+                                           ReferenceCase{"case_sensitive_names", "&dagger;&Dagger;&DAGGER;",
+                                                         QString(QChar(0x2020)) + QChar(0x2021) + "&DAGGER;"},
+                                           ReferenceCase{"euro_and_nbsp", "&euro;&nbsp;1",
+                                                         QString(QChar(0x20AC)) + QChar(0xA0) + "1"},
+                                           ReferenceCase{"white_space_kept", "  a\tb  ", "  a\tb  "}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HtmlParse, ElementWithOnlyTextKeepsItAsItsOwnText)
 {
@@ -175,14 +186,17 @@ TEST(HtmlParse, MismatchedClosingTagStopsThere)
     EXPECT_EQ(doc.GetChildren(0)->Text(), "x");
 }
 
-struct ParseCase {
+struct ParseCase
+{
     const char* name;
     QString html;
     bool parsed;
     int children; // of the document
 };
 
-class HtmlParseOutcome : public ::testing::TestWithParam<ParseCase> {};
+class HtmlParseOutcome : public ::testing::TestWithParam<ParseCase>
+{
+};
 
 TEST_P(HtmlParseOutcome, ParsedFlagAndPartialTree)
 {
@@ -191,22 +205,21 @@ TEST_P(HtmlParseOutcome, ParsedFlagAndPartialTree)
     EXPECT_EQ(doc.ChildCount(), GetParam().children);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HtmlParseOutcome,
-    ::testing::Values(ParseCase{"comment_is_dropped", "a<!-- not shown -->b", true, 2},
-                      ParseCase{"unterminated_comment", "a<!-- open", false, 1},
-                      ParseCase{"empty_tag_name", "a<>b", false, 1},
-                      ParseCase{"closing_at_the_root", "a</b>", false, 0},
-                      ParseCase{"closing_without_gt", "<b>a</b", false, 1},
-                      ParseCase{"self_closing", "<br/>x", true, 2},
-                      ParseCase{"slash_not_followed_by_gt", "<br/ >x", false, 0},
-                      ParseCase{"equals_then_gt", "<a href=>x</a>", false, 0},
-                      ParseCase{"unterminated_quote", "<a href=\"x>y</a>", false, 0},
-                      ParseCase{"unquoted_value_to_end", "<a href=x", false, 0},
-                      ParseCase{"end_inside_tag", "<font color=red", false, 0},
-                      ParseCase{"blanks_inside_tags", "< b >x</ b >", true, 1},
-                      ParseCase{"unknown_tags_stay", "<blink>x</blink>", true, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, HtmlParseOutcome,
+                         ::testing::Values(ParseCase{"comment_is_dropped", "a<!-- not shown -->b", true, 2},
+                                           ParseCase{"unterminated_comment", "a<!-- open", false, 1},
+                                           ParseCase{"empty_tag_name", "a<>b", false, 1},
+                                           ParseCase{"closing_at_the_root", "a</b>", false, 0},
+                                           ParseCase{"closing_without_gt", "<b>a</b", false, 1},
+                                           ParseCase{"self_closing", "<br/>x", true, 2},
+                                           ParseCase{"slash_not_followed_by_gt", "<br/ >x", false, 0},
+                                           ParseCase{"equals_then_gt", "<a href=>x</a>", false, 0},
+                                           ParseCase{"unterminated_quote", "<a href=\"x>y</a>", false, 0},
+                                           ParseCase{"unquoted_value_to_end", "<a href=x", false, 0},
+                                           ParseCase{"end_inside_tag", "<font color=red", false, 0},
+                                           ParseCase{"blanks_inside_tags", "< b >x</ b >", true, 1},
+                                           ParseCase{"unknown_tags_stay", "<blink>x</blink>", true, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HtmlParse, AttributesMatchWithoutCaseAndDecodeReferences)
 {
@@ -223,13 +236,16 @@ TEST(HtmlParse, AttributesMatchWithoutCaseAndDecodeReferences)
     EXPECT_EQ(doc.GetChildren(1)->GetAttributes("HREF"), "a&bc"); // unknown reference dropped
 }
 
-struct SizeCase {
+struct SizeCase
+{
     const char* name;
     QString size;
     int points;
 };
 
-class HtmlFontSize : public ::testing::TestWithParam<SizeCase> {};
+class HtmlFontSize : public ::testing::TestWithParam<SizeCase>
+{
+};
 
 TEST_P(HtmlFontSize, ChangesThePointSize)
 {
@@ -272,33 +288,35 @@ TEST(HtmlStyle, SmallBigSupShrinkOrGrowTheFont)
               measure.of("MM").width());
 }
 
-struct ColorCase {
+struct ColorCase
+{
     const char* name;
     QString text;
     std::optional<QColor> color;
 };
 
-class HtmlColors : public ::testing::TestWithParam<ColorCase> {};
+class HtmlColors : public ::testing::TestWithParam<ColorCase>
+{
+};
 
 TEST_P(HtmlColors, Parse)
 {
     EXPECT_EQ(parseHtmlColor(GetParam().text), GetParam().color);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HtmlColors,
-    ::testing::Values(ColorCase{"three_digits", "#F00", QColor(255, 0, 0)},
-                      ColorCase{"six_digits", "#FF0000", QColor(255, 0, 0)},
-                      ColorCase{"digits_doubled", "#1a2", QColor(0x11, 0xAA, 0x22)},
-                      ColorCase{"navy", "navy", QColor(0, 0, 0x80)},
-                      ColorCase{"name_any_case", "NaVy", QColor(0, 0, 0x80)},
-                      ColorCase{"toolkit_spelling", "clGreen", QColor(0, 0x80, 0)},
-                      ColorCase{"toolkit_extra", "MoneyGreen", QColor(0xC0, 0xDC, 0xC0)},
-                      ColorCase{"five_characters", "#FF00", std::nullopt},
-                      ColorCase{"not_hex", "#GG0000", std::nullopt},
-                      ColorCase{"unknown_name", "kirmizi", std::nullopt},
-                      ColorCase{"empty", "", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, HtmlColors,
+                         ::testing::Values(ColorCase{"three_digits", "#F00", QColor(255, 0, 0)},
+                                           ColorCase{"six_digits", "#FF0000", QColor(255, 0, 0)},
+                                           ColorCase{"digits_doubled", "#1a2", QColor(0x11, 0xAA, 0x22)},
+                                           ColorCase{"navy", "navy", QColor(0, 0, 0x80)},
+                                           ColorCase{"name_any_case", "NaVy", QColor(0, 0, 0x80)},
+                                           ColorCase{"toolkit_spelling", "clGreen", QColor(0, 0x80, 0)},
+                                           ColorCase{"toolkit_extra", "MoneyGreen", QColor(0xC0, 0xDC, 0xC0)},
+                                           ColorCase{"five_characters", "#FF00", std::nullopt},
+                                           ColorCase{"not_hex", "#GG0000", std::nullopt},
+                                           ColorCase{"unknown_name", "kirmizi", std::nullopt},
+                                           ColorCase{"empty", "", std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HtmlStyle, FontColorPaintsTheTextAndBadColorKeepsIt)
 {

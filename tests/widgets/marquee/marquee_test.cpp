@@ -2,27 +2,31 @@
 #include "common/Shell.h"
 #include "widgets/marquee/Marquee.h"
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QSignalSpy>
+#include <gtest/gtest.h>
 
 using namespace kestrova;
 
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
-struct TickerState {
+struct TickerState
+{
     bool armed = false;
     int interval = 0;
     int arms = 0;
     std::function<void()> fire;
 };
 
-class FakeTicker final : public MarqueeTicker {
+class FakeTicker final : public MarqueeTicker
+{
 public:
     explicit FakeTicker(std::shared_ptr<TickerState> state) : m_state(std::move(state)) {}
     void arm(int milliseconds, std::function<void()> fire) override
@@ -42,7 +46,8 @@ private:
     std::shared_ptr<TickerState> m_state;
 };
 
-class FakeShell final : public Shell {
+class FakeShell final : public Shell
+{
 public:
     bool open(const QString& target, const QStringList&) override
     {
@@ -55,7 +60,8 @@ public:
 const QRgb kBackground = qRgb(255, 255, 255);
 const QRgb kBox = qRgb(0, 0, 255);
 
-class MarqueeTest : public ::testing::Test {
+class MarqueeTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -236,12 +242,15 @@ TEST_F(MarqueeTest, StepZeroReadsOneAndLargeStepsMoveFurther)
     EXPECT_EQ(marquee->newestOffset(), 21);
 }
 
-struct IntervalCase {
+struct IntervalCase
+{
     unsigned set;
     unsigned read;
 };
 
-class MarqueeInterval : public MarqueeTest, public ::testing::WithParamInterface<IntervalCase> {};
+class MarqueeInterval : public MarqueeTest, public ::testing::WithParamInterface<IntervalCase>
+{
+};
 
 TEST_P(MarqueeInterval, IsClampedAndArmsTheTimer)
 {
@@ -253,7 +262,8 @@ TEST_P(MarqueeInterval, IsClampedAndArmsTheTimer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MarqueeInterval,
-                         ::testing::Values(IntervalCase{0, TRealTimeMarquee::kMinInterval}, IntervalCase{25, 25},
+                         ::testing::Values(IntervalCase{0, TRealTimeMarquee::kMinInterval},
+                                           IntervalCase{25, 25},
                                            IntervalCase{4000000000u, TRealTimeMarquee::kMaxInterval}));
 
 TEST_F(MarqueeTest, PaintsItemsWhereTheStateSaysAndScrollsOnlyAStrip)
@@ -270,7 +280,8 @@ TEST_F(MarqueeTest, PaintsItemsWhereTheStateSaysAndScrollsOnlyAStrip)
     EXPECT_EQ(picture.pixel(60, 15), kBackground);
 
     // Once the screen holds the picture, a step repaints only the strip it uncovered.
-    struct PaintSpy : QObject {
+    struct PaintSpy : QObject
+    {
         QRegion painted;
         bool eventFilter(QObject*, QEvent* event) override
         {
@@ -455,4 +466,28 @@ TEST_F(MarqueeTest, ChangingTextInViewKeepsTheNewestPlace)
     EXPECT_EQ(marquee->newestOffset(), 40);
     EXPECT_EQ(marquee->visibleCount(), 1);
     EXPECT_EQ(marquee->itemRect(0), QRect(60, 5, 60, 10));
+}
+
+TEST_F(MarqueeTest, ScrolledScreenMatchesAFullRepaint)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(16);
+    marquee->setFont(font);
+    marquee->setSpacing(20);
+    marquee->resize(160, 24);
+    marquee->Items().LoadFromStrings({"<b>Fren</b> &amp; <font color=red>debriyaj</font>", "<i>Kargo</i>"},
+                                     msHTML);
+    marquee->setActive(true);
+    QApplication::processEvents();
+    for (int i = 0; i < 300; ++i) {
+        tick();
+        QApplication::processEvents();
+    }
+    ASSERT_GE(marquee->visibleCount(), 1);
+    // What the strips left on screen, against the whole picture painted afresh.
+    const QImage screen =
+        marquee->screen()->grabWindow(marquee->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = marquee->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(screen.size(), fresh.size());
+    EXPECT_EQ(screen, fresh);
 }

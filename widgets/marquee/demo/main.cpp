@@ -18,7 +18,8 @@ const char* const kNewsText =
     "&bull; <i>Kargo kesim saati 16:00</i> &bull; Fiyatlar KDV hariçtir &copy; 2026";
 
 // A ticker that is fired by hand, for the snapshot mode.
-class ManualTicker final : public MarqueeTicker {
+class ManualTicker final : public MarqueeTicker
+{
 public:
     void arm(int, std::function<void()> fire) override { m_fire = std::move(fire); }
     void cancel() override { m_fire = nullptr; }
