@@ -4,6 +4,7 @@
 //   bench_marquee [--seconds N] [--only timer|naive|uncached|incremental]
 //   (default 10 s per variant; offscreen platform unless one is set)
 #include "widgets/marquee/Marquee.h"
+#include "widgets/marquee/NewsLine.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -96,37 +97,9 @@ struct Result
     double paintedPixels = 0;
 };
 
-Result run(Variant variant, int seconds)
+// Runs the event loop for `seconds` and answers the process CPU time and wall time it took.
+Result measureEventLoop(int seconds)
 {
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("bench"));
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* kayanyazi = new MeasuredMarquee(variant);
-    layout->addWidget(kayanyazi);
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(24);
-    kayanyazi->setFont(font);
-    kayanyazi->setSpacing(5);
-    kayanyazi->setLoopSpacing(100);
-    kayanyazi->setInterval(10);
-    kayanyazi->setStep(1);
-    TMarqueeItem* item = kayanyazi->Items().Add();
-    item->setText(QString::fromUtf8(kNewsText));
-    item->setStyle(msHTML);
-    window.resize(1600, 40);
-    window.show();
-
-    // Settle the first paints before measuring.
-    QApplication::processEvents();
-    kayanyazi->setActive(true);
-    QEventLoop warmUp;
-    QTimer::singleShot(500, &warmUp, &QEventLoop::quit);
-    warmUp.exec();
-
-    kayanyazi->steps = 0;
-    kayanyazi->paints = 0;
-    kayanyazi->paintedPixels = 0;
     QEventLoop loop;
     QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
     QElapsedTimer wall;
@@ -136,6 +109,32 @@ Result run(Variant variant, int seconds)
     Result result;
     result.cpuSeconds = processCpuSeconds() - cpuStart;
     result.wallSeconds = wall.nsecsElapsed() / 1e9;
+    return result;
+}
+
+Result run(Variant variant, int seconds)
+{
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("bench"));
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* kayanyazi = new MeasuredMarquee(variant);
+    layout->addWidget(kayanyazi);
+    configureNewsLine(*kayanyazi);
+    window.resize(1600, 40);
+    window.show();
+
+    // Settle the first paints before measuring.
+    QApplication::processEvents();
+    showNewsText(*kayanyazi, QString::fromUtf8(kNewsText));
+    QEventLoop warmUp;
+    QTimer::singleShot(500, &warmUp, &QEventLoop::quit);
+    warmUp.exec();
+
+    kayanyazi->steps = 0;
+    kayanyazi->paints = 0;
+    kayanyazi->paintedPixels = 0;
+    Result result = measureEventLoop(seconds);
     result.steps = kayanyazi->steps;
     result.paints = kayanyazi->paints;
     result.paintedPixels = kayanyazi->paintedPixels;
@@ -146,24 +145,18 @@ Result run(Variant variant, int seconds)
 // The cost of waking up every 10 ms with nothing to do: the floor under every variant.
 Result runTimerOnly(int seconds)
 {
-    Result result;
+    long steps = 0;
     QTimer tick;
     tick.setSingleShot(true);
     tick.setTimerType(Qt::PreciseTimer);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        ++result.steps;
+        ++steps;
         tick.start(10);
     });
     tick.start(10);
-    QEventLoop loop;
-    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
-    QElapsedTimer wall;
-    wall.start();
-    const double cpuStart = processCpuSeconds();
-    loop.exec();
-    result.cpuSeconds = processCpuSeconds() - cpuStart;
-    result.wallSeconds = wall.nsecsElapsed() / 1e9;
+    Result result = measureEventLoop(seconds);
     tick.stop();
+    result.steps = steps;
     return result;
 }
 

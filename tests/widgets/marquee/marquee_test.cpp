@@ -1,6 +1,7 @@
 // The scrolling marquee driven tick by tick through a hand-fired ticker: no real time passes.
 #include "common/Shell.h"
 #include "widgets/marquee/Marquee.h"
+#include "widgets/marquee/NewsLine.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -490,4 +491,24 @@ TEST_F(MarqueeTest, ScrolledScreenMatchesAFullRepaint)
     const QImage fresh = marquee->grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(screen.size(), fresh.size());
     EXPECT_EQ(screen, fresh);
+}
+
+TEST_F(MarqueeTest, NewsTextFillsTheLineOnlyWhenNotBlank)
+{
+    configureNewsLine(*marquee);
+    EXPECT_EQ(marquee->Spacing(), 5);
+    EXPECT_EQ(marquee->font().pixelSize(), 24);
+
+    showNewsText(*marquee, QStringLiteral("  <b>Duyuru</b> "));
+    ASSERT_EQ(marquee->Items().Count(), 1);
+    EXPECT_EQ(marquee->Items().GetItems(0)->Text(), "  <b>Duyuru</b> "); // kept as it came
+    EXPECT_EQ(marquee->Items().GetItems(0)->Style(), msHTML);
+    EXPECT_TRUE(marquee->Active());
+    EXPECT_TRUE(ticker->armed);
+    tick(5);
+
+    showNewsText(*marquee, QStringLiteral(" \t "));
+    EXPECT_EQ(marquee->Items().Count(), 0);
+    EXPECT_EQ(marquee->visibleCount(), 0);
+    EXPECT_FALSE(ticker->armed);
 }

@@ -1,6 +1,7 @@
 // Shows the news line as the main window uses it: one HTML item scrolling along a 40-pixel strip.
 // With --snapshot FILE [--steps N] it runs N steps without waiting and saves the strip as a picture.
 #include "widgets/marquee/Marquee.h"
+#include "widgets/marquee/NewsLine.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -59,28 +60,18 @@ int main(int argc, char** argv)
 
     auto* kayanyazi = new TRealTimeMarquee(&window);
     kayanyazi->setFixedHeight(40);
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(24);
-    kayanyazi->setFont(font);
-    kayanyazi->setSpacing(5);
-    kayanyazi->setLoopSpacing(100);
-    kayanyazi->setInterval(10);
-    kayanyazi->setStep(1);
+    configureNewsLine(*kayanyazi);
     kayanyazi->setColor(Qt::white);
     if (parser.isSet(rtl))
         kayanyazi->setLayoutDirection(Qt::RightToLeft);
     layout->addWidget(kayanyazi);
-
-    TMarqueeItem* item = kayanyazi->Items().Add();
-    item->setText(QString::fromUtf8(kNewsText));
-    item->setStyle(msHTML);
 
     QObject::connect(kayanyazi, &TRealTimeMarquee::wrapped, status,
                      [status] { status->setText(QStringLiteral("Bir tur tamamlandı.")); });
 
     window.resize(1000, 200);
     if (!parser.isSet(snapshot)) {
-        kayanyazi->setActive(true);
+        showNewsText(*kayanyazi, QString::fromUtf8(kNewsText));
         window.show();
         return app.exec();
     }
@@ -88,7 +79,7 @@ int main(int argc, char** argv)
     auto* ticker = new ManualTicker;
     kayanyazi->setTicker(std::unique_ptr<MarqueeTicker>(ticker));
     window.show();
-    kayanyazi->setActive(true);
+    showNewsText(*kayanyazi, QString::fromUtf8(kNewsText));
     const int count = parser.value(steps).toInt();
     for (int i = 0; i < count && ticker->fire(); ++i) {
     }
