@@ -1,8 +1,7 @@
 // CPU cost of the news line while it scrolls, against a naive variant that repaints the whole strip
 // every step. Same window, same item, same run; prints CPU milliseconds per second of scrolling.
 //
-//   bench_marquee [--seconds N] [--only timer|naive|uncached|incremental]
-//   (default 10 s per variant; offscreen platform unless one is set)
+//   bench_marquee [--seconds N]   (default 10 s per variant; offscreen platform unless one is set)
 #include "widgets/marquee/Marquee.h"
 #include "widgets/marquee/NewsLine.h"
 
@@ -16,6 +15,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 using namespace kestrova;
 
@@ -97,11 +97,11 @@ struct Result
     double paintedPixels = 0;
 };
 
-// Runs the event loop for `seconds` and answers the process CPU time and wall time it took.
-Result measureEventLoop(int seconds)
+// Runs the event loop for `milliseconds` and answers the process CPU time and wall time it took.
+Result measureEventLoop(int milliseconds)
 {
     QEventLoop loop;
-    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
     QElapsedTimer wall;
     wall.start();
     const double cpuStart = processCpuSeconds();
@@ -112,52 +112,95 @@ Result measureEventLoop(int seconds)
     return result;
 }
 
-Result run(Variant variant, int seconds)
+// Something that can be switched on for a round and reports what it did.
+class Contender
 {
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("bench"));
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* kayanyazi = new MeasuredMarquee(variant);
-    layout->addWidget(kayanyazi);
-    configureNewsLine(*kayanyazi);
-    window.resize(1600, 40);
-    window.show();
+public:
+    virtual ~Contender() = default;
+    virtual void start() = 0;
+    virtual void stop() = 0;
+    virtual void collect(Result& total) = 0;
+};
 
-    // Settle the first paints before measuring.
-    QApplication::processEvents();
-    showNewsText(*kayanyazi, QString::fromUtf8(kNewsText));
-    QEventLoop warmUp;
-    QTimer::singleShot(500, &warmUp, &QEventLoop::quit);
-    warmUp.exec();
-
-    kayanyazi->steps = 0;
-    kayanyazi->paints = 0;
-    kayanyazi->paintedPixels = 0;
-    Result result = measureEventLoop(seconds);
-    result.steps = kayanyazi->steps;
-    result.paints = kayanyazi->paints;
-    result.paintedPixels = kayanyazi->paintedPixels;
-    kayanyazi->setActive(false);
-    return result;
-}
-
-// The cost of waking up every 10 ms with nothing to do: the floor under every variant.
-Result runTimerOnly(int seconds)
+// The news line in a 1600 x 40 window, as the main window has it.
+class MarqueeContender final : public Contender
 {
-    long steps = 0;
-    QTimer tick;
-    tick.setSingleShot(true);
-    tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        ++steps;
-        tick.start(10);
-    });
-    tick.start(10);
-    Result result = measureEventLoop(seconds);
-    tick.stop();
-    result.steps = steps;
-    return result;
+public:
+    explicit MarqueeContender(Variant variant)
+    {
+        m_window.setWindowTitle(QStringLiteral("bench"));
+        auto* layout = new QVBoxLayout(&m_window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_marquee = new MeasuredMarquee(variant);
+        layout->addWidget(m_marquee);
+        configureNewsLine(*m_marquee);
+        m_window.resize(1600, 40);
+        m_window.show();
+        QApplication::processEvents();
+        showNewsText(*m_marquee, QString::fromUtf8(kNewsText));
+        m_marquee->setActive(false);
+    }
+    void start() override { m_marquee->setActive(true); }
+    void stop() override { m_marquee->setActive(false); }
+    void collect(Result& total) override
+    {
+        total.steps += m_marquee->steps;
+        total.paints += m_marquee->paints;
+        total.paintedPixels += m_marquee->paintedPixels;
+        m_marquee->steps = 0;
+        m_marquee->paints = 0;
+        m_marquee->paintedPixels = 0;
+    }
+
+private:
+    QWidget m_window;
+    MeasuredMarquee* m_marquee;
+};
+
+// Waking up every 10 ms with nothing to do: the floor under every variant.
+class TimerContender final : public Contender
+{
+public:
+    TimerContender()
+    {
+        m_tick.setSingleShot(true);
+        m_tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_tick, &QTimer::timeout, [this] {
+            ++m_steps;
+            m_tick.start(10);
+        });
+    }
+    void start() override { m_tick.start(10); }
+    void stop() override { m_tick.stop(); }
+    void collect(Result& total) override
+    {
+        total.steps += m_steps;
+        m_steps = 0;
+    }
+
+private:
+    QTimer m_tick;
+    long m_steps = 0;
+};
+
+// Runs the contenders in turns of one second each, so that changes in the machine's load fall on all of
+// them alike; the first turn of each is a warm-up and is not counted.
+std::vector<Result> runRounds(const std::vector<Contender*>& contenders, int seconds)
+{
+    std::vector<Result> totals(contenders.size());
+    for (int round = 0; round <= seconds; ++round) {
+        for (size_t i = 0; i < contenders.size(); ++i) {
+            contenders[i]->start();
+            const Result turn = measureEventLoop(1000);
+            contenders[i]->stop();
+            Result discarded;
+            Result& total = round == 0 ? discarded : totals[i];
+            contenders[i]->collect(total);
+            total.cpuSeconds += turn.cpuSeconds;
+            total.wallSeconds += turn.wallSeconds;
+        }
+    }
+    return totals;
 }
 
 void print(const char* name, const Result& r)
@@ -177,39 +220,30 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption secondsOption("seconds", "Seconds of scrolling per variant.", "N", "10");
+    const QCommandLineOption secondsOption(
+        "seconds", "Seconds of scrolling per variant, in one-second turns.", "N", "10");
     parser.addOption(secondsOption);
-    const QCommandLineOption variantOption("only", "Run one variant: timer, naive, uncached, incremental.",
-                                           "NAME");
-    parser.addOption(variantOption);
     parser.process(app);
     const int seconds = std::max(1, parser.value(secondsOption).toInt());
 
     std::printf("news line: 1600 x 40 px, one HTML item, Arial 24 px, Spacing 5, Interval 10 ms, Step 1, "
                 "%d s per variant, platform %s\n",
                 seconds, qPrintable(QGuiApplication::platformName()));
-    const QString only = parser.value(variantOption);
-    auto wanted = [&](const char* name) { return only.isEmpty() || only == QLatin1String(name); };
-    Result floor, naive, uncached, incremental;
-    if (wanted("timer"))
-        floor = runTimerOnly(seconds);
-    if (wanted("naive"))
-        naive = run(Variant::NaiveCached, seconds);
-    if (wanted("uncached"))
-        uncached = run(Variant::NaiveUncached, seconds);
-    if (wanted("incremental"))
-        incremental = run(Variant::Incremental, seconds);
+    TimerContender timer;
+    MarqueeContender naiveMarquee(Variant::NaiveCached);
+    MarqueeContender uncachedMarquee(Variant::NaiveUncached);
+    MarqueeContender scrollingMarquee(Variant::Incremental);
+    const std::vector<Result> results =
+        runRounds({&timer, &naiveMarquee, &uncachedMarquee, &scrollingMarquee}, seconds);
+    const Result& floor = results[0];
+    const Result& naive = results[1];
+    const Result& uncached = results[2];
+    const Result& incremental = results[3];
     auto perSecond = [](const Result& r) { return r.wallSeconds > 0 ? r.cpuSeconds / r.wallSeconds : 0.0; };
-    if (wanted("timer"))
-        print("10 ms timer alone (floor)", floor);
-    if (wanted("naive"))
-        print("naive: whole strip", naive);
-    if (wanted("uncached"))
-        print("naive: whole strip, no cache", uncached);
-    if (wanted("incremental"))
-        print("scroll + uncovered strip", incremental);
-    if (!only.isEmpty())
-        return 0;
+    print("10 ms timer alone (floor)", floor);
+    print("naive: whole strip", naive);
+    print("naive: whole strip, no cache", uncached);
+    print("scroll + uncovered strip", incremental);
     auto verdict = [](double percent) { return percent <= 25.0 ? "met" : "NOT met"; };
     const double ratio = 100.0 * perSecond(incremental) / perSecond(naive);
     const double ratioUncached = 100.0 * perSecond(incremental) / perSecond(uncached);
