@@ -432,6 +432,7 @@ void TRealTimeMarquee::setOrientation(TMarqueeOrientation orientation)
 
 void TRealTimeMarquee::setColor(const QColor& color)
 {
+    m_colorSet = true;
     if (color == m_color)
         return;
     m_color = color;
@@ -440,6 +441,7 @@ void TRealTimeMarquee::setColor(const QColor& color)
 
 void TRealTimeMarquee::setFontColor(const QColor& color)
 {
+    m_fontColorSet = true;
     if (color == m_fontColor)
         return;
     m_fontColor = color;
@@ -736,6 +738,16 @@ void TRealTimeMarquee::changeEvent(QEvent* event)
     case QEvent::LayoutDirectionChange:
         unprepareAndLayout();
         break;
+    case QEvent::PaletteChange: {
+        const QColor window = m_colorSet ? m_color : palette().color(QPalette::Window);
+        const QColor text = m_fontColorSet ? m_fontColor : palette().color(QPalette::WindowText);
+        if (window != m_color || text != m_fontColor) {
+            m_color = window;
+            m_fontColor = text;
+            unprepareAndLayout();
+        }
+        break;
+    }
     case QEvent::EnabledChange:
         if (!isEnabled())
             setActiveLink({});

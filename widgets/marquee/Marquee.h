@@ -160,6 +160,7 @@ public:
     void setOrientation(TMarqueeOrientation orientation);
     TMarqueeCollection& Items() { return *m_items; }
     // Background colour and text colour; the font and the reading direction are the widget's own.
+    // Until they are set, the colours follow the palette (Window, WindowText), so style sheets apply.
     QColor Color() const { return m_color; }
     void setColor(const QColor& color);
     QColor FontColor() const { return m_fontColor; }
@@ -256,6 +257,8 @@ private:
     TMarqueeOrientation m_orientation = moHorizontal;
     QColor m_color;
     QColor m_fontColor;
+    bool m_colorSet = false;
+    bool m_fontColorSet = false;
     LinkHandler m_onLink;
     ImageHandler m_onImage;
     DrawItemHandler m_onDrawItem;

@@ -512,3 +512,20 @@ TEST_F(MarqueeTest, NewsTextFillsTheLineOnlyWhenNotBlank)
     EXPECT_EQ(marquee->visibleCount(), 0);
     EXPECT_FALSE(ticker->armed);
 }
+
+TEST_F(MarqueeTest, ColoursFollowThePaletteUntilSet)
+{
+    TRealTimeMarquee fresh;
+    fresh.setStyleSheet(QStringLiteral("color: white; background-color: #2a1040;"));
+    fresh.ensurePolished();
+    EXPECT_EQ(fresh.FontColor(), QColor(Qt::white));
+    EXPECT_EQ(fresh.Color(), QColor(0x2a, 0x10, 0x40));
+
+    // marquee set its background explicitly in SetUp.
+    QPalette palette = marquee->palette();
+    palette.setColor(QPalette::Window, Qt::red);
+    palette.setColor(QPalette::WindowText, Qt::green);
+    marquee->setPalette(palette);
+    EXPECT_EQ(marquee->Color(), QColor(kBackground));
+    EXPECT_EQ(marquee->FontColor(), QColor(Qt::green));
+}
