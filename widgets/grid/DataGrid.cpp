@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -85,7 +86,7 @@ DataGrid::DataGrid(QWidget* parent)
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setAlternatingRowColors(true);
-    m_view->setWordWrap(false); // wrapping is per column, in the delegate
+    m_view->setWordWrap(true); // the delegate turns it off for the columns that do not wrap
     m_view->verticalHeader()->hide();
     m_view->verticalHeader()->setMinimumSectionSize(1);
     m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -95,6 +96,7 @@ DataGrid::DataGrid(QWidget* parent)
     m_header->setSortIndicatorClearable(true);
     m_header->setContextMenuPolicy(Qt::CustomContextMenu);
     m_header->setDefaultAlignment(Qt::AlignCenter);
+    m_header->setSectionsMovable(true);
     setSortingAllowed(true);
 
     auto* layout = new QVBoxLayout(this);
@@ -126,7 +128,17 @@ DataGrid::DataGrid(QWidget* parent)
     connect(m_proxy, &QAbstractItemModel::rowsInserted, this, [this] { scheduleFooter(); });
     connect(m_proxy, &QAbstractItemModel::rowsRemoved, this, [this] { scheduleFooter(); });
     connect(m_proxy, &QAbstractItemModel::dataChanged, this, [this] { scheduleFooter(); });
-    connect(m_proxy, &QAbstractItemModel::layoutChanged, this, [this] { scheduleFooter(); });
+    connect(m_proxy, &QAbstractItemModel::layoutChanged, this, [this] {
+        // a filter can take the focused row away without a signal of its own
+        if (!m_view->currentIndex().isValid() && m_proxy->rowCount() > 0)
+            setFocusedRow(tableRowAt(0));
+        const int row = focusedRow();
+        if (row != m_lastFocused) {
+            m_lastFocused = row;
+            Q_EMIT focusedRowChanged(row);
+        }
+        scheduleFooter();
+    });
     connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         Q_EMIT rowDoubleClicked(m_proxy->mapToSource(index).row(), m_model->column(index.column()).field);
     });
@@ -334,6 +346,30 @@ int DataGrid::headerHeight() const { return m_header->height(); }
 void DataGrid::setHeaderVisible(bool visible) { m_header->setVisible(visible); }
 
 void DataGrid::setRowIndicator(bool visible) { m_view->verticalHeader()->setVisible(visible); }
+
+void DataGrid::setAutoRowHeight(bool on)
+{
+    m_view->verticalHeader()->setSectionResizeMode(on ? QHeaderView::ResizeToContents : QHeaderView::Fixed);
+}
+
+void DataGrid::setColumnsFillWidth(bool on)
+{
+    m_header->setSectionResizeMode(on ? QHeaderView::Stretch : QHeaderView::Interactive);
+}
+
+void DataGrid::setColumnMoving(bool on) { m_header->setSectionsMovable(on); }
+
+void DataGrid::setColumnSizing(bool on)
+{
+    m_header->setSectionResizeMode(on ? QHeaderView::Interactive : QHeaderView::Fixed);
+}
+
+void DataGrid::setPixelScrolling(bool on)
+{
+    m_view->setVerticalScrollMode(on ? QAbstractItemView::ScrollPerPixel : QAbstractItemView::ScrollPerItem);
+}
+
+int DataGrid::scrollBarExtent() { return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent); }
 
 void DataGrid::bestFit()
 {

@@ -64,6 +64,12 @@ public:
     int headerHeight() const;
     void setHeaderVisible(bool visible);
     void setRowIndicator(bool visible);
+    void setAutoRowHeight(bool on);   // rows grow to fit wrapped text (small lists only: it measures every row)
+    void setColumnsFillWidth(bool on); // the columns share the grid's width; the user cannot resize them
+    void setColumnMoving(bool on);     // the user may drag columns to another place
+    void setColumnSizing(bool on);     // the user may drag column widths
+    void setPixelScrolling(bool on);   // scroll by pixel rather than by row (tall rows)
+    static int scrollBarExtent();      // the style's scroll bar thickness, for the reserve of the weight layout
     void bestFit(); // every column to its contents (fixed-width columns keep their width)
     // The weight layout: unit = trunc((grid width - reserved) / sum of visible weights), each visible
     // weighted column gets weight x unit. Returns the unit (0 when nothing was laid out).

@@ -72,9 +72,13 @@ void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInd
 {
     QStyledItemDelegate::initStyleOption(option, index);
     const int c = index.column();
+    // the view wraps by default (so that row heights are measured at the column's width); only
+    // the columns that ask for it keep the wrapping
     if (c < m_model->columns().size() && m_model->column(c).wrap) {
         option->features |= QStyleOptionViewItem::WrapText;
         option->textElideMode = Qt::ElideNone;
+    } else {
+        option->features &= ~QStyleOptionViewItem::WrapText;
     }
     // the check box is drawn by paint(), never as the item's own indicator
     option->features &= ~QStyleOptionViewItem::HasCheckIndicator;

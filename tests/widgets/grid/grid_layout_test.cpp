@@ -131,3 +131,20 @@ TEST(GridLayout, RowAndHeaderHeightsAndBestFit)
     EXPECT_GE(grid.columnWidth(u"ADI"), textWidth);
     EXPECT_EQ(grid.columnWidth(u"STOKKODU"), 90); // fixed width is kept
 }
+
+TEST(GridLayout, ColumnsFillTheWidthAndRowsGrowToTheirText)
+{
+    MemTable table;
+    fillStock(table);
+    table.setText(2, 1, QStringLiteral("AMORTİSÖR ARKA SOL GAZLI, ÇİFT TÜPLÜ, KAMYONET VE HAFİF TİCARİ ARAÇLAR İÇİN"));
+    DataGrid grid;
+    grid.setColumns({GridColumn{.field = "STOKKODU"}, GridColumn{.field = "ADI", .wrap = true}});
+    grid.attach(&table);
+    grid.setColumnsFillWidth(true);
+    grid.setAutoRowHeight(true);
+    grid.resize(400, 600);
+    grid.show();
+    QTableView* view = grid.view();
+    EXPECT_EQ(grid.columnWidth(u"STOKKODU") + grid.columnWidth(u"ADI"), view->viewport()->width());
+    EXPECT_GT(view->rowHeight(2), view->rowHeight(1) * 2); // the long description wraps onto lines
+}

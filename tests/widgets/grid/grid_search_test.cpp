@@ -131,6 +131,17 @@ TEST_F(GridSearch, HeaderFiltersByValueLists)
     EXPECT_EQ(shownCodes(), QStringList({"FB-100", "AM-300"}));
     grid.clearFilters();
     EXPECT_EQ(grid.shownRowCount(), 4);
+
+    // a filter that hides the focused row moves the focus to the first row left, and says so
+    grid.setFocusedRow(1);
+    QSignalSpy focused(&grid, &DataGrid::focusedRowChanged);
+    grid.setHeaderFilter(u"MARKA", {"VALEO", "BOSCH"});
+    ASSERT_EQ(focused.count(), 1);
+    EXPECT_EQ(focused.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(grid.focusedValue(u"STOKKODU").toString(), "FB-100");
+    grid.setHeaderFilter(u"MARKA", {"YOK"});
+    EXPECT_EQ(grid.focusedRow(), -1);
+    EXPECT_EQ(focused.last().at(0).toInt(), -1);
 }
 
 TEST_F(GridSearch, FilterButtonOpensTheListWithoutSorting)
