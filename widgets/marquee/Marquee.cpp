@@ -10,6 +10,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QtMath>
 #include <algorithm>
 
 namespace kestrova {
@@ -161,7 +162,7 @@ void TMarqueeItem::Prepare()
         PrepareOwnerDraw();
         break;
     }
-    m_size = m_bitmap.isNull() ? QSize(0, 0) : m_bitmap.size();
+    m_size = m_bitmap.isNull() ? QSize(0, 0) : m_bitmap.deviceIndependentSize().toSize();
     m_prepared = true;
 }
 
@@ -169,9 +170,14 @@ QImage TMarqueeItem::newPicture(QSize size) const
 {
     if (size.width() <= 0 || size.height() <= 0)
         return {};
-    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
-    // Same resolution as the screen, so that point sizes inside HTML match the control's text.
+    // Rendered at the screen's pixel density, so that text stays sharp on scaled displays; the size
+    // is given in the widget's own coordinates.
     const TRealTimeMarquee* marquee = Marquee();
+    const qreal ratio = marquee->devicePixelRatioF();
+    QImage picture(QSize(qCeil(size.width() * ratio), qCeil(size.height() * ratio)),
+                   QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    // Same resolution as the screen, so that point sizes inside HTML match the control's text.
     picture.setDotsPerMeterX(qRound(marquee->logicalDpiX() / 0.0254));
     picture.setDotsPerMeterY(qRound(marquee->logicalDpiY() / 0.0254));
     picture.fill(marquee->Color());
@@ -200,14 +206,15 @@ void TMarqueeItem::PrepareText()
         measured = metrics.size(flags, m_text);
     }
 
-    m_bitmap = newPicture(QSize(measured.width() + average, measured.height()));
+    const QSize size(measured.width() + average, measured.height());
+    m_bitmap = newPicture(size);
     if (m_bitmap.isNull())
         return;
     QPainter painter(&m_bitmap);
     painter.setFont(font);
     painter.setPen(marquee->FontColor());
     const int inset = average / 2;
-    painter.drawText(QRect(inset, 0, m_bitmap.width() - 2 * inset, m_bitmap.height()), flags, m_text);
+    painter.drawText(QRect(inset, 0, size.width() - 2 * inset, size.height()), flags, m_text);
 }
 
 void TMarqueeItem::PrepareHTML()
@@ -232,7 +239,8 @@ void TMarqueeItem::PrepareHTML()
         measured = m_document->Extend(canvas);
     }
 
-    m_bitmap = newPicture(QSize(measured.width() + average, measured.height()));
+    const QSize size(measured.width() + average, measured.height());
+    m_bitmap = newPicture(size);
     if (!m_links)
         m_links = std::make_unique<TSimpleLinks>();
     if (m_bitmap.isNull())
@@ -243,7 +251,7 @@ void TMarqueeItem::PrepareHTML()
     painter.setBrush(marquee->Color());
     HtmlCanvas canvas(painter, marquee->readsRightToLeft() ? quint32(TextRtlReading) : 0u);
     const int inset = average / 2;
-    const QRect area(inset, 0, m_bitmap.width() - 2 * inset, m_bitmap.height());
+    const QRect area(inset, 0, size.width() - 2 * inset, size.height());
     m_document->Draw(canvas, area);
     canvas.setHalted(false);
     m_document->CollectLinks(canvas, area, *m_links);

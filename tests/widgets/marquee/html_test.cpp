@@ -482,3 +482,14 @@ TEST(HtmlDelay, DurContentAppearsLaterWithoutBlocking)
     EXPECT_GT(laterInk.right(), firstInk.right() + 5);
     EXPECT_EQ(ready, 1);
 }
+
+TEST(HtmlDraw, SuperscriptSitsAtTheTopAndSubscriptAtTheBottom)
+{
+    const QSize size(200, 80);
+    const QRect plain = inkBounds(render("<small>MM</small>", size));
+    const QRect sup = inkBounds(render("<sup>MM</sup>", size));
+    const QRect sub = inkBounds(render("<sub>MM</sub>", size));
+    ASSERT_FALSE(plain.isEmpty());
+    EXPECT_LT(sup.top(), plain.top() - 10);
+    EXPECT_GT(sub.bottom(), plain.bottom() + 10);
+}

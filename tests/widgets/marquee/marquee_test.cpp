@@ -529,3 +529,41 @@ TEST_F(MarqueeTest, ColoursFollowThePaletteUntilSet)
     EXPECT_EQ(marquee->Color(), QColor(kBackground));
     EXPECT_EQ(marquee->FontColor(), QColor(Qt::green));
 }
+
+TEST_F(MarqueeTest, HtmlPicturesComeFromTheImageHandlerOnce)
+{
+    QStringList asked;
+    marquee->setOnImage([&](const QString& uri, QImage& image) {
+        asked << uri;
+        image = QImage(6, 6, QImage::Format_RGB32);
+        image.fill(Qt::red);
+    });
+    TMarqueeItem* item = marquee->Items().Add();
+    item->setText(QStringLiteral("<img src=\"logo.png\" hspace=2>"));
+    item->setStyle(msHTML);
+    const int average = QFontMetrics(marquee->font(), marquee.get()).averageCharWidth();
+    EXPECT_EQ(item->Size(), QSize(6 + 4 + average, 6));
+    marquee->setColor(Qt::black); // renders the picture again, from the same document
+    EXPECT_EQ(item->Size(), QSize(6 + 4 + average, 6));
+    EXPECT_EQ(item->Bitmap().pixel(average / 2 + 2, 3), qRgb(255, 0, 0));
+    EXPECT_EQ(asked, QStringList({"logo.png"}));
+}
+
+TEST_F(MarqueeTest, LeavingClearsTheLink)
+{
+    const QPoint link = bringLinkIntoView(*marquee, [this](int n) { return tick(n); });
+    QSignalSpy entered(marquee.get(), &TRealTimeMarquee::mouseEntered);
+    QSignalSpy left(marquee.get(), &TRealTimeMarquee::mouseLeft);
+    const QPointF at(link);
+    QEnterEvent enter(at, at, marquee->mapToGlobal(at));
+    QApplication::sendEvent(marquee.get(), &enter);
+    sendMouse(*marquee, QEvent::MouseMove, link);
+    EXPECT_TRUE(marquee->mouseIsInside());
+    EXPECT_FALSE(marquee->activeLink().isEmpty());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(marquee.get(), &leave);
+    EXPECT_FALSE(marquee->mouseIsInside());
+    EXPECT_TRUE(marquee->activeLink().isEmpty());
+    EXPECT_EQ(entered.count(), 1);
+    EXPECT_EQ(left.count(), 1);
+}
