@@ -2,11 +2,30 @@
 
 #include "remote/WireCodec.h"
 
-#include <QUrlQuery>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace kestrova::server {
 
 namespace {
+
+// How many inputs a request supplies: its path segments plus the body's _parameters (or one
+// value for any other body). A call that leaves inputs out is refused rather than run with
+// zeros and empty texts in their place; an explicit null is still accepted.
+qsizetype suppliedInputs(qsizetype pathInputs, const QByteArray& body)
+{
+    const QByteArray trimmed = body.trimmed();
+    if (trimmed.isEmpty())
+        return pathInputs;
+    if (trimmed.startsWith('{') && trimmed.contains("\"_parameters\"")) {
+        const QJsonDocument doc = QJsonDocument::fromJson(trimmed);
+        const QJsonValue parameters = doc.object().value(QStringLiteral("_parameters"));
+        if (parameters.isArray())
+            return pathInputs + parameters.toArray().size();
+    }
+    return pathInputs + 1;
+}
 
 HttpResponse errorResponse(int status, const QString& message)
 {
@@ -97,6 +116,12 @@ HttpResponse DataSnapHandler::handle(const HttpRequest& request)
     QString error;
     if (!wire::decodeRequest(*spec, pathInputs, request.body, inputs, &error))
         return errorResponse(500, error);
+    const qsizetype supplied = suppliedInputs(pathInputs.size(), request.body);
+    if (supplied < spec->inputCount())
+        return errorResponse(500, QStringLiteral("%1: %2 parametre bekleniyordu, %3 geldi")
+                                      .arg(spec->name)
+                                      .arg(spec->inputCount())
+                                      .arg(supplied));
     Outcome<Outputs> outputs = m_methods.call(*spec, inputs);
     if (!outputs)
         return errorResponse(500, outputs.error());

@@ -417,10 +417,12 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
         const int carino = 1001 + i;
         const int orders = i < 6 ? rng.between(8, 14) : rng.between(2, 6);
         for (int o = 0; o < orders; ++o) {
-            const int age = rng.between(0, 720);
+            // The first accounts each have a few recent orders in every status, with open balances.
+            const bool recent = i < 12 && o < 3;
+            const int age = recent ? rng.between(1, 25) : rng.between(26, 720);
             const QDate date = today.addDays(-age);
             const int minutes = rng.between(480, 1080);
-            const int status = age > 30 ? 7 : QList<int>{2, 3, 4, 5, 6, 7}[rng.below(6)];
+            const int status = recent ? 2 + (i * 3 + o) % 6 : 7;
             order.run({carino, dayCount(date, minutes), rng.between(1, 3), rng.between(1, 3), rng.between(1, 7),
                        QString::fromUtf8(rng.pick(messages)), i == 0 ? demo::kDealerUser : demo::kRepresentativeUser,
                        i == 0 ? QStringLiteral("DEMO") : QStringLiteral("TEMSILCI"), status,
@@ -434,7 +436,7 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
                 const auto a = lineAmounts(qty, s.price, s.discount, s.kdv);
                 // Recent or partly prepared orders keep open balances.
                 double remaining = 0;
-                if (status == 5 || (status < 7 && rng.chance(0.5)) || (status == 7 && rng.chance(0.04)))
+                if ((recent && status < 7) || (status == 7 && rng.chance(recent ? 0.5 : 0.03)))
                     remaining = rng.between(1, int(qty));
                 orderLine.run({idno, ++basketSerial, s.stokno, s.code, s.name, qty, s.kdv, s.price, s.price,
                                s.discount, a.tutar, a.indirimtutar, a.netbirim, a.nettutar, a.vergi, qty - remaining,
@@ -502,7 +504,7 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
                 const QString cins = QList<QString>{QStringLiteral("Nakit"), QStringLiteral("Çek"),
                                                     QStringLiteral("Havale"), QStringLiteral("Kredi Kartı"),
                                                     QStringLiteral("Sanal Pos")}[rng.below(5)];
-                const bool cheque = cins == QLatin1String("Çek");
+                const bool cheque = cins == QStringLiteral("Çek");
                 move.run({carino, dayCount(date, minutes), QStringLiteral("Tahsilat"),
                           QStringLiteral("THS%1").arg(++evrak, 8, 10, QChar(u'0')), 0.0, amount,
                           QString(cins + QStringLiteral(" tahsilatı")), 0, sellers[i % 3], cins,

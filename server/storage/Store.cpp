@@ -31,7 +31,7 @@ const QString kOrderLineColumns = QStringLiteral(
     " l.veren AS VEREN, l.teslimedilen AS TESLIMEDILEN, l.kalan AS KALAN, s.durum AS DURUM,"
     " l.sepetsirano AS SIRANO, l.stokno AS STOK_STOKNO, l.stokhar_no AS STOKHAR_NO, l.idno AS IDNO,"
     " l.stokadi AS ACIKLAMA, s.marka AS MARKA, s.model AS MODEL, l.ilkfiyat AS ILKFIYAT, s.kalan AS ELDEKI,"
-    " l.idno AS SIPARISNO, o.tarih AS TARIH, 0 AS AKTAR, l.stokno AS STOKNO, s.oemno AS OEMNO,"
+    " l.idno AS SIPARISNO, o.carino AS CARINO, o.tarih AS TARIH, 0 AS AKTAR, l.stokno AS STOKNO, s.oemno AS OEMNO,"
     " l.indirimorani2 AS INDIRIMORANI2, l.indirimorani3 AS INDIRIMORANI3, l.indirimtutar AS INDIRIMTUTAR,"
     " o.kur AS KUR, o.kurtl AS KURTL, l.verenidno AS VERENIDNO, l.saat AS SAAT, o.teslimid AS TESLIMID,"
     " o.kargoid AS KARGOID, l.verenidno AS VERENSIRANO, c.carikod AS CARIKOD, c.cariadi AS CARIADI,"

@@ -1,0 +1,98 @@
+#pragma once
+
+// A reference server on a free port over a fresh small demo database, and the real client layer
+// pointed at it. Demo machines: "M-DEMO" (dealer DEMO), "M-BAYI3", "M-BAYI4", "M-TEMSILCI",
+// "M-MUDUR" (kind 2, may act for every account), "M-PASIF" (inactive).
+
+#include "remote/ServerConnection.h"
+#include "remote/TServerMethods1Client.h"
+#include "server/http/DataSnapHandler.h"
+#include "server/http/HttpServer.h"
+#include "server/http/WebHandler.h"
+#include "server/methods/ServerMethods.h"
+#include "server/storage/DemoData.h"
+#include "server/storage/Schema.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kestrova::server::testing {
+
+class ReferenceServer {
+public:
+    explicit ReferenceServer(HttpServerOptions options = {}, int stockCount = 2000)
+    {
+        m_db = std::make_unique<Database>(m_dir.filePath(QStringLiteral("demo.sqlite")));
+        QString error;
+        DemoOptions demo;
+        demo.stockCount = stockCount;
+        ok = m_dir.isValid() && m_db->open(&error) && generateDemoData(*m_db, demo, &error);
+        Store store(*m_db);
+        for (const auto& [machine, user] :
+             {std::pair{"M-DEMO", "DEMO"}, {"M-BAYI3", "BAYI3"}, {"M-BAYI4", "BAYI4"}, {"M-TEMSILCI", "TEMSILCI"},
+              {"M-MUDUR", "MUDUR"}, {"M-PASIF", "PASIF"}})
+            ok = ok && store.registerMachine(QString::fromLatin1(machine), QString::fromLatin1(user)).ok();
+        lastError = error;
+        methods = std::make_unique<ServerMethods>(*m_db, ServerConfig{});
+        m_dataSnap = std::make_unique<DataSnapHandler>(*methods);
+        m_setupFile = m_dir.filePath(QStringLiteral("KestrovaSetup.exe"));
+        m_web = std::make_unique<WebHandler>(*methods, m_setupFile);
+        options.address = QStringLiteral("127.0.0.1");
+        options.port = 0;
+        HttpServerOptions webOptions = options;
+        ok = ok && rest.start(options, [this](const HttpRequest& r) { return m_dataSnap->handle(r); }, &error) &&
+             web.start(webOptions, [this](const HttpRequest& r) { return m_web->handle(r); }, &error);
+        if (!error.isEmpty())
+            lastError = error;
+    }
+    ~ReferenceServer()
+    {
+        rest.stop();
+        web.stop();
+    }
+
+    std::unique_ptr<ServerConnection> connect() const
+    {
+        ConnectionProfile profile;
+        profile.hostName = QStringLiteral("127.0.0.1");
+        profile.port = rest.port();
+        profile.connectTimeoutMs = 2000;
+        profile.callTimeoutMs = 20000;
+        auto connection = std::make_unique<ServerConnection>(profile);
+        connection->open();
+        return connection;
+    }
+    Database& db() { return *m_db; }
+    QString setupFile() const { return m_setupFile; }
+    QString dir() const { return m_dir.path(); }
+
+    bool ok = false;
+    QString lastError;
+    std::unique_ptr<ServerMethods> methods;
+    HttpServer rest;
+    HttpServer web;
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<Database> m_db;
+    std::unique_ptr<DataSnapHandler> m_dataSnap;
+    std::unique_ptr<WebHandler> m_web;
+    QString m_setupFile;
+};
+
+// The session record the client holds after signing in on `machine` (identity fields as the client
+// stamps them).
+inline TSonucBilgisi signIn(TServerMethods1Client& client, const QString& machine)
+{
+    auto record = client.BuyukGetir(machine);
+    EXPECT_TRUE(record.has_value()) << client.lastError().toStdString();
+    TSonucBilgisi r = record.value_or(TSonucBilgisi{});
+    r.setBILGISAYARID(machine);
+    r.setDisip(QStringLiteral("127.0.0.1"));
+    return r;
+}
+
+} // namespace kestrova::server::testing

@@ -1,0 +1,131 @@
+// The seeded demo data: what it holds, and that the same seed gives the same data.
+
+#include "server/media/Media.h"
+#include "server/storage/DemoData.h"
+#include "server/storage/Schema.h"
+#include "server/storage/Store.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QImage>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kestrova;
+using namespace kestrova::server;
+
+namespace {
+
+int scalar(Database& db, const QString& sql)
+{
+    Query q(db, sql);
+    return q.exec() && q.next() ? q.value(0).toInt() : -1;
+}
+
+QByteArray digest(Database& db, const QString& sql)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Query q(db, sql);
+    if (!q.exec())
+        return {};
+    while (q.next())
+        for (int c = 0; c < 8; ++c)
+            hash.addData(QByteArray(q.value(c).toString().toUtf8() + "|"));
+    return hash.result();
+}
+
+TEST(ServerDemoData, HoldsEveryKindOfThingTheScreensShow)
+{
+    QTemporaryDir dir;
+    Database db(dir.filePath(QStringLiteral("d.sqlite")));
+    QString error;
+    ASSERT_TRUE(generateDemoData(db, DemoOptions{3000, 24}, &error)) << error.toStdString();
+    EXPECT_TRUE(hasDemoData(db));
+    EXPECT_GE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM departmanlar")), 20);
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM stoklar")), 3000);
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(DISTINCT durum) FROM stoklar")), 6);
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(DISTINCT kdv) FROM stoklar WHERE kdv IN (8, 18)")), 2);
+    EXPECT_GT(scalar(db, QStringLiteral("SELECT COUNT(*) FROM stoklar WHERE yeni = 1")), 0);
+    EXPECT_GT(scalar(db, QStringLiteral("SELECT COUNT(*) FROM stoklar WHERE kampanyali = 1 AND kampfiyat < listefiyat")), 0);
+    const int pictures = scalar(db, QStringLiteral("SELECT COUNT(*) FROM stoklar WHERE resim = 1"));
+    EXPECT_GT(pictures, 3000 / 2);
+    EXPECT_LT(pictures, 3000);
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(DISTINCT musteritipi) FROM kullanicilar")), 5);
+    EXPECT_GE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM cariler")), 20);
+    EXPECT_GT(scalar(db, QStringLiteral("SELECT COUNT(*) FROM sepet")), 0);
+    EXPECT_GT(scalar(db, QStringLiteral("SELECT COUNT(*) FROM siparissatirlari WHERE kalan > 0")), 0);
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(DISTINCT durum) FROM siparisler")), 6);
+    EXPECT_GT(scalar(db, QStringLiteral("SELECT COUNT(*) FROM hareketler WHERE turadi = 'Tediye'")), 0);
+    EXPECT_GT(scalar(db, QStringLiteral("SELECT COUNT(*) FROM sanalpos")), 0);
+    // Two years of history.
+    EXPECT_GE(scalar(db, QStringLiteral("SELECT CAST(MAX(tarih) - MIN(tarih) AS INTEGER) FROM hareketler")), 700);
+    EXPECT_GE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM dosyalar")), 7);
+    EXPECT_GE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM ekranlar WHERE tur = 0")), 3);
+    EXPECT_GE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM kargofirmalari WHERE uyari <> ''")), 1);
+    // Every stock item is in the search index.
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM stokara")), 3000);
+}
+
+TEST(ServerDemoData, SameSeedSameData)
+{
+    QTemporaryDir dir;
+    Database a(dir.filePath(QStringLiteral("a.sqlite")));
+    Database b(dir.filePath(QStringLiteral("b.sqlite")));
+    Database c(dir.filePath(QStringLiteral("c.sqlite")));
+    QString error;
+    ASSERT_TRUE(generateDemoData(a, DemoOptions{500, 24}, &error)) << error.toStdString();
+    ASSERT_TRUE(generateDemoData(b, DemoOptions{500, 24}, &error)) << error.toStdString();
+    ASSERT_TRUE(generateDemoData(c, DemoOptions{500, 25}, &error)) << error.toStdString();
+    const QString stock = QStringLiteral("SELECT stokno, barkod, adi, oem1, listefiyat, durum, resim, kampfiyat FROM stoklar ORDER BY stokno");
+    const QString moves = QStringLiteral("SELECT idno, carino, turadi, evrak, borc, alacak, aciklama, cins FROM hareketler ORDER BY idno");
+    EXPECT_EQ(digest(a, stock), digest(b, stock));
+    EXPECT_EQ(digest(a, moves), digest(b, moves));
+    EXPECT_NE(digest(a, stock), digest(c, stock));
+}
+
+TEST(ServerMedia, PicturesAndDocumentsDecode)
+{
+    const QByteArray jpeg = media::stockPictureJpeg(42, QStringLiteral("FREN DİSKİ ÖN FIAT DOBLO"), QStringLiteral("FR.10042"), QStringLiteral("FIAT"));
+    EXPECT_EQ(jpeg, media::stockPictureJpeg(42, QStringLiteral("FREN DİSKİ ÖN FIAT DOBLO"), QStringLiteral("FR.10042"), QStringLiteral("FIAT")));
+    EXPECT_EQ(QImage::fromData(jpeg, "JPG").size(), QSize(320, 240));
+
+    // A GIF of two 2x2 frames in a four-colour palette reads back pixel for pixel.
+    QList<quint32> palette = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+    QList<media::GifFrame> frames = {{{0, 1, 2, 3}}, {{3, 3, 0, 0}}};
+    const QByteArray gif = media::encodeGif(2, 2, palette, frames, 10);
+    QBuffer buffer;
+    buffer.setData(gif);
+    QImageReader reader(&buffer, "gif");
+    ASSERT_EQ(reader.imageCount(), 2);
+    const QImage first = reader.read();
+    EXPECT_EQ(first.pixel(0, 0) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(first.pixel(1, 0) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(first.pixel(0, 1) & 0xFFFFFF, 0x0000FFu);
+    const QImage second = reader.read();
+    EXPECT_EQ(second.pixel(0, 0) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(second.pixel(1, 1) & 0xFFFFFF, 0xFF0000u);
+    // A long frame runs the LZW table past its 4096 codes (clear codes) and still reads back.
+    QList<quint8> noise;
+    quint32 x = 1;
+    for (int i = 0; i < 200 * 100; ++i) {
+        x = x * 1103515245u + 12345u;
+        noise.append(quint8((x >> 16) % 4));
+    }
+    const QByteArray big = media::encodeGif(200, 100, palette, {{noise}}, 10);
+    const QImage decoded = QImage::fromData(big, "GIF");
+    ASSERT_EQ(decoded.size(), QSize(200, 100));
+    bool same = true;
+    for (int i = 0; i < noise.size() && same; ++i)
+        same = (decoded.pixel(i % 200, i / 200) & 0xFFFFFF) == palette[noise[i]];
+    EXPECT_TRUE(same);
+
+    media::PdfDocument doc{QStringLiteral("Deneme"), {QStringLiteral("Satır")}, {{QStringLiteral("A"), QStringLiteral("B")}}, {}};
+    EXPECT_TRUE(media::renderPdf(doc).startsWith("%PDF-"));
+    const QByteArray docx = media::docxDocument(QStringLiteral("Başlık"), {QStringLiteral("<özel> & karakter")});
+    EXPECT_TRUE(docx.startsWith("PK\x03\x04"));
+    EXPECT_TRUE(docx.contains("&lt;özel&gt; &amp; karakter"));
+}
+
+} // namespace

@@ -1,0 +1,396 @@
+// The reference server over HTTP: both request forms, DataSnap errors, bad and hostile input,
+// concurrent clients, and the plain web port.
+
+#include "ServerFixture.h"
+
+#include "model/RecordJson.h"
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <sys/socket.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace kestrova;
+using namespace kestrova::server;
+using namespace kestrova::server::testing;
+
+namespace {
+
+struct Reply {
+    int status = 0;
+    QByteArray headers;
+    QByteArray body;
+};
+
+// Reads one HTTP/1.1 answer with a Content-Length body from an open socket.
+bool readReply(QTcpSocket& socket, Reply& reply, int timeoutMs = 10000)
+{
+    QByteArray data;
+    qsizetype headerEnd = -1;
+    while ((headerEnd = data.indexOf("\r\n\r\n")) < 0) {
+        if (!socket.waitForReadyRead(timeoutMs))
+            return false;
+        data += socket.readAll();
+    }
+    reply.headers = data.left(headerEnd);
+    reply.status = reply.headers.mid(9, 3).toInt();
+    qsizetype length = 0;
+    for (const QByteArray& line : reply.headers.split('\n'))
+        if (line.toLower().startsWith("content-length:"))
+            length = line.mid(15).trimmed().toLongLong();
+    QByteArray body = data.mid(headerEnd + 4);
+    while (body.size() < length) {
+        if (!socket.waitForReadyRead(timeoutMs))
+            return false;
+        body += socket.readAll();
+    }
+    reply.body = body;
+    return true;
+}
+
+Reply send(quint16 port, const QByteArray& method, const QByteArray& target, const QByteArray& body = {},
+           const QByteArray& contentType = "application/json")
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    Reply reply;
+    if (!socket.waitForConnected(5000))
+        return reply;
+    QByteArray request = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " + contentType +
+                         "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    socket.write(request);
+    socket.waitForBytesWritten(5000);
+    readReply(socket, reply);
+    return reply;
+}
+
+QString errorText(const Reply& r)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(r.body);
+    return doc.object().value(QStringLiteral("error")).toString();
+}
+
+QByteArray sessionJson(ReferenceServer& server, const QString& machine)
+{
+    auto connection = server.connect();
+    TServerMethods1Client client(*connection);
+    const TSonucBilgisi b = signIn(client, machine);
+    return json::recordToJsonText(&b);
+}
+
+int stockCount(Database& db)
+{
+    Query q(db, QStringLiteral("SELECT COUNT(*) FROM stoklar"));
+    return q.exec() && q.next() ? q.value(0).toInt() : -1;
+}
+
+const QByteArray kBase = "/datasnap/rest/TServerMethods1/";
+
+class ServerHttpTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        HttpServerOptions options;
+        options.bodyLimit = 64 * 1024;
+        options.idleTimeout = std::chrono::seconds(1);
+        options.threads = 4;
+        s_server = new ReferenceServer(options);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_server;
+        s_server = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(s_server->ok) << s_server->lastError.toStdString(); }
+    quint16 port() const { return s_server->rest.port(); }
+    quint16 webPort() const { return s_server->web.port(); }
+    static ReferenceServer* s_server;
+};
+
+ReferenceServer* ServerHttpTest::s_server = nullptr;
+
+TEST_F(ServerHttpTest, PathAndBodyFormsQuotedAndPlainGiveTheSameAnswer)
+{
+    struct Case {
+        const char* method;
+        QByteArray target;
+        QByteArray body;
+        int status;
+        const char* answer;
+    };
+    const std::vector<Case> cases = {
+        {"GET", kBase + "EchoString/abc", {}, 200, R"({"result":["abc"]})"},
+        {"POST", kBase + "%22EchoString%22", R"({"_parameters":["abc"]})", 200, R"({"result":["abc"]})"},
+        {"GET", kBase + "%22EchoString%22/abc", {}, 200, R"({"result":["abc"]})"},
+        {"PUT", kBase + "%22EchoString%22", R"({"_parameters":["abc"]})", 201, R"({"result":["abc"]})"},
+        {"POST", kBase + "%22EchoString%22", R"("tek değer")", 200, R"({"result":["tek değer"]})"},
+        {"GET", "/DataSnap/REST/tservermethods1/EchoString/%C3%A7%20x", {}, 200, R"({"result":["ç x"]})"},
+        {"GET", kBase + "ReverseString/abc/", {}, 200, R"({"result":["cba"]})"},
+        {"GET", kBase + "SepetSayisi/null", {}, 500, nullptr},           // a null session record
+        {"POST", kBase + "EchoString", R"({"_parameters":["abc"]})", 500, nullptr}, // calls updateEchoString
+        {"GET", kBase + "KargolarVer/1", {}, 200, nullptr},
+        {"POST", kBase + "%22KargolarVer%22", R"({"_parameters":[1]})", 200, nullptr},
+    };
+    QByteArray cargoByPath;
+    for (const Case& c : cases) {
+        const Reply r = send(port(), c.method, c.target, c.body);
+        EXPECT_EQ(r.status, c.status) << c.method << ' ' << c.target.constData() << ": " << r.body.constData();
+        if (c.answer) {
+            EXPECT_EQ(r.body, QByteArray(c.answer)) << c.target.constData();
+        }
+        if (c.status == 500) {
+            EXPECT_FALSE(errorText(r).isEmpty()) << c.target.constData();
+        }
+        if (c.target.endsWith("KargolarVer/1")) {
+            cargoByPath = r.body;
+        } else if (c.target.contains("KargolarVer")) {
+            EXPECT_EQ(r.body, cargoByPath);
+        }
+    }
+}
+
+TEST_F(ServerHttpTest, FailuresAnswerAsADataSnapServerDoes)
+{
+    struct Case {
+        const char* method;
+        QByteArray target;
+        QByteArray body;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"GET", kBase + "NoSuchMethod", {}, 500},
+        {"GET", "/datasnap/rest/TOtherClass/EchoString/x", {}, 500},
+        {"GET", "/other/rest/TServerMethods1/EchoString/x", {}, 404},
+        {"GET", "/datasnap/cache/1/2", {}, 501},
+        {"PATCH", kBase + "EchoString/x", {}, 501},
+        {"POST", kBase + "%22EchoString%22", "{\"_parameters\":[\"x\"", 500},          // malformed JSON
+        {"POST", kBase + "%22EchoString%22", "{\"_parameters\":[\"x\",\"y\"]}", 500},  // too many
+        {"POST", kBase + "%22SepetVer%22", "{\"_parameters\":[\"bin\"]}", 500},      // text for an int32
+        {"POST", kBase + "%22SepetVer%22", "{\"_parameters\":[1.5]}", 500},          // fraction for an int32
+        {"POST", kBase + "%22SepetVer%22", "{\"_parameters\":[]}", 500},             // missing
+        {"GET", kBase + "CariEkstreVer2/1001/46000", {}, 500},                              // one short
+        {"POST", kBase + "%22CikisGonder%22", "{\"_parameters\":[{\"type\":1}]}", 500},
+        {"POST", kBase + "%22CariEkstreVer2%22", "{\"_parameters\":[1001,\"x\",1]}", 500},
+        {"POST", kBase + "%22EchoString%22", "\xff\xfe\x00", 500},
+        {"GET", kBase + "SepetVer/99999999999", {}, 500},
+    };
+    for (const Case& c : cases) {
+        const Reply r = send(port(), c.method, c.target, c.body);
+        EXPECT_EQ(r.status, c.status) << c.method << ' ' << c.target.constData() << ' ' << c.body.constData();
+        EXPECT_FALSE(errorText(r).isEmpty()) << c.target.constData() << ": " << r.body.constData();
+    }
+    EXPECT_EQ(send(port(), "GET", kBase + "EchoString/hala").status, 200);
+}
+
+TEST_F(ServerHttpTest, OversizedBodiesAreRefusedAndOthersStillServed)
+{
+    const QByteArray big = "{\"_parameters\":[\"" + QByteArray(200 * 1024, 'A') + "\"]}";
+    const Reply r = send(port(), "POST", kBase + "%22EchoString%22", big);
+    EXPECT_EQ(r.status, 413);
+    const QByteArray small = "{\"_parameters\":[\"" + QByteArray(32 * 1024, 'B') + "\"]}";
+    const Reply ok = send(port(), "POST", kBase + "%22EchoString%22", small);
+    EXPECT_EQ(ok.status, 200);
+    EXPECT_EQ(ok.body.size(), 32 * 1024 + 15); // {"result":["…"]}
+}
+
+TEST_F(ServerHttpTest, SlowAndHalfClosedConnectionsCostOnlyThemselves)
+{
+    QTcpSocket slow;
+    slow.connectToHost(QStringLiteral("127.0.0.1"), port());
+    ASSERT_TRUE(slow.waitForConnected(5000));
+    slow.write("GET /datasnap/rest/TServerMethods1/Echo");
+    slow.waitForBytesWritten(1000);
+
+    QTcpSocket halfClosed;
+    halfClosed.connectToHost(QStringLiteral("127.0.0.1"), port());
+    ASSERT_TRUE(halfClosed.waitForConnected(5000));
+    halfClosed.write("POST /datasnap/rest/TServerMethods1/%22EchoString%22 HTTP/1.1\r\nContent-Length: 100\r\n\r\n{\"_par");
+    halfClosed.waitForBytesWritten(1000);
+    ::shutdown(int(halfClosed.socketDescriptor()), SHUT_WR);
+
+    // Meanwhile everybody else is served.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(send(port(), "GET", kBase + "EchoString/x").status, 200);
+
+    // The half-closed request gets its error and the connection ends; the silent one is dropped
+    // after the idle time-out.
+    Reply answer;
+    EXPECT_TRUE(readReply(halfClosed, answer, 5000));
+    EXPECT_EQ(answer.status, 400);
+    QElapsedTimer timer;
+    timer.start();
+    while (slow.state() == QAbstractSocket::ConnectedState && timer.elapsed() < 5000)
+        slow.waitForReadyRead(200);
+    EXPECT_NE(slow.state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(send(port(), "GET", kBase + "EchoString/sonra").status, 200);
+}
+
+TEST_F(ServerHttpTest, SqlMetacharactersInEveryTextParameterHarmNothing)
+{
+    const QByteArray dealer = sessionJson(*s_server, QStringLiteral("M-DEMO"));
+    const int stocks = stockCount(s_server->db());
+    const QStringList attacks = {QStringLiteral("'; DROP TABLE stoklar; --"), QStringLiteral("\" OR 1=1 --"),
+                                 QStringLiteral("%_\\%"), QStringLiteral("' UNION SELECT sifre FROM kullanicilar --"),
+                                 QStringLiteral("FRE\" OR \"A"), QStringLiteral("NEAR(FRE AND) *")};
+    int calls = 0;
+    for (const MethodSpec& method : allMethods()) {
+        if (!method.calledByScreens && method.name != QLatin1String("EchoString") && method.name != QLatin1String("ReverseString"))
+            continue;
+        const auto inputs = method.inputs();
+        const bool hasText = std::any_of(inputs.begin(), inputs.end(), [](const ParamSpec* p) { return p->kind == ValueKind::Text; });
+        if (!hasText)
+            continue;
+        for (const QString& attack : attacks) {
+            QByteArray body = "{\"_parameters\":[";
+            for (qsizetype i = 0; i < inputs.size(); ++i) {
+                if (i)
+                    body += ',';
+                switch (inputs[i]->kind) {
+                case ValueKind::Text:
+                    body += QJsonDocument(QJsonArray{attack}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+                    break;
+                case ValueKind::Int32: body += "1001"; break;
+                case ValueKind::Double: body += "1"; break;
+                case ValueKind::Record: body += dealer; break;
+                default: body += "null";
+                }
+            }
+            body += "]}";
+            const Reply r = send(port(), "POST", kBase + "%22" + method.name.toLatin1() + "%22", body);
+            ++calls;
+            ASSERT_TRUE(r.status == 200 || r.status == 500) << method.name.toStdString() << ' ' << r.status;
+            if (r.status == 500) {
+                EXPECT_FALSE(errorText(r).isEmpty()) << method.name.toStdString();
+            }
+        }
+    }
+    EXPECT_GT(calls, 40);
+    EXPECT_EQ(stockCount(s_server->db()), stocks);
+    // The LIKE wildcards of a search text are literal characters, not patterns.
+    const Reply customers = send(port(), "POST", kBase + "%22CariAra%22",
+                                 "{\"_parameters\":[" + sessionJson(*s_server, QStringLiteral("M-MUDUR")) + ",\"%\"]}");
+    ASSERT_EQ(customers.status, 200);
+    EXPECT_TRUE(customers.body.contains("\"CARINO\":[]")) << customers.body.left(300).constData();
+}
+
+TEST_F(ServerHttpTest, ConcurrentClientsAddBasketLinesWithoutLosingAny)
+{
+    const int carino = 1020;
+    auto connection = s_server->connect();
+    TServerMethods1Client setup(*connection);
+    TSonucBilgisi manager = signIn(setup, QStringLiteral("M-MUDUR"));
+    manager.setCARINO(carino);
+    ASSERT_TRUE(setup.SepetHepsiniSil(manager));
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    const int clients = 12, perClient = 15;
+    for (int t = 0; t < clients; ++t)
+        threads.emplace_back([&, t] {
+            auto own = s_server->connect();
+            TServerMethods1Client client(*own);
+            for (int i = 0; i < perClient; ++i) {
+                if (client.SepetEkle(manager, carino, 1 + (t * perClient + i) % 1500, {}, {}, 1, 18, 10, 0,
+                                     manager.Sirano(), 0) != 1)
+                    ++failures;
+                if (client.EchoString(QStringLiteral("x")) != QStringLiteral("x"))
+                    ++failures;
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
+    MemTable basket;
+    ASSERT_TRUE(setup.SepetVer(carino, basket));
+    EXPECT_EQ(basket.rowCount(), clients * perClient);
+    ASSERT_TRUE(setup.SepetHepsiniSil(manager));
+}
+
+TEST_F(ServerHttpTest, VirtualPosPageTakesACardPaymentWithAReceipt)
+{
+    const Reply form = send(webPort(), "GET", "/onlineodeme.aspx?carinosu=1001");
+    ASSERT_EQ(form.status, 200);
+    EXPECT_TRUE(form.body.contains("ÖZKAN")) << form.body.left(400).constData();
+    EXPECT_TRUE(form.body.contains("name=\"kartno\""));
+    EXPECT_EQ(send(webPort(), "GET", "/onlineodeme.aspx?carinosu=424242").status, 404);
+    EXPECT_EQ(send(webPort(), "GET", "/onlineodeme.aspx?carinosu=abc").status, 400);
+
+    auto count = [] {
+        Query q(s_server->db(), QStringLiteral("SELECT COUNT(*) FROM sanalpos"));
+        return q.exec() && q.next() ? q.value(0).toInt() : -1;
+    };
+    const int before = count();
+    const QByteArray expiry = QDate::currentDate().addYears(2).toString(QStringLiteral("MM/yy")).toLatin1().replace("/", "%2F");
+    const QByteArray bad = "carinosu=1001&tutar=150%2C50&kartsahibi=ALI+VELI&kartno=4111111111111112&skt=" + expiry + "&cvv=123";
+    const Reply refused = send(webPort(), "POST", "/onlineodeme.aspx", bad, "application/x-www-form-urlencoded");
+    EXPECT_EQ(refused.status, 200);
+    EXPECT_TRUE(refused.body.contains("Kart numarası geçersiz"));
+    EXPECT_EQ(count(), before);
+
+    const QByteArray good = "carinosu=1001&tutar=150%2C50&kartsahibi=ali+veli&kartno=4111+1111+1111+1111&skt=" + expiry + "&cvv=123";
+    const Reply paid = send(webPort(), "POST", "/onlineodeme.aspx", good, "application/x-www-form-urlencoded");
+    ASSERT_EQ(paid.status, 200);
+    ASSERT_TRUE(paid.body.contains("Makbuz No: ")) << paid.body.constData();
+    EXPECT_EQ(count(), before + 1);
+    Query q(s_server->db(), QStringLiteral("SELECT p.sirano, p.kartson4, h.alacak, h.turadi FROM sanalpos p JOIN hareketler h"
+                                           " ON h.idno = p.idno ORDER BY p.sirano DESC LIMIT 1"));
+    ASSERT_TRUE(q.exec() && q.next());
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("1111"));
+    EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 150.5);
+    EXPECT_EQ(q.value(3).toString(), QStringLiteral("Tahsilat"));
+    const Reply pdf = send(webPort(), "GET", "/sanalposmakbuz.pdf?no=" + q.value(0).toByteArray());
+    EXPECT_EQ(pdf.status, 200);
+    EXPECT_TRUE(pdf.body.startsWith("%PDF-"));
+}
+
+TEST_F(ServerHttpTest, InstallerIsServedWhenConfigured)
+{
+    QFile::remove(s_server->setupFile());
+    EXPECT_EQ(send(webPort(), "GET", "/exe/KestrovaSetup.exe").status, 404);
+    QFile file(s_server->setupFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("MZ") + QByteArray(5000, '\x01'));
+    file.close();
+    const Reply r = send(webPort(), "GET", "/exe/KestrovaSetup.exe");
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body.size(), 5002);
+    EXPECT_TRUE(r.body.startsWith("MZ"));
+    EXPECT_EQ(send(webPort(), "GET", "/nothing").status, 404);
+}
+
+TEST(ServerWebForm, CardAndAmountChecks)
+{
+    EXPECT_TRUE(WebHandler::validCardNumber(QStringLiteral("4111111111111111")));
+    EXPECT_TRUE(WebHandler::validCardNumber(QStringLiteral("5555555555554444")));
+    EXPECT_FALSE(WebHandler::validCardNumber(QStringLiteral("4111111111111112")));
+    EXPECT_FALSE(WebHandler::validCardNumber(QStringLiteral("411111111111111")));
+    EXPECT_FALSE(WebHandler::validCardNumber(QStringLiteral("41111111111111a1")));
+    const QDate today(2026, 12, 12);
+    EXPECT_TRUE(WebHandler::validExpiry(QStringLiteral("12/26"), today));
+    EXPECT_TRUE(WebHandler::validExpiry(QStringLiteral("01/27"), today));
+    EXPECT_FALSE(WebHandler::validExpiry(QStringLiteral("11/26"), today));
+    EXPECT_FALSE(WebHandler::validExpiry(QStringLiteral("13/27"), today));
+    EXPECT_FALSE(WebHandler::validExpiry(QStringLiteral("1/27"), today));
+    struct Amount {
+        const char* text;
+        double value; // 0: refused
+    };
+    for (const Amount& a : std::vector<Amount>{{"150,50", 150.5}, {"1.234,56", 1234.56}, {"1234.56", 1234.56},
+                                               {"1.234", 1234}, {"75", 75}, {"0", 0}, {"-5", 0}, {"1,234,56", 0},
+                                               {"abc", 0}, {"12,345", 0}, {"2000000", 0}}) {
+        const auto parsed = WebHandler::parseAmount(QString::fromLatin1(a.text));
+        if (a.value == 0) {
+            EXPECT_FALSE(parsed) << a.text;
+        } else {
+            EXPECT_EQ(parsed.value_or(-1), a.value) << a.text;
+        }
+    }
+}
+
+} // namespace
