@@ -279,14 +279,16 @@ const QList<MethodSpec>& allMethods()
 
 const MethodSpec* findMethod(QStringView name, Qt::CaseSensitivity cs)
 {
-    static const QHash<QString, const MethodSpec*> byName = [] {
-        QHash<QString, const MethodSpec*> h;
+    // Keyed by the name's hash so that a lookup from a view allocates nothing.
+    static const QMultiHash<size_t, const MethodSpec*> byHash = [] {
+        QMultiHash<size_t, const MethodSpec*> h;
         for (const MethodSpec& m : allMethods())
-            h.insert(m.name, &m);
+            h.insert(qHash(QStringView(m.name)), &m);
         return h;
     }();
-    if (const auto it = byName.constFind(name.toString()); it != byName.constEnd())
-        return it.value();
+    for (auto it = byHash.constFind(qHash(name)); it != byHash.constEnd() && it.key() == qHash(name); ++it)
+        if (QStringView(it.value()->name) == name)
+            return it.value();
     if (cs == Qt::CaseInsensitive) {
         for (const MethodSpec& m : allMethods())
             if (QStringView(m.name).compare(name, Qt::CaseInsensitive) == 0)

@@ -7,7 +7,11 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <poll.h>
+
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <optional>
 
 namespace kestrova {
@@ -102,6 +106,81 @@ QString sessionFromPragma(std::string_view pragma)
     return {};
 }
 
+// The socket seen as a blocking stream whose every wait ends at a deadline. Waiting with poll() on a
+// non-blocking socket keeps a call to a few system calls, where timed asynchronous operations would
+// add timers and event-loop rounds to every request.
+class DeadlineSocket {
+public:
+    using executor_type = tcp::socket::executor_type;
+
+    DeadlineSocket(tcp::socket& socket, std::chrono::steady_clock::time_point deadline)
+        : m_socket(socket), m_deadline(deadline)
+    {
+    }
+    executor_type get_executor() { return m_socket.get_executor(); }
+
+    template <class Buffers> std::size_t read_some(const Buffers& buffers, error_code& ec)
+    {
+        for (;;) {
+            if (!wait(POLLIN, ec))
+                return 0;
+            const std::size_t n = m_socket.read_some(buffers, ec);
+            if (ec != asio::error::would_block && ec != asio::error::try_again)
+                return n;
+        }
+    }
+    template <class Buffers> std::size_t write_some(const Buffers& buffers, error_code& ec)
+    {
+        for (;;) {
+            const std::size_t n = m_socket.write_some(buffers, ec);
+            if (ec != asio::error::would_block && ec != asio::error::try_again)
+                return n;
+            if (!wait(POLLOUT, ec))
+                return 0;
+        }
+    }
+    template <class Buffers> std::size_t read_some(const Buffers& buffers)
+    {
+        error_code ec;
+        const std::size_t n = read_some(buffers, ec);
+        if (ec)
+            throw boost::system::system_error(ec);
+        return n;
+    }
+    template <class Buffers> std::size_t write_some(const Buffers& buffers)
+    {
+        error_code ec;
+        const std::size_t n = write_some(buffers, ec);
+        if (ec)
+            throw boost::system::system_error(ec);
+        return n;
+    }
+
+private:
+    bool wait(short events, error_code& ec)
+    {
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                m_deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                ec = beast::error::timeout;
+                return false;
+            }
+            pollfd fd{m_socket.native_handle(), events, 0};
+            const int r = ::poll(&fd, 1, int(std::min<qint64>(left.count() + 1, INT_MAX)));
+            if (r > 0)
+                return true;
+            if (r < 0 && errno != EINTR) {
+                ec = error_code(errno, boost::system::system_category());
+                return false;
+            }
+        }
+    }
+
+    tcp::socket& m_socket;
+    std::chrono::steady_clock::time_point m_deadline;
+};
+
 } // namespace
 
 struct ServerConnection::Impl
@@ -109,6 +188,7 @@ struct ServerConnection::Impl
     asio::io_context io;
     std::optional<beast::tcp_stream> stream;
     beast::flat_buffer buffer;
+    std::string hostHeader;
     bool reused = false; // the socket has carried a request already
 
     void run()
@@ -227,6 +307,8 @@ bool ServerConnection::connectSocket(QString* error)
         return false;
     }
     d.stream->socket().set_option(tcp::no_delay(true), ec);
+    d.stream->socket().non_blocking(true, ec);
+    d.hostHeader = m_profile.hostName.toStdString() + ':' + std::to_string(m_profile.port);
     ++m_connectCount;
     return true;
 }
@@ -244,7 +326,7 @@ bool ServerConnection::sendOnce(const QByteArray& target, const QByteArray& body
     request.method(http::verb::post);
     request.target(beast::string_view(target.constData(), size_t(target.size())));
     request.version(11);
-    request.set(http::field::host, m_profile.hostName.toStdString() + ':' + std::to_string(m_profile.port));
+    request.set(http::field::host, d.hostHeader);
     request.set(http::field::user_agent, "kestrova/24");
     request.set(http::field::content_type, "application/json; charset=utf-8");
     // Never "application/rest": that asks for cache ids in place of the values.
@@ -256,9 +338,9 @@ bool ServerConnection::sendOnce(const QByteArray& target, const QByteArray& body
     request.prepare_payload();
 
     error_code ec;
-    d.stream->expires_after(std::chrono::milliseconds(m_profile.callTimeoutMs));
-    http::async_write(*d.stream, request, [&](const error_code& e, std::size_t) { ec = e; });
-    d.run();
+    DeadlineSocket socket(d.stream->socket(),
+                          std::chrono::steady_clock::now() + std::chrono::milliseconds(m_profile.callTimeoutMs));
+    http::write(socket, request, ec);
     if (ec) {
         retryable = wasReused && ec != beast::error::timeout;
         d.dropSocket();
@@ -271,17 +353,14 @@ bool ServerConnection::sendOnce(const QByteArray& target, const QByteArray& body
     parser.body_limit(std::uint64_t(m_profile.maxAnswerBytes));
     // The header first: Boost 1.74 does not apply the body limit to a Content-Length body read in one
     // go, so the announced length is checked here before any of the body is read.
-    http::async_read_header(*d.stream, d.buffer, parser, [&](const error_code& e, std::size_t) { ec = e; });
-    d.run();
+    http::read_header(socket, d.buffer, parser, ec);
     if (!ec) {
         if (const auto length = parser.content_length();
             length && *length > std::uint64_t(m_profile.maxAnswerBytes))
             ec = http::error::body_limit;
     }
-    if (!ec && !parser.is_done()) {
-        http::async_read(*d.stream, d.buffer, parser, [&](const error_code& e, std::size_t) { ec = e; });
-        d.run();
-    }
+    if (!ec && !parser.is_done())
+        http::read(socket, d.buffer, parser, ec);
     if (ec) {
         // A kept-alive socket that the server had already closed answers nothing at all.
         retryable = wasReused && !parser.got_some() && ec != beast::error::timeout;

@@ -15,7 +15,7 @@ TServerMethods1Client::~TServerMethods1Client() = default;
 
 const ServerMethodCommand* TServerMethods1Client::command(const QString& methodName) const
 {
-    const auto it = m_commands.find(QStringLiteral("TServerMethods1.") + methodName);
+    const auto it = m_commands.find(findMethod(methodName));
     return it == m_commands.end() ? nullptr : it->second.get();
 }
 
@@ -27,12 +27,11 @@ bool TServerMethods1Client::fail(const QString& error)
 
 ServerMethodCommand& TServerMethods1Client::prepare(const MethodSpec& method)
 {
-    const QString text = method.commandText();
-    auto& slot = m_commands[text];
+    auto& slot = m_commands[&method];
     if (!slot) {
         slot = std::make_unique<ServerMethodCommand>();
         slot->m_method = &method;
-        slot->m_text = text;
+        slot->m_text = method.commandText();
         // The quoted name calls the method as it stands with POST (no "update" prefix).
         slot->m_target = m_connection.restPath() + "TServerMethods1/" +
                          wire::encodePathSegment(QLatin1Char('"') + method.name + QLatin1Char('"'));

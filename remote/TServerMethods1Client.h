@@ -22,7 +22,7 @@
 
 #include <QByteArray>
 #include <QString>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -222,7 +222,7 @@ private:
     template <class R> std::optional<R> takeRecord(const wire::Value& value);
 
     ServerConnection& m_connection;
-    std::map<QString, std::unique_ptr<ServerMethodCommand>> m_commands;
+    std::unordered_map<const MethodSpec*, std::unique_ptr<ServerMethodCommand>> m_commands;
     QString m_lastError;
     int m_lastStatus = 0;
 };

@@ -6,6 +6,8 @@
 #include <QHash>
 
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -265,8 +267,45 @@ QByteArray encodeTable(const MemTable& table)
 
 namespace {
 
+// Repeated texts of a column (brands, groups, units) share one string: less memory and fewer
+// allocations. Columns whose values are mostly distinct stop being tracked early.
+class TextInterner {
+public:
+    QString get(std::string_view utf8)
+    {
+        if (!m_enabled)
+            return make(utf8);
+        if (m_hasLast && utf8 == m_lastKey)
+            return m_lastValue;
+        auto it = m_map.find(utf8);
+        if (it == m_map.end()) {
+            if (m_map.size() >= kMaxDistinct) {
+                m_enabled = false;
+                m_map.clear();
+                return make(utf8);
+            }
+            it = m_map.emplace(utf8, make(utf8)).first;
+        }
+        m_hasLast = true;
+        m_lastKey = utf8;
+        m_lastValue = it->second;
+        return it->second;
+    }
+
+private:
+    static constexpr size_t kMaxDistinct = 256;
+    static QString make(std::string_view utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
+
+    bool m_enabled = true;
+    bool m_hasLast = false;
+    std::string_view m_lastKey; // views into the text being decoded, valid while it is
+    QString m_lastValue;
+    std::unordered_map<std::string_view, QString> m_map;
+};
+
 struct ColumnData {
     ColumnDef def;
+    TextInterner interner;
     bool seen = false;
     std::vector<qint64> ints;
     std::vector<double> reals;
@@ -383,6 +422,19 @@ bool readColumn(od::array array, ColumnData& column, size_t expectedRows, QStrin
             break;
         }
         case FieldType::Text: {
+            if (jt != od::json_type::string)
+                return cellError(error, column, row, typeText(type));
+            // Without escapes the text between the quotes is the value itself: no copy through the
+            // parser's string buffer. The document's UTF-8 was checked when it was indexed.
+            std::string_view token = v.raw_json_token();
+            while (!token.empty() && (token.back() == ' ' || token.back() == '\n' || token.back() == '\r' ||
+                                      token.back() == '\t'))
+                token.remove_suffix(1);
+            if (token.size() >= 2 && token.back() == '"' &&
+                std::memchr(token.data() + 1, '\\', token.size() - 2) == nullptr) {
+                column.texts.push_back(column.interner.get(token.substr(1, token.size() - 2)));
+                break;
+            }
             std::string_view s;
             if (v.get_string().get(s))
                 return cellError(error, column, row, typeText(type));

@@ -53,25 +53,105 @@ QString jsonError(simdjson::error_code code)
 }
 
 void writeDouble(QByteArray& out, double value) { json::detail::writeJsonDouble(out, value); }
-void writeString(QByteArray& out, QStringView text) { json::detail::writeJsonString(out, text); }
+void writeString(QByteArray& out, QStringView text)
+{
+    // Runs of characters that need no escape are copied in one piece.
+    const QByteArray utf8 = text.toUtf8();
+    const char* p = utf8.constData();
+    const char* end = p + utf8.size();
+    out.reserve(out.size() + utf8.size() + 2);
+    out += '"';
+    const char* run = p;
+    for (; p < end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(run, p - run);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default: {
+            static const char hex[] = "0123456789abcdef";
+            const char escape[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+            out.append(escape, 6);
+        }
+        }
+        run = p + 1;
+    }
+    out.append(run, end - run);
+    out += '"';
+}
 
 bool readByteArray(od::array array, QByteArray& out, QString& error)
 {
-    QByteArray bytes;
-    for (auto element : array) {
-        uint64_t b = 0;
-        if (const auto code = element.get_uint64().get(b)) {
-            error = code == simdjson::INCORRECT_TYPE || code == simdjson::NUMBER_OUT_OF_RANGE
-                        ? QStringLiteral("Bayt dizisinde sayı olmayan değer")
-                        : jsonError(code);
-            return false;
-        }
-        if (b > 255) {
-            error = QStringLiteral("Bayt dizisinde 255'ten büyük değer: %1").arg(b);
-            return false;
-        }
-        bytes.append(char(b));
+    // The array's text is read straight: a picture is a million small numbers, and a per-element
+    // parser call costs more than the digits themselves.
+    std::string_view text;
+    if (const auto code = array.raw_json().get(text)) {
+        error = jsonError(code);
+        return false;
     }
+    // At most one byte per two characters ("0,"): size once, write through a pointer, cut at the end.
+    QByteArray bytes(qsizetype(text.size() / 2 + 1), Qt::Uninitialized);
+    char* out0 = bytes.data();
+    char* o = out0;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    auto isSpace = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+    auto bad = [&](const QString& why) {
+        error = why;
+        return false;
+    };
+    while (p < end && isSpace(*p))
+        ++p;
+    if (p == end || *p != '[')
+        return bad(QStringLiteral("Bayt dizisi bekleniyordu"));
+    ++p;
+    while (p < end && isSpace(*p))
+        ++p;
+    if (p < end && *p == ']') {
+        out = QByteArray();
+        return true;
+    }
+    for (;;) {
+        while (p < end && isSpace(*p))
+            ++p;
+        if (p == end || unsigned(*p - '0') > 9)
+            return bad(QStringLiteral("Bayt dizisinde 0-255 arası tamsayı olmayan değer"));
+        unsigned value = unsigned(*p++ - '0');
+        if (p < end && unsigned(*p - '0') <= 9) {
+            if (value == 0)
+                return bad(QStringLiteral("Bayt dizisinde 0-255 arası tamsayı olmayan değer"));
+            value = value * 10 + unsigned(*p++ - '0');
+            if (p < end && unsigned(*p - '0') <= 9) {
+                value = value * 10 + unsigned(*p++ - '0');
+                if (p < end && unsigned(*p - '0') <= 9)
+                    value = 1000;
+            }
+        }
+        if (value > 255)
+            return bad(QStringLiteral("Bayt dizisinde 255'ten büyük değer"));
+        *o++ = char(value);
+        if (p < end && *p == ',') {
+            ++p;
+            continue;
+        }
+        while (p < end && isSpace(*p))
+            ++p;
+        if (p < end && *p == ',') {
+            ++p;
+            continue;
+        }
+        if (p < end && *p == ']')
+            break;
+        return bad(QStringLiteral("Bayt dizisinde 0-255 arası tamsayı olmayan değer"));
+    }
+    bytes.truncate(o - out0);
     out = std::move(bytes);
     return true;
 }
