@@ -265,7 +265,8 @@ TEST_P(MarqueeInterval, IsClampedAndArmsTheTimer)
 INSTANTIATE_TEST_SUITE_P(Cases, MarqueeInterval,
                          ::testing::Values(IntervalCase{0, TRealTimeMarquee::kMinInterval},
                                            IntervalCase{25, 25},
-                                           IntervalCase{4000000000u, TRealTimeMarquee::kMaxInterval}));
+                                           IntervalCase{4000000000u, TRealTimeMarquee::kMaxInterval}),
+                         [](const auto& info) { return "set_" + std::to_string(info.param.set); });
 
 TEST_F(MarqueeTest, PaintsItemsWhereTheStateSaysAndScrollsOnlyAStrip)
 {
