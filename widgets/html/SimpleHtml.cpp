@@ -29,6 +29,9 @@ constexpr NamedReference kNamedReferences[] = {
 };
 static_assert(std::size(kNamedReferences) == 60);
 
+// Deepest element nesting a document may have; measuring and drawing recurse once per level.
+constexpr int kMaxNesting = 200;
+
 bool isBlank(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
@@ -405,6 +408,7 @@ void TSimpleHTML::parse(const QString& s)
 {
     m_parsed = false;
     TSimpleHTMLNode* current = this;
+    int depth = 0;
     QString pending;
     const qsizetype n = s.size();
     qsizetype i = 0;
@@ -477,6 +481,7 @@ void TSimpleHTML::parse(const QString& s)
                 return;
             ++i;
             current = current->Parent();
+            --depth;
             continue;
         }
 
@@ -527,11 +532,16 @@ void TSimpleHTML::parse(const QString& s)
                     attributes.emplace_back(attributeName, value);
             }
         }
+        // Nesting beyond any sensible depth is refused before the tree gets too deep to walk.
+        if (!selfClosing && depth >= kMaxNesting)
+            return;
         TSimpleHTMLNode* element = current->AddChild(name);
         for (const auto& [key, value] : attributes)
             element->SetAttribute(key, value);
-        if (!selfClosing)
+        if (!selfClosing) {
             current = element;
+            ++depth;
+        }
     }
 
     // Text left at the end belongs to the innermost open element, also when that element was never

@@ -174,8 +174,13 @@ QImage TMarqueeItem::newPicture(QSize size) const
     // is given in the widget's own coordinates.
     const TRealTimeMarquee* marquee = Marquee();
     const qreal ratio = marquee->devicePixelRatioF();
-    QImage picture(QSize(qCeil(size.width() * ratio), qCeil(size.height() * ratio)),
-                   QImage::Format_ARGB32_Premultiplied);
+    // An absurdly long text is cut rather than allowed to take all memory.
+    constexpr qint64 kMaxPictureBytes = 64 << 20;
+    const int height = qCeil(size.height() * ratio);
+    const int width = int(std::min<qint64>(qCeil(size.width() * ratio), kMaxPictureBytes / 4 / height));
+    QImage picture(QSize(width, height), QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull())
+        return {};
     picture.setDevicePixelRatio(ratio);
     // Same resolution as the screen, so that point sizes inside HTML match the control's text.
     picture.setDotsPerMeterX(qRound(marquee->logicalDpiX() / 0.0254));

@@ -493,3 +493,20 @@ TEST(HtmlDraw, SuperscriptSitsAtTheTopAndSubscriptAtTheBottom)
     EXPECT_LT(sup.top(), plain.top() - 10);
     EXPECT_GT(sub.bottom(), plain.bottom() + 10);
 }
+
+TEST(HtmlParse, DeepNestingIsRefusedWithoutCrashing)
+{
+    QString html;
+    for (int i = 0; i < 100000; ++i)
+        html += "<b>";
+    html += "x";
+    TSimpleHTML doc(html);
+    EXPECT_FALSE(doc.Parsed());
+    int depth = 0;
+    for (TSimpleHTMLNode* node = &doc; node->HasChildren(); node = node->GetChildren(0))
+        ++depth;
+    EXPECT_EQ(depth, 200);
+    Measure measure;
+    EXPECT_EQ(doc.Extend(measure.canvas).width(), 0);
+    render(doc, {100, 40}); // must not crash
+}

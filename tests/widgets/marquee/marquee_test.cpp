@@ -568,3 +568,12 @@ TEST_F(MarqueeTest, LeavingClearsTheLink)
     EXPECT_EQ(entered.count(), 1);
     EXPECT_EQ(left.count(), 1);
 }
+
+TEST_F(MarqueeTest, HugeTextIsCutToABoundedPicture)
+{
+    TMarqueeItem* item = marquee->Items().Add();
+    item->setText(QString(400000, QChar(u'M')));
+    const QSize size = item->Size();
+    EXPECT_GT(size.width(), 100000);
+    EXPECT_LE(qint64(item->Bitmap().sizeInBytes()), qint64(64) << 20);
+}
