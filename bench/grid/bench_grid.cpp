@@ -91,83 +91,59 @@ double ms(const std::function<void()>& step)
     return timer.nsecsElapsed() / 1e6;
 }
 
-// The median of a few runs; every run starts from the same state (`reset`).
-double median(int runs, const std::function<void()>& reset, const std::function<void()>& step)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        reset();
-        times.push_back(ms(step));
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 size_t heapInUse() { return mallinfo2().uordblks; }
 
-struct Figures {
-    int rows = 0;
-    double bindPaint = 0, sort = 0, filter = 0, search = 0;
-    int filtered = 0;
-    int found = -1;
-    double bytesPerRow = 0;
-};
-
-Figures measure(int rows)
-{
-    Figures f;
-    f.rows = rows;
-    MemTable table;
-    fillStock(table, rows);
-
-    DataGrid grid;
-    grid.setColumns(stockColumns());
-    grid.setFilterButtons(true);
-    grid.setRowHeight(60);
-    grid.setHeaderHeight(40);
-    grid.setFooterItems({{"BARKOD", FooterKind::Count}, {"NETFIYAT", FooterKind::Sum}});
-    grid.resize(1280, 800);
-    grid.show();
-    grid.applyWeightLayout(27);
-    QApplication::processEvents();
-
-    auto detached = [&] {
+// One table and its grid, shown on the offscreen screen.
+struct Setup {
+    explicit Setup(int rows) : rows(rows)
+    {
+        fillStock(table, rows);
+        grid.setColumns(stockColumns());
+        grid.setFilterButtons(true);
+        grid.setRowHeight(60);
+        grid.setHeaderHeight(40);
+        grid.setFooterItems({{"BARKOD", FooterKind::Count}, {"NETFIYAT", FooterKind::Sum}});
+        grid.resize(1280, 800);
+        grid.show();
+        grid.applyWeightLayout(27);
+        QApplication::processEvents();
+    }
+    void reset()
+    {
         grid.detach();
         grid.clearFilters();
         grid.clearSort();
-        QApplication::processEvents();
-    };
-    // bind, lay out and paint the first screen, footer included
-    f.bindPaint = median(5, detached, [&] {
         grid.attach(&table);
-        (void)grid.grab();
-    });
+        QApplication::processEvents();
+    }
+    int rows;
+    MemTable table;
+    DataGrid grid;
+};
 
-    detached();
-    malloc_trim(0);
-    const size_t before = heapInUse();
-    grid.attach(&table);
-    (void)grid.grab();
-    grid.sortBy(u"ADI"); // the sort keeps a mapping per row as well
-    const size_t after = heapInUse();
-    f.bytesPerRow = double(qint64(after) - qint64(before)) / rows;
+struct Samples {
+    std::vector<double> small, large;
+    static double median(std::vector<double> v)
+    {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    }
+    static double least(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+};
 
-    f.sort = median(3, [&] { grid.clearSort(); }, [&] {
-        grid.sortBy(u"ADI");
-        (void)grid.grab();
-    });
-    grid.clearSort();
-    f.filter = median(3, [&] { grid.clearFilters(); }, [&] {
-        grid.setHeaderFilter(u"MARKA", {QStringLiteral("BOSCH")});
-        (void)grid.grab();
-    });
-    f.filtered = grid.shownRowCount();
-    grid.clearFilters();
-    QTableView* view = grid.view();
-    f.search = median(3, [&] { view->setCurrentIndex(view->model()->index(0, grid.columnOf(u"ADI"))); }, [&] {
-        f.found = grid.incrementalSearch(QStringLiteral("zz son"));
-    });
-    return f;
+// The two sizes take turns run by run, so that the load of a shared machine falls on both alike.
+Samples interleaved(int runs, Setup& a, Setup& b, const std::function<void(Setup&)>& prepare,
+                    const std::function<void(Setup&)>& step)
+{
+    Samples s;
+    for (int i = 0; i < runs; ++i) {
+        for (Setup* setup : {&a, &b}) {
+            prepare(*setup);
+            const double t = ms([&] { step(*setup); });
+            (setup == &a ? s.small : s.large).push_back(t);
+        }
+    }
+    return s;
 }
 
 } // namespace
@@ -179,25 +155,80 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
 
-    const Figures small = measure(1000);
-    const Figures large = measure(100000);
+    Setup small(1000);
+    Setup large(100000);
 
-    std::printf("Data grid, stock table of 16 columns (median of runs; ms)\n");
-    std::printf("%-34s %12s %12s %8s\n", "step", "1,000 rows", "100,000 rows", "ratio");
-    auto line = [](const char* name, double a, double b) {
-        std::printf("%-34s %12.2f %12.2f %8.2f\n", name, a, b, b / a);
+    // bind, lay out and paint the first screen, footer included
+    const Samples bind = interleaved(
+        21, small, large,
+        [](Setup& s) {
+            s.reset();
+            s.grid.detach();
+            QApplication::processEvents();
+        },
+        [](Setup& s) {
+            s.grid.attach(&s.table);
+            (void)s.grid.grab();
+        });
+    const Samples sort = interleaved(
+        5, small, large, [](Setup& s) { s.reset(); },
+        [](Setup& s) {
+            s.grid.sortBy(u"ADI");
+            (void)s.grid.grab();
+        });
+    const Samples filter = interleaved(
+        5, small, large, [](Setup& s) { s.reset(); },
+        [](Setup& s) {
+            s.grid.setHeaderFilter(u"MARKA", {QStringLiteral("BOSCH")});
+            (void)s.grid.grab();
+        });
+    const int filteredSmall = small.grid.shownRowCount();
+    const int filteredLarge = large.grid.shownRowCount();
+    int foundSmall = -1, foundLarge = -1;
+    const Samples search = interleaved(
+        5, small, large,
+        [](Setup& s) {
+            s.reset();
+            QTableView* view = s.grid.view();
+            view->setCurrentIndex(view->model()->index(0, s.grid.columnOf(u"ADI")));
+        },
+        [&](Setup& s) {
+            (&s == &small ? foundSmall : foundLarge) = s.grid.incrementalSearch(QStringLiteral("zz son"));
+        });
+
+    // the grid's own memory for a table: model, proxy mapping and the sorted order
+    auto bytesPerRow = [](Setup& s) {
+        s.grid.detach();
+        s.grid.clearSort();
+        QApplication::processEvents();
+        malloc_trim(0);
+        const size_t before = heapInUse();
+        s.grid.attach(&s.table);
+        (void)s.grid.grab();
+        s.grid.sortBy(u"ADI");
+        return double(qint64(heapInUse()) - qint64(before)) / s.rows;
     };
-    line("bind + first paint", small.bindPaint, large.bindPaint);
-    line("sort by ADI (text) + paint", small.sort, large.sort);
-    line("header filter MARKA=BOSCH + paint", small.filter, large.filter);
-    line("incremental search \"zz son\"", small.search, large.search);
-    std::printf("rows after the filter: %d of 1,000, %d of 100,000\n", small.filtered, large.filtered);
-    std::printf("search found the last row: %s, %s\n", small.found == 999 ? "yes" : "no",
-                large.found == 99999 ? "yes" : "no");
+    const double memorySmall = bytesPerRow(small);
+    const double memoryLarge = bytesPerRow(large);
+
+    std::printf("Data grid, stock table of 16 columns; ms, median (least) of runs taken in turns\n");
+    std::printf("%-34s %18s %18s %12s\n", "step", "1,000 rows", "100,000 rows", "ratio (med)");
+    auto line = [](const char* name, const Samples& s) {
+        const double a = Samples::median(s.small), b = Samples::median(s.large);
+        std::printf("%-34s %9.2f (%6.2f) %9.2f (%6.2f) %12.2f\n", name, a, Samples::least(s.small), b,
+                    Samples::least(s.large), b / a);
+    };
+    line("bind + first paint", bind);
+    line("sort by ADI (text) + paint", sort);
+    line("header filter MARKA=BOSCH + paint", filter);
+    line("incremental search \"zz son\"", search);
+    std::printf("rows after the filter: %d of 1,000, %d of 100,000\n", filteredSmall, filteredLarge);
+    std::printf("search found the last row: %s, %s\n", foundSmall == 999 ? "yes" : "no",
+                foundLarge == 99999 ? "yes" : "no");
     std::printf("grid's extra memory per row (model, proxy, sort mapping): %.1f bytes at 1,000 rows, %.1f bytes "
                 "at 100,000 rows\n",
-                small.bytesPerRow, large.bytesPerRow);
-    const double ratio = large.bindPaint / small.bindPaint;
+                memorySmall, memoryLarge);
+    const double ratio = Samples::median(bind.large) / Samples::median(bind.small);
     std::printf("target: bind + first paint of 100,000 rows within 2 x that of 1,000 rows: %.2f x -> %s\n", ratio,
                 ratio <= 2.0 ? "met" : "NOT met");
     return 0;

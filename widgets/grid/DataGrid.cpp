@@ -154,7 +154,7 @@ DataGrid::DataGrid(QWidget* parent)
             m_popup->popup(m_view->viewport()->mapToGlobal(pos));
     });
     connect(m_header, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { showChooser(m_header->mapToGlobal(pos)); });
+            [this](const QPoint& pos) { showColumnChooser(m_header->mapToGlobal(pos)); });
     connect(m_header, &GridHeader::filterButtonClicked, this, &DataGrid::showFilterMenu);
     auto repaintFooter = [this] { m_footer->update(); };
     connect(m_header, &QHeaderView::sectionResized, m_footer, repaintFooter);
@@ -257,7 +257,7 @@ QMenu* DataGrid::createColumnChooser(QWidget* parent)
     return menu;
 }
 
-void DataGrid::showChooser(const QPoint& globalPos)
+void DataGrid::showColumnChooser(const QPoint& globalPos)
 {
     QMenu* menu = createColumnChooser(this);
     if (menu->isEmpty()) {
@@ -717,12 +717,10 @@ void DataGrid::recalculateFooter()
             double sum = 0;
             if (c >= 0 && m_model->isBound(c)) {
                 // the order on screen does not matter to a sum: walk the table, skip filtered rows
-                const int rows = m_model->rowCount();
-                const bool filtered = m_proxy->hasValueFilters();
-                for (int r = 0; r < rows; ++r) {
-                    if (!filtered || m_proxy->acceptsRow(r))
-                        sum += m_model->number(r, c);
-                }
+                std::function<bool(int)> accept;
+                if (m_proxy->hasValueFilters())
+                    accept = [this](int row) { return m_proxy->acceptsRow(row); };
+                sum = m_model->sum(c, accept);
             }
             v.value = sum;
             const QString format = !item.format.isEmpty() ? item.format : (c >= 0 ? m_model->formatOf(c) : QString());

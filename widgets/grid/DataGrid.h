@@ -40,6 +40,7 @@ public:
     bool isColumnOffered(QStringView field) const;
     QStringList chooserFields() const; // the offered columns, in their shown order
     QMenu* createColumnChooser(QWidget* parent); // checkable entries; the caller owns the menu
+    void showColumnChooser(const QPoint& globalPos); // also on a right-click in the header
     void setColumnCaption(QStringView field, const QString& caption);
     void setColumnWidth(QStringView field, int width);
     int columnWidth(QStringView field) const;
@@ -145,7 +146,6 @@ private:
     void scheduleFooter();
     void updateFilterMarks();
     void showFilterMenu(int logical, const QPoint& globalPos);
-    void showChooser(const QPoint& globalPos);
 
     GridModel* m_model;
     GridProxy* m_proxy;

@@ -2,6 +2,8 @@
 
 #include "common/NumberFormat.h"
 
+#include <QThread>
+
 namespace kestrova {
 
 QVariant GridRow::value(QStringView field) const
@@ -150,12 +152,45 @@ double GridModel::number(int row, int c) const
     return m_table->doubleAt(row, tc);
 }
 
+double GridModel::sum(int c, const std::function<bool(int)>& accept) const
+{
+    const int tc = m_table ? m_bind[size_t(c)] : -1;
+    if (tc < 0)
+        return 0;
+    const int rows = m_table->rowCount();
+    const FieldType type = m_table->columnType(tc);
+    const std::vector<quint8>& nulls = m_table->nullColumn(tc);
+    double total = 0;
+    // straight over the column's storage: a footer walks every row after each fill
+    if (type == FieldType::Double || type == FieldType::Currency) {
+        const std::vector<double>& values = m_table->doubleColumn(tc);
+        for (int r = 0; r < rows; ++r) {
+            if (!nulls[size_t(r)] && (!accept || accept(r)))
+                total += values[size_t(r)];
+        }
+    } else if (type == FieldType::Int32 || type == FieldType::Int64 || type == FieldType::Boolean) {
+        const std::vector<qint64>& values = m_table->intColumn(tc);
+        for (int r = 0; r < rows; ++r) {
+            if (!nulls[size_t(r)] && (!accept || accept(r)))
+                total += double(values[size_t(r)]);
+        }
+    } else {
+        for (int r = 0; r < rows; ++r) {
+            if (!accept || accept(r))
+                total += number(r, c);
+        }
+    }
+    return total;
+}
+
 int GridModel::compare(int rowA, int rowB, int c) const
 {
     const bool nullA = isNull(rowA, c);
     const bool nullB = isNull(rowB, c);
     if (nullA || nullB)
         return int(nullB) - int(nullA); // nulls first
+    if (c == m_sortKeyColumn)
+        return m_sortKeys[size_t(rowA)].compare(m_sortKeys[size_t(rowB)]);
     const int tc = m_bind[size_t(c)];
     switch (m_table->columnType(tc)) {
     case FieldType::Text: return m_collator.compare(m_table->textAt(rowA, tc), m_table->textAt(rowB, tc));
@@ -177,6 +212,26 @@ int GridModel::compare(int rowA, int rowB, int c) const
         return a < b ? -1 : (a > b ? 1 : 0);
     }
     }
+}
+
+void GridModel::prepareSortKeys(int c)
+{
+    releaseSortKeys();
+    if (c < 0 || c >= m_columns.size() || !m_table || m_bind[size_t(c)] < 0 ||
+        m_table->columnType(m_bind[size_t(c)]) != FieldType::Text)
+        return;
+    const int tc = m_bind[size_t(c)];
+    const int rows = m_table->rowCount();
+    m_sortKeys.reserve(size_t(rows));
+    for (int r = 0; r < rows; ++r)
+        m_sortKeys.push_back(m_collator.sortKey(m_table->textAt(r, tc)));
+    m_sortKeyColumn = c;
+}
+
+void GridModel::releaseSortKeys()
+{
+    m_sortKeyColumn = -1;
+    std::vector<QCollatorSortKey>().swap(m_sortKeys);
 }
 
 Qt::Alignment GridModel::alignmentOf(int c) const
@@ -254,7 +309,18 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
 
 // --- Table changes ------------------------------------------------------------------------------
 
-void GridModel::tableAboutToReset() { beginResetModel(); }
+void GridModel::checkThread() const
+{
+    // item models live on the UI thread; a worker must fill a detached table
+    if (QThread::currentThread() != thread())
+        qWarning("kestrova grid: the attached table was changed from another thread; detach the grid first");
+}
+
+void GridModel::tableAboutToReset()
+{
+    checkThread();
+    beginResetModel();
+}
 
 void GridModel::tableReset()
 {
@@ -262,7 +328,11 @@ void GridModel::tableReset()
     endResetModel();
 }
 
-void GridModel::rowsAboutToBeInserted(int first, int count) { beginInsertRows({}, first, first + count - 1); }
+void GridModel::rowsAboutToBeInserted(int first, int count)
+{
+    checkThread();
+    beginInsertRows({}, first, first + count - 1);
+}
 void GridModel::rowsInserted(int, int) { endInsertRows(); }
 void GridModel::rowsAboutToBeRemoved(int first, int count) { beginRemoveRows({}, first, first + count - 1); }
 void GridModel::rowsRemoved(int, int) { endRemoveRows(); }

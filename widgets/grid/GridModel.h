@@ -44,7 +44,13 @@ public:
     QString displayText(int row, int c) const;
     double number(int row, int c) const; // numeric value; text is read as a number, else 0
     bool isNull(int row, int c) const;
+    // Sum of column c over the table rows that `accept` lets through (all when it is empty).
+    double sum(int c, const std::function<bool(int)>& accept = {}) const;
     int compare(int rowA, int rowB, int c) const; // sort order of two rows by column c
+    // For one sort of a text column: the collation keys of all rows, so that a comparison is a
+    // byte compare rather than a collation. Released by releaseSortKeys().
+    void prepareSortKeys(int c);
+    void releaseSortKeys();
     QString formatOf(int c) const;                 // the column's own, else the table column's
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -63,12 +69,15 @@ private:
     void cellChanged(int row, int column) override;
     void tableDestroyed() override;
     void bind();
+    void checkThread() const;
 
     QList<GridColumn> m_columns;
     std::vector<CustomTextFn> m_customText;
     std::vector<int> m_bind; // declared column -> table column, -1 when the table lacks it
     MemTable* m_table = nullptr;
     QCollator m_collator;
+    std::vector<QCollatorSortKey> m_sortKeys;
+    int m_sortKeyColumn = -1;
 };
 
 } // namespace kestrova

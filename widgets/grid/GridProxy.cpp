@@ -38,11 +38,20 @@ bool GridProxy::acceptsRow(int sourceRow) const { return filterAcceptsRow(source
 
 bool GridProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
 {
+    if (m_filters.isEmpty())
+        return true;
     for (auto it = m_filters.cbegin(); it != m_filters.cend(); ++it) {
         if (!it.value().contains(m_source->displayText(sourceRow, it.key())))
             return false;
     }
     return true;
+}
+
+void GridProxy::sort(int column, Qt::SortOrder order)
+{
+    m_source->prepareSortKeys(column);
+    QSortFilterProxyModel::sort(column, order);
+    m_source->releaseSortKeys();
 }
 
 bool GridProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const

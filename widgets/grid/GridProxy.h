@@ -21,6 +21,7 @@ public:
     bool hasValueFilters() const { return !m_filters.isEmpty(); }
     void clearValueFilters();
     bool acceptsRow(int sourceRow) const; // whether the header filters let the table row through
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
