@@ -280,3 +280,27 @@ TEST(Transport, CloneHasTheProfileButItsOwnSocket)
     TServerMethods1Client client(bagc);
     EXPECT_TRUE(client.EchoString(QStringLiteral("a"))) << client.lastError().toStdString();
 }
+
+TEST(Transport, AKeptAliveConnectionThatTheServerDroppedIsReopenedOnce)
+{
+    std::atomic_int requests = 0;
+    LocalResponder responder([&](const RawRequest&) {
+        CannedAnswer a{200, "application/json", "{\"result\":[\"ok\"]}"};
+        if (++requests == 2)
+            a.mode = CannedAnswer::Mode::DropBeforeAnswer; // as a server does with an idle connection
+        return a;
+    });
+    ServerConnection connection(profileFor(responder));
+    ASSERT_TRUE(connection.open());
+    TServerMethods1Client client(connection);
+    EXPECT_TRUE(client.EchoString(QStringLiteral("a")));
+    EXPECT_TRUE(client.EchoString(QStringLiteral("b"))) << client.lastError().toStdString();
+    EXPECT_EQ(requests, 3);
+    EXPECT_EQ(connection.connectCount(), 2);
+    // A fresh connection that drops is not retried: the request may have been carried out.
+    requests = 1;
+    connection.close();
+    ASSERT_TRUE(connection.open());
+    EXPECT_FALSE(client.EchoString(QStringLiteral("c")));
+    EXPECT_EQ(requests, 2);
+}
