@@ -133,6 +133,17 @@ QString GridModel::displayText(int row, int c) const
     return m_table->textAt(row, tc);
 }
 
+const QString* GridModel::textRef(int row, int c) const
+{
+    static const QString empty;
+    const int tc = m_table ? m_bind[size_t(c)] : -1;
+    if (tc < 0 || m_customText[size_t(c)] || m_table->columnType(tc) != FieldType::Text)
+        return nullptr;
+    if (row < 0 || row >= m_table->rowCount())
+        return nullptr;
+    return m_table->nullColumn(tc)[size_t(row)] ? &empty : &m_table->textColumn(tc)[size_t(row)];
+}
+
 double GridModel::number(int row, int c) const
 {
     if (isNull(row, c))

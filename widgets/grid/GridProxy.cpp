@@ -14,14 +14,16 @@ void GridProxy::setValueFilter(int column, const QStringList& values)
     if (values.isEmpty())
         m_filters.remove(column);
     else
-        m_filters.insert(column, QSet<QString>(values.begin(), values.end()));
+        m_filters.insert(column, ValueFilter{values, values.size() > 8 ? QSet<QString>(values.begin(), values.end())
+                                                                       : QSet<QString>()});
     // one remapping instead of a removal signal for every run of rows that drops out
     invalidate();
 }
 
 QStringList GridProxy::valueFilter(int column) const
 {
-    QStringList values = m_filters.value(column).values();
+    QStringList values = m_filters.value(column).values;
+    values.removeDuplicates();
     values.sort();
     return values;
 }
@@ -41,10 +43,22 @@ bool GridProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent)
     if (m_filters.isEmpty())
         return true;
     for (auto it = m_filters.cbegin(); it != m_filters.cend(); ++it) {
-        if (!it.value().contains(m_source->displayText(sourceRow, it.key())))
+        const QString* text = m_source->textRef(sourceRow, it.key());
+        if (!it.value().contains(text ? *text : m_source->displayText(sourceRow, it.key())))
             return false;
     }
     return true;
+}
+
+bool GridProxy::ValueFilter::contains(const QString& text) const
+{
+    if (!set.isEmpty())
+        return set.contains(text);
+    for (const QString& value : values) {
+        if (value == text)
+            return true;
+    }
+    return false;
 }
 
 void GridProxy::sort(int column, Qt::SortOrder order)

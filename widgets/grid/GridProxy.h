@@ -28,8 +28,13 @@ protected:
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
 private:
+    struct ValueFilter {
+        QStringList values; // few values: compared one by one, cheaper than hashing every row's text
+        QSet<QString> set;  // many values
+        bool contains(const QString& text) const;
+    };
     GridModel* m_source;
-    QHash<int, QSet<QString>> m_filters;
+    QHash<int, ValueFilter> m_filters;
 };
 
 } // namespace kestrova
