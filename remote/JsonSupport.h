@@ -51,6 +51,8 @@ inline bool atEnd(od::document& doc) { return doc.current_location().error() == 
 bool readValue(od::value value, ValueKind kind, Value& out, QString& error);
 bool readTableObject(od::object object, MemTable& out, QString& error);
 bool readByteArray(od::array array, QByteArray& out, QString& error);
+// The text of a byte array, "[1,2,…]", strictly: integers 0-255 only.
+bool parseByteArrayText(std::string_view text, QByteArray& out, QString& error);
 
 // Appends the JSON text of a double (shortest round-trip form, NaN/infinity as 0).
 void writeDouble(QByteArray& out, double value);

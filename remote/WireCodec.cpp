@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace kestrova::wire {
@@ -96,6 +97,11 @@ bool readByteArray(od::array array, QByteArray& out, QString& error)
         error = jsonError(code);
         return false;
     }
+    return parseByteArrayText(text, out, error);
+}
+
+bool parseByteArrayText(std::string_view text, QByteArray& out, QString& error)
+{
     // At most one byte per two characters ("0,"): size once, write through a pointer, cut at the end.
     QByteArray bytes(qsizetype(text.size() / 2 + 1), Qt::Uninitialized);
     char* out0 = bytes.data();
@@ -678,6 +684,44 @@ QByteArray encodeError(const QString& message)
     return out;
 }
 
+namespace {
+
+enum class ClosingStream { Read, Bad, NotThisForm };
+
+// The last output of {"result":[…, [bytes]]} read straight from the text. Applies when the byte array
+// is followed by nothing but "]}" (and white space); the caller falls back to the general path for
+// any other shape (null, more members after "result").
+ClosingStream readClosingStream(od::value value, const PaddedInput& input, QByteArray& bytes, QString& error)
+{
+    od::json_type type;
+    if (value.type().get(type) || type != od::json_type::array)
+        return ClosingStream::NotThisForm;
+    const char* start = value.raw_json_token().data();
+    const char* end = input.data() + input.size();
+    const char* close = static_cast<const char*>(std::memchr(start, ']', size_t(end - start)));
+    if (!close)
+        return ClosingStream::NotThisForm;
+    const char* p = close + 1;
+    auto skipSpace = [&] {
+        while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
+            ++p;
+    };
+    for (const char expected : {']', '}'}) {
+        skipSpace();
+        if (p == end || *p != expected)
+            return ClosingStream::NotThisForm;
+        ++p;
+    }
+    skipSpace();
+    if (p != end)
+        return ClosingStream::NotThisForm;
+    return parseByteArrayText(std::string_view(start, size_t(close + 1 - start)), bytes, error)
+               ? ClosingStream::Read
+               : ClosingStream::Bad;
+}
+
+} // namespace
+
 bool decodeResponse(const MethodSpec& method, const QByteArray& body, std::vector<Value>& outputs, QString* error)
 {
     auto fail = [&](const QString& text) {
@@ -732,6 +776,20 @@ bool decodeResponse(const MethodSpec& method, const QByteArray& body, std::vecto
                     return fail(QStringLiteral("%1: yanıtta fazla değer var (%2 bekleniyordu)")
                                     .arg(method.name)
                                     .arg(kinds.size()));
+                if (values.size() + 1 == kinds.size() && kinds.back() == ValueKind::Stream &&
+                    serverError.isNull()) {
+                    // A picture or file closing the answer: read to the end by hand, so that the parser
+                    // does not walk a million array elements once more just to step over them.
+                    QByteArray bytes;
+                    const auto done = readClosingStream(v, input, bytes, err);
+                    if (done == ClosingStream::Read) {
+                        values.push_back(std::move(bytes));
+                        outputs = std::move(values);
+                        return true;
+                    }
+                    if (done == ClosingStream::Bad)
+                        return fail(QStringLiteral("%1, çıktı %2: %3").arg(method.name).arg(values.size()).arg(err));
+                }
                 Value value;
                 if (!readValue(v, kinds[values.size()], value, err))
                     return fail(QStringLiteral("%1, çıktı %2: %3").arg(method.name).arg(values.size()).arg(err));
