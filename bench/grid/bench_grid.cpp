@@ -7,29 +7,38 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTableView>
-
-#include <malloc.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
 #include <vector>
 
 using namespace kestrova;
 
 namespace {
 
-const char* kBrands[] = {"BOSCH", "MANN", "VALEO", "SACHS", "FEBI", "MAHLE", "NGK", "LEMFÖRDER", "TRW", "GATES"};
-const char* kWords[] = {"FREN BALATASI", "YAĞ FİLTRESİ", "AMORTİSÖR", "SİLECEK", "TRİGER SETİ",
-                        "BUJİ", "RADYATÖR", "DEBRİYAJ SETİ", "ROTBAŞI", "HAVA FİLTRESİ"};
+const char* kBrands[] = {"BOSCH", "MANN", "VALEO",     "SACHS", "FEBI",
+                         "MAHLE", "NGK",  "LEMFÖRDER", "TRW",   "GATES"};
+const char* kWords[] = {"FREN BALATASI", "YAĞ FİLTRESİ", "AMORTİSÖR",     "SİLECEK", "TRİGER SETİ",
+                        "BUJİ",          "RADYATÖR",     "DEBRİYAJ SETİ", "ROTBAŞI", "HAVA FİLTRESİ"};
 
 void fillStock(MemTable& t, int rows)
 {
-    t.setColumns({{"DURUM", FieldType::Int32},      {"BARKOD", FieldType::Text},     {"ADI", FieldType::Text},
-                  {"RESIM", FieldType::Int32},      {"MARKA", FieldType::Text},      {"MODEL", FieldType::Text},
-                  {"ANAGRUP", FieldType::Text},     {"OZELKOD", FieldType::Text},    {"STOK_STOKNO", FieldType::Int32},
-                  {"LISTEFIYAT1", FieldType::Double}, {"KAMPFIYAT", FieldType::Double}, {"Y", FieldType::Int32},
-                  {"K", FieldType::Int32},          {"NETFIYAT", FieldType::Double}, {"INDIRIM", FieldType::Double},
+    t.setColumns({{"DURUM", FieldType::Int32},
+                  {"BARKOD", FieldType::Text},
+                  {"ADI", FieldType::Text},
+                  {"RESIM", FieldType::Int32},
+                  {"MARKA", FieldType::Text},
+                  {"MODEL", FieldType::Text},
+                  {"ANAGRUP", FieldType::Text},
+                  {"OZELKOD", FieldType::Text},
+                  {"STOK_STOKNO", FieldType::Int32},
+                  {"LISTEFIYAT1", FieldType::Double},
+                  {"KAMPFIYAT", FieldType::Double},
+                  {"Y", FieldType::Int32},
+                  {"K", FieldType::Int32},
+                  {"NETFIYAT", FieldType::Double},
+                  {"INDIRIM", FieldType::Double},
                   {"KDVDAHIL", FieldType::Double}});
     for (int c : {9, 10, 13, 14, 15})
         t.setDisplayFormat(c, QStringLiteral("#,###,##0.00"));
@@ -41,10 +50,14 @@ void fillStock(MemTable& t, int rows)
         const quint32 n = next();
         const double price = 10 + (n % 500000) / 100.0;
         t.setInt(row, 0, int(n % 6));
-        t.setText(row, 1, QStringLiteral("%1-%2").arg(QChar(u'A' + int(n % 26))).arg(n % 1000000, 6, 10, QChar(u'0')));
+        t.setText(
+            row, 1,
+            QStringLiteral("%1-%2").arg(QChar(u'A' + int(n % 26))).arg(n % 1000000, 6, 10, QChar(u'0')));
         // the last row has a name of its own, for the search
-        t.setText(row, 2, r == rows - 1 ? QStringLiteral("ZZ SON PARÇA")
-                                        : QString::fromUtf8(kWords[(n >> 8) % 10]) + u' ' + QString::number(n % 9973));
+        t.setText(row, 2,
+                  r == rows - 1
+                      ? QStringLiteral("ZZ SON PARÇA")
+                      : QString::fromUtf8(kWords[(n >> 8) % 10]) + u' ' + QString::number(n % 9973));
         t.setInt(row, 3, int((n >> 4) & 1));
         t.setText(row, 4, QString::fromUtf8(kBrands[(n >> 12) % 10]));
         t.setText(row, 5, QStringLiteral("MODEL %1").arg((n >> 16) % 300));
@@ -67,16 +80,21 @@ QList<GridColumn> stockColumns()
         GridColumn{.field = "DURUM", .caption = "Durum", .kind = CellKind::Picture},
         GridColumn{.field = "BARKOD", .caption = "Stok Kod", .weight = 2},
         GridColumn{.field = "ADI", .caption = "Açıklama", .weight = 3, .wrap = true},
-        GridColumn{.field = "RESIM", .caption = "Resim", .kind = CellKind::Picture, .pictures = PictureSet::Photo},
+        GridColumn{
+            .field = "RESIM", .caption = "Resim", .kind = CellKind::Picture, .pictures = PictureSet::Photo},
         GridColumn{.field = "MARKA", .caption = "Marka", .weight = 2},
         GridColumn{.field = "MODEL", .caption = "Model", .weight = 2},
         GridColumn{.field = "ANAGRUP", .caption = "Grup", .weight = 2},
         GridColumn{.field = "OZELKOD", .caption = "Tedarikçi", .weight = 2},
         GridColumn{.field = "STOK_STOKNO", .visible = false, .offered = false},
         GridColumn{.field = "LISTEFIYAT1", .caption = "Liste Fiyatı", .weight = 2, .kind = CellKind::Number},
-        GridColumn{.field = "KAMPFIYAT", .caption = "Kampanyalı Fiyat", .weight = 2, .kind = CellKind::Number},
+        GridColumn{
+            .field = "KAMPFIYAT", .caption = "Kampanyalı Fiyat", .weight = 2, .kind = CellKind::Number},
         GridColumn{.field = "Y", .caption = "Yeni", .kind = CellKind::Picture, .pictures = PictureSet::New},
-        GridColumn{.field = "K", .caption = "Kampanyalı", .kind = CellKind::Picture, .pictures = PictureSet::Campaign},
+        GridColumn{.field = "K",
+                   .caption = "Kampanyalı",
+                   .kind = CellKind::Picture,
+                   .pictures = PictureSet::Campaign},
         GridColumn{.field = "NETFIYAT", .caption = "Net Fiyatı", .weight = 2, .kind = CellKind::Number},
         GridColumn{.field = "INDIRIM", .caption = "%İsk", .kind = CellKind::Number},
         GridColumn{.field = "KDVDAHIL", .caption = "KDV Dahil Fiyat", .weight = 3, .kind = CellKind::Number},
@@ -91,10 +109,14 @@ double ms(const std::function<void()>& step)
     return timer.nsecsElapsed() / 1e6;
 }
 
-size_t heapInUse() { return mallinfo2().uordblks; }
+size_t heapInUse()
+{
+    return mallinfo2().uordblks;
+}
 
 // One table and its grid, shown on the offscreen screen.
-struct Setup {
+struct Setup
+{
     explicit Setup(int rows) : rows(rows)
     {
         fillStock(table, rows);
@@ -121,7 +143,8 @@ struct Setup {
     DataGrid grid;
 };
 
-struct Samples {
+struct Samples
+{
     std::vector<double> small, large;
     static double median(std::vector<double> v)
     {
@@ -225,11 +248,12 @@ int main(int argc, char** argv)
     std::printf("rows after the filter: %d of 1,000, %d of 100,000\n", filteredSmall, filteredLarge);
     std::printf("search found the last row: %s, %s\n", foundSmall == 999 ? "yes" : "no",
                 foundLarge == 99999 ? "yes" : "no");
-    std::printf("grid's extra memory per row (model, proxy, sort mapping): %.1f bytes at 1,000 rows, %.1f bytes "
-                "at 100,000 rows\n",
-                memorySmall, memoryLarge);
+    std::printf(
+        "grid's extra memory per row (model, proxy, sort mapping): %.1f bytes at 1,000 rows, %.1f bytes "
+        "at 100,000 rows\n",
+        memorySmall, memoryLarge);
     const double ratio = Samples::median(bind.large) / Samples::median(bind.small);
-    std::printf("target: bind + first paint of 100,000 rows within 2 x that of 1,000 rows: %.2f x -> %s\n", ratio,
-                ratio <= 2.0 ? "met" : "NOT met");
+    std::printf("target: bind + first paint of 100,000 rows within 2 x that of 1,000 rows: %.2f x -> %s\n",
+                ratio, ratio <= 2.0 ? "met" : "NOT met");
     return 0;
 }

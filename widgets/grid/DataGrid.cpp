@@ -17,26 +17,30 @@
 #include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 namespace kestrova {
 
 // The table view: typing goes to the grid's incremental search.
-class GridView : public QTableView {
+class GridView : public QTableView
+{
 public:
     explicit GridView(DataGrid* grid) : QTableView(grid), m_grid(grid) {}
 
     void keyboardSearch(const QString& search) override { m_grid->keyboardSearch(search); }
 
-    int scrollBarReserve() const { return verticalScrollBar()->isVisible() ? verticalScrollBar()->width() : 0; }
+    int scrollBarReserve() const
+    {
+        return verticalScrollBar()->isVisible() ? verticalScrollBar()->width() : 0;
+    }
 
 private:
     DataGrid* m_grid;
 };
 
 // The footer row: one cell per footer item, under its column, following widths and scrolling.
-class GridFooter : public QWidget {
+class GridFooter : public QWidget
+{
 public:
     explicit GridFooter(DataGrid* grid) : QWidget(grid), m_grid(grid) { setAutoFillBackground(false); }
 
@@ -53,7 +57,8 @@ protected:
 
         QTableView* view = m_grid->m_view;
         const QHeaderView* header = view->horizontalHeader();
-        const int x0 = view->frameWidth() + (view->verticalHeader()->isVisible() ? view->verticalHeader()->width() : 0);
+        const int x0 =
+            view->frameWidth() + (view->verticalHeader()->isVisible() ? view->verticalHeader()->width() : 0);
         const int right = x0 + view->viewport()->width();
         p.setClipRect(QRect(x0, 0, right - x0, height()));
         const QList<FooterValue> values = m_grid->footerValues();
@@ -61,7 +66,8 @@ protected:
             const int logical = m_grid->logicalOf(v.field);
             if (logical < 0 || header->isSectionHidden(logical))
                 continue;
-            const QRect cell(x0 + header->sectionViewportPosition(logical), 3, header->sectionSize(logical), height() - 6);
+            const QRect cell(x0 + header->sectionViewportPosition(logical), 3, header->sectionSize(logical),
+                             height() - 6);
             p.setPen(pal.color(QPalette::Mid));
             p.drawRect(cell.adjusted(1, 0, -2, -1));
             p.setPen(pal.color(QPalette::ButtonText));
@@ -75,8 +81,9 @@ private:
 };
 
 DataGrid::DataGrid(QWidget* parent)
-    : QWidget(parent), m_model(new GridModel(this)), m_proxy(new GridProxy(m_model, this)), m_view(new GridView(this)),
-      m_header(new GridHeader(m_view)), m_delegate(new GridDelegate(m_model, this)), m_footer(new GridFooter(this))
+    : QWidget(parent), m_model(new GridModel(this)), m_proxy(new GridProxy(m_model, this)),
+      m_view(new GridView(this)), m_header(new GridHeader(m_view)),
+      m_delegate(new GridDelegate(m_model, this)), m_footer(new GridFooter(this))
 {
     m_proxy->setSortRole(GridModel::RawRole);
     m_view->setHorizontalHeader(m_header);
@@ -196,11 +203,20 @@ QList<GridColumn> DataGrid::columns() const
     return result;
 }
 
-int DataGrid::columnCount() const { return int(m_model->columns().size()); }
+int DataGrid::columnCount() const
+{
+    return int(m_model->columns().size());
+}
 
-int DataGrid::columnOf(QStringView field) const { return m_model->columnOf(field); }
+int DataGrid::columnOf(QStringView field) const
+{
+    return m_model->columnOf(field);
+}
 
-int DataGrid::logicalOf(QStringView field) const { return m_model->columnOf(field); }
+int DataGrid::logicalOf(QStringView field) const
+{
+    return m_model->columnOf(field);
+}
 
 void DataGrid::setColumnVisible(QStringView field, bool visible)
 {
@@ -307,11 +323,20 @@ void DataGrid::attach(MemTable* table)
     updateFilterMarks();
 }
 
-void DataGrid::detach() { m_model->detach(); }
+void DataGrid::detach()
+{
+    m_model->detach();
+}
 
-bool DataGrid::isAttached() const { return m_model->isAttached(); }
+bool DataGrid::isAttached() const
+{
+    return m_model->isAttached();
+}
 
-MemTable* DataGrid::table() const { return m_model->table(); }
+MemTable* DataGrid::table() const
+{
+    return m_model->table();
+}
 
 void DataGrid::beginUpdate()
 {
@@ -335,17 +360,35 @@ void DataGrid::endUpdate()
 
 // --- Layout -----------------------------------------------------------------------------------
 
-void DataGrid::setRowHeight(int pixels) { m_view->verticalHeader()->setDefaultSectionSize(qMax(1, pixels)); }
+void DataGrid::setRowHeight(int pixels)
+{
+    m_view->verticalHeader()->setDefaultSectionSize(qMax(1, pixels));
+}
 
-int DataGrid::rowHeight() const { return m_view->verticalHeader()->defaultSectionSize(); }
+int DataGrid::rowHeight() const
+{
+    return m_view->verticalHeader()->defaultSectionSize();
+}
 
-void DataGrid::setHeaderHeight(int pixels) { m_header->setFixedHeight(qMax(1, pixels)); }
+void DataGrid::setHeaderHeight(int pixels)
+{
+    m_header->setFixedHeight(qMax(1, pixels));
+}
 
-int DataGrid::headerHeight() const { return m_header->height(); }
+int DataGrid::headerHeight() const
+{
+    return m_header->height();
+}
 
-void DataGrid::setHeaderVisible(bool visible) { m_header->setVisible(visible); }
+void DataGrid::setHeaderVisible(bool visible)
+{
+    m_header->setVisible(visible);
+}
 
-void DataGrid::setRowIndicator(bool visible) { m_view->verticalHeader()->setVisible(visible); }
+void DataGrid::setRowIndicator(bool visible)
+{
+    m_view->verticalHeader()->setVisible(visible);
+}
 
 void DataGrid::setAutoRowHeight(bool on)
 {
@@ -357,7 +400,10 @@ void DataGrid::setColumnsFillWidth(bool on)
     m_header->setSectionResizeMode(on ? QHeaderView::Stretch : QHeaderView::Interactive);
 }
 
-void DataGrid::setColumnMoving(bool on) { m_header->setSectionsMovable(on); }
+void DataGrid::setColumnMoving(bool on)
+{
+    m_header->setSectionsMovable(on);
+}
 
 void DataGrid::setColumnSizing(bool on)
 {
@@ -369,7 +415,10 @@ void DataGrid::setPixelScrolling(bool on)
     m_view->setVerticalScrollMode(on ? QAbstractItemView::ScrollPerPixel : QAbstractItemView::ScrollPerItem);
 }
 
-int DataGrid::scrollBarExtent() { return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent); }
+int DataGrid::scrollBarExtent()
+{
+    return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+}
 
 void DataGrid::bestFit()
 {
@@ -388,7 +437,10 @@ int DataGrid::weightUnit(int gridWidth, int reserved, int weightSum)
     return room / weightSum; // both positive: truncation
 }
 
-int DataGrid::applyWeightLayout(int reserved) { return applyWeightLayout(reserved, width()); }
+int DataGrid::applyWeightLayout(int reserved)
+{
+    return applyWeightLayout(reserved, width());
+}
 
 int DataGrid::applyWeightLayout(int reserved, int gridWidth)
 {
@@ -437,7 +489,10 @@ void DataGrid::setSortingAllowed(bool allowed)
         m_header->setSortIndicator(-1, order);
 }
 
-bool DataGrid::isSortingAllowed() const { return m_sortingAllowed; }
+bool DataGrid::isSortingAllowed() const
+{
+    return m_sortingAllowed;
+}
 
 void DataGrid::sortBy(QStringView field, Qt::SortOrder order)
 {
@@ -453,11 +508,17 @@ void DataGrid::clearSort()
     m_proxy->sort(-1);
 }
 
-void DataGrid::setPopupMenu(QMenu* menu) { m_popup = menu; }
+void DataGrid::setPopupMenu(QMenu* menu)
+{
+    m_popup = menu;
+}
 
 // --- Rows -------------------------------------------------------------------------------------
 
-int DataGrid::shownRowCount() const { return m_proxy->rowCount(); }
+int DataGrid::shownRowCount() const
+{
+    return m_proxy->rowCount();
+}
 
 int DataGrid::tableRowAt(int shownRow) const
 {
@@ -517,7 +578,8 @@ void DataGrid::setFocusedRow(int tableRow)
         }
     }
     const QModelIndex index = m_proxy->index(shown, c);
-    m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                         QItemSelectionModel::Rows);
     m_view->scrollTo(index);
 }
 
@@ -552,7 +614,8 @@ int DataGrid::incrementalSearch(const QString& text, bool includeCurrent)
     if (text.isEmpty() || count == 0 || c < 0)
         return -1;
     const QModelIndex current = m_view->currentIndex();
-    const int start = (current.isValid() ? current.row() : 0) + (includeCurrent || !current.isValid() ? 0 : 1);
+    const int start =
+        (current.isValid() ? current.row() : 0) + (includeCurrent || !current.isValid() ? 0 : 1);
     for (int i = 0; i < count; ++i) {
         const int shown = (start + i) % count;
         const int row = m_proxy->mapToSource(m_proxy->index(shown, c)).row();
@@ -582,7 +645,10 @@ void DataGrid::keyboardSearch(const QString& typed)
     incrementalSearch(m_typed, !fresh);
 }
 
-void DataGrid::setFilterButtons(bool on) { m_header->setFilterButtons(on); }
+void DataGrid::setFilterButtons(bool on)
+{
+    m_header->setFilterButtons(on);
+}
 
 void DataGrid::setHeaderFilter(QStringView field, const QStringList& values)
 {
@@ -613,7 +679,8 @@ QStringList DataGrid::filterValues(QStringView field) const
     QStringList values(seen.begin(), seen.end());
     QCollator collator;
     collator.setNumericMode(true);
-    std::sort(values.begin(), values.end(), [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    std::sort(values.begin(), values.end(),
+              [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
     return values;
 }
 
@@ -681,7 +748,10 @@ void DataGrid::setFooterHook(FooterHook hook)
     recalculateFooter();
 }
 
-void DataGrid::setFooterVisible(bool visible) { m_footer->setVisible(visible); }
+void DataGrid::setFooterVisible(bool visible)
+{
+    m_footer->setVisible(visible);
+}
 
 void DataGrid::scheduleFooter()
 {
@@ -724,7 +794,8 @@ void DataGrid::recalculateFooter()
                 sum = m_model->sum(c, accept);
             }
             v.value = sum;
-            const QString format = !item.format.isEmpty() ? item.format : (c >= 0 ? m_model->formatOf(c) : QString());
+            const QString format =
+                !item.format.isEmpty() ? item.format : (c >= 0 ? m_model->formatOf(c) : QString());
             v.text = format.isEmpty() ? QLocale().toString(sum, 'g', 15) : formatFloat(format, sum);
         }
         values << v;
@@ -770,6 +841,9 @@ void DataGrid::setCustomDraw(QStringView field, CustomDrawFn draw, CustomTextFn 
     m_view->viewport()->update();
 }
 
-QTableView* DataGrid::view() const { return m_view; }
+QTableView* DataGrid::view() const
+{
+    return m_view;
+}
 
 } // namespace kestrova

@@ -22,7 +22,8 @@ class MemTable;
 // header filters, sorting, a footer of counts and sums, layouts and spreadsheet export.
 // Rows are always addressed by their record index in the table ("table row"), whatever the
 // sorting and filtering on screen.
-class DataGrid : public QWidget {
+class DataGrid : public QWidget
+{
     Q_OBJECT
 public:
     explicit DataGrid(QWidget* parent = nullptr);
@@ -38,8 +39,8 @@ public:
     // Whether the column chooser lists the column; account rules withdraw columns at run time.
     void setColumnOffered(QStringView field, bool offered);
     bool isColumnOffered(QStringView field) const;
-    QStringList chooserFields() const; // the offered columns, in their shown order
-    QMenu* createColumnChooser(QWidget* parent); // checkable entries; the caller owns the menu
+    QStringList chooserFields() const;               // the offered columns, in their shown order
+    QMenu* createColumnChooser(QWidget* parent);     // checkable entries; the caller owns the menu
     void showColumnChooser(const QPoint& globalPos); // also on a right-click in the header
     void setColumnCaption(QStringView field, const QString& caption);
     void setColumnWidth(QStringView field, int width);
@@ -65,13 +66,13 @@ public:
     int headerHeight() const;
     void setHeaderVisible(bool visible);
     void setRowIndicator(bool visible);
-    void setAutoRowHeight(bool on);   // rows grow to fit wrapped text (small lists only: it measures every row)
+    void setAutoRowHeight(bool on); // rows grow to fit wrapped text (small lists only: it measures every row)
     void setColumnsFillWidth(bool on); // the columns share the grid's width; the user cannot resize them
     void setColumnMoving(bool on);     // the user may drag columns to another place
     void setColumnSizing(bool on);     // the user may drag column widths
     void setPixelScrolling(bool on);   // scroll by pixel rather than by row (tall rows)
-    static int scrollBarExtent();      // the style's scroll bar thickness, for the reserve of the weight layout
-    void bestFit(); // every column to its contents (fixed-width columns keep their width)
+    static int scrollBarExtent(); // the style's scroll bar thickness, for the reserve of the weight layout
+    void bestFit();               // every column to its contents (fixed-width columns keep their width)
     // The weight layout: unit = trunc((grid width - reserved) / sum of visible weights), each visible
     // weighted column gets weight x unit. Returns the unit (0 when nothing was laid out).
     int applyWeightLayout(int reserved);
@@ -86,12 +87,12 @@ public:
     void setPopupMenu(QMenu* menu); // shown on right-click over the rows, after focusing the row
 
     // Rows ------------------------------------------------------------------------------------
-    int shownRowCount() const;             // rows on screen after filtering
-    int tableRowAt(int shownRow) const;    // -1 when out of range
-    int shownRowOf(int tableRow) const;    // -1 when filtered out or out of range
+    int shownRowCount() const;                               // rows on screen after filtering
+    int tableRowAt(int shownRow) const;                      // -1 when out of range
+    int shownRowOf(int tableRow) const;                      // -1 when filtered out or out of range
     QString cellText(int tableRow, QStringView field) const; // as displayed
-    int focusedRow() const;                // table row, -1 when none
-    QString focusedField() const;          // field of the focused column
+    int focusedRow() const;                                  // table row, -1 when none
+    QString focusedField() const;                            // field of the focused column
     QVariant focusedValue(QStringView field) const;
     void setFocusedRow(int tableRow);
     QList<int> selectedRows() const;
@@ -100,7 +101,7 @@ public:
     // Focuses the first shown row from the focused one whose text in the focused column starts
     // with `text` (case-insensitive), wrapping around; returns the table row or -1.
     int incrementalSearch(const QString& text, bool includeCurrent = true);
-    void setFilterButtons(bool on); // value-list buttons in the headers
+    void setFilterButtons(bool on);                                     // value-list buttons in the headers
     void setHeaderFilter(QStringView field, const QStringList& values); // empty list = all
     QStringList headerFilter(QStringView field) const;
     QStringList filterValues(QStringView field) const; // distinct shown texts of the column, sorted

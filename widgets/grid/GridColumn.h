@@ -5,7 +5,6 @@
 #include <QRect>
 #include <QString>
 #include <QVariant>
-
 #include <functional>
 
 class QPainter;
@@ -40,20 +39,21 @@ enum class PictureSet {
 // One column of a grid, declared by the screen as data. A column binds to the table column of
 // the same name (case-insensitive); a name the table lacks gives empty cells, which is also how
 // cells that only the screen draws are declared.
-struct GridColumn {
+struct GridColumn
+{
     QString field{};
-    QString caption{};      // empty: the header shows the field name
-    int weight = 1;       // width weight of the weight layout; 0 leaves the column out of it
-    bool visible = true;  // shown by default
-    bool offered = true;  // listed in the column chooser
+    QString caption{};   // empty: the header shows the field name
+    int weight = 1;      // width weight of the weight layout; 0 leaves the column out of it
+    bool visible = true; // shown by default
+    bool offered = true; // listed in the column chooser
     CellKind kind = CellKind::Text;
     Qt::Alignment align{}; // horizontal; empty = left for text, right for numbers, centre otherwise
     bool wrap = false;
-    int fixedWidth = 0;   // > 0: width in pixels that the weight layout and best fit keep
-    QString format{};       // number display format; empty: the table column's display format
+    int fixedWidth = 0; // > 0: width in pixels that the weight layout and best fit keep
+    QString format{};   // number display format; empty: the table column's display format
     PictureSet pictures = PictureSet::Status;
-    QString buttonText{};   // for Button cells
-    QString buttonIcon{};   // picture on the button (a resource path, e.g. kDownloadPicture)
+    QString buttonText{}; // for Button cells
+    QString buttonIcon{}; // picture on the button (a resource path, e.g. kDownloadPicture)
 
     QString headerText() const { return caption.isEmpty() ? field : caption; }
 };
@@ -61,14 +61,16 @@ struct GridColumn {
 enum class FooterKind { Count, Sum };
 
 // A footer cell under a named column: the row count or the sum of the column's values.
-struct FooterItem {
+struct FooterItem
+{
     QString field{};
     FooterKind kind = FooterKind::Sum;
     QString format{}; // empty: the column's format; counts are plain integers
 };
 
 // A computed footer cell as the hook sees it; the hook may rewrite `text`.
-struct FooterValue {
+struct FooterValue
+{
     QString field{};
     FooterKind kind = FooterKind::Sum;
     double value = 0;
@@ -76,7 +78,8 @@ struct FooterValue {
 };
 
 // Read access to one table row by column name, for cells the screen draws.
-class GridRow {
+class GridRow
+{
 public:
     GridRow(const MemTable* table, int row) : m_table(table), m_row(row) {}
     int row() const { return m_row; }
@@ -90,7 +93,8 @@ private:
 };
 
 // What a screen's cell painter gets: the cell, the row's values and the state it is drawn in.
-struct CustomCell {
+struct CustomCell
+{
     QPainter* painter = nullptr;
     QRect rect;
     const GridRow* row = nullptr;

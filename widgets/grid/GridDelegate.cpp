@@ -13,7 +13,10 @@ namespace kestrova {
 
 namespace {
 
-CellKind kindOf(const QModelIndex& index) { return CellKind(index.data(GridModel::KindRole).toInt()); }
+CellKind kindOf(const QModelIndex& index)
+{
+    return CellKind(index.data(GridModel::KindRole).toInt());
+}
 
 Qt::Alignment horizontal(const QModelIndex& index)
 {
@@ -51,7 +54,9 @@ QPixmap imageOf(const QByteArray& bytes, QSize box, qreal dpr)
 
 } // namespace
 
-GridDelegate::GridDelegate(GridModel* model, QObject* parent) : QStyledItemDelegate(parent), m_model(model) {}
+GridDelegate::GridDelegate(GridModel* model, QObject* parent) : QStyledItemDelegate(parent), m_model(model)
+{
+}
 
 void GridDelegate::setCustomDraw(int column, CustomDrawFn draw)
 {
@@ -97,7 +102,8 @@ void GridDelegate::paintBackground(QPainter* painter, const QStyleOptionViewItem
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
 }
 
-void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const
 {
     const CellKind kind = kindOf(index);
     const QWidget* widget = option.widget;
@@ -117,8 +123,9 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         cell.selected = selected;
         cell.oddRow = tableRow % 2 == 1;
         cell.palette = &pal;
-        cell.background = selected ? pal.color(QPalette::Active, QPalette::Highlight)
-                                   : (cell.oddRow ? pal.color(QPalette::AlternateBase) : pal.color(QPalette::Base));
+        cell.background =
+            selected ? pal.color(QPalette::Active, QPalette::Highlight)
+                     : (cell.oddRow ? pal.color(QPalette::AlternateBase) : pal.color(QPalette::Base));
         const GridRow row(m_model->table(), tableRow);
         cell.row = &row;
         painter->save();
@@ -133,8 +140,11 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     switch (kind) {
     case CellKind::Text:
     case CellKind::Number:
-    case CellKind::Custom: QStyledItemDelegate::paint(painter, option, index); return;
-    default: break;
+    case CellKind::Custom:
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    default:
+        break;
     }
 
     paintBackground(painter, option, index);
@@ -161,7 +171,8 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     case CellKind::Check: {
         QStyleOptionButton box;
         box.state = QStyle::State_Enabled;
-        box.state |= index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
+        box.state |=
+            index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
         const QSize size(style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, widget),
                          style->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, widget));
         box.rect = placed(option.rect, size, horizontal(index));
@@ -173,8 +184,8 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         const QRect box = option.rect.adjusted(2, 2, -2, -2);
         const QPixmap pixmap = imageOf(raw.toByteArray(), box.size(), dpr);
         if (!pixmap.isNull())
-            painter->drawPixmap(placed(option.rect, pixmap.deviceIndependentSize().toSize(), horizontal(index)),
-                                pixmap);
+            painter->drawPixmap(
+                placed(option.rect, pixmap.deviceIndependentSize().toSize(), horizontal(index)), pixmap);
         return;
     }
     case CellKind::Progress: {
@@ -212,7 +223,8 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         style->drawControl(QStyle::CE_PushButton, &button, painter, widget);
         return;
     }
-    default: return;
+    default:
+        return;
     }
 }
 
@@ -220,13 +232,19 @@ QSize GridDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInd
 {
     const GridColumn& col = m_model->column(index.column());
     switch (kindOf(index)) {
-    case CellKind::Picture: return pictureSize(col.pictures) + QSize(12, 6);
-    case CellKind::Check: return QSize(28, 24);
-    case CellKind::Progress: return QSize(120, 26);
-    case CellKind::Image: return QSize(64, 64);
+    case CellKind::Picture:
+        return pictureSize(col.pictures) + QSize(12, 6);
+    case CellKind::Check:
+        return QSize(28, 24);
+    case CellKind::Progress:
+        return QSize(120, 26);
+    case CellKind::Image:
+        return QSize(64, 64);
     case CellKind::Button:
-        return QSize(option.fontMetrics.horizontalAdvance(col.buttonText) + (col.buttonIcon.isEmpty() ? 32 : 56), 34);
-    default: return QStyledItemDelegate::sizeHint(option, index);
+        return QSize(
+            option.fontMetrics.horizontalAdvance(col.buttonText) + (col.buttonIcon.isEmpty() ? 32 : 56), 34);
+    default:
+        return QStyledItemDelegate::sizeHint(option, index);
     }
 }
 

@@ -12,7 +12,8 @@ class GridModel;
 
 // Draws every cell kind of the grid. Cells of the screen's own drawing get the background chosen
 // here (selection, odd or even row) and then the screen's painter.
-class GridDelegate : public QStyledItemDelegate {
+class GridDelegate : public QStyledItemDelegate
+{
     Q_OBJECT
 public:
     GridDelegate(GridModel* model, QObject* parent = nullptr);
@@ -21,7 +22,8 @@ public:
     bool hasCustomDraw(int column) const { return m_custom.contains(column); }
     void clearCustomDraw() { m_custom.clear(); }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     // Where the button of a Button cell sits inside the cell.
@@ -36,7 +38,8 @@ protected:
                      const QModelIndex& index) override;
 
 private:
-    void paintBackground(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void paintBackground(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const;
 
     GridModel* m_model;
     QHash<int, CustomDrawFn> m_custom; // model column -> painter

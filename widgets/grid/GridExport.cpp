@@ -10,10 +10,8 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <QTemporaryFile>
-
-#include <xlsxwriter.h>
-
 #include <cmath>
+#include <xlsxwriter.h>
 
 namespace kestrova {
 
@@ -46,7 +44,8 @@ QByteArray excelNumberFormat(const QString& picture)
     return result.toUtf8();
 }
 
-struct Workbook {
+struct Workbook
+{
     lxw_workbook* book = nullptr;
     ~Workbook()
     {
@@ -91,11 +90,12 @@ bool DataGrid::exportXlsx(const QString& path, QString* error) const
     lxw_format* dateTimeFormat = workbook_add_format(wb.book);
     format_set_num_format(dateTimeFormat, "dd.mm.yyyy hh:mm:ss");
 
-    struct Out {
-        int column;          // grid column
-        int tableColumn;     // -1 when the table lacks it
+    struct Out
+    {
+        int column;      // grid column
+        int tableColumn; // -1 when the table lacks it
         FieldType type;
-        lxw_format* number;  // number format, or null for general
+        lxw_format* number; // number format, or null for general
         bool custom;
     };
     QList<Out> outs;
@@ -127,7 +127,8 @@ bool DataGrid::exportXlsx(const QString& path, QString* error) const
     };
     for (int i = 0; i < outs.size(); ++i) {
         const GridColumn& col = m_model->column(outs[i].column);
-        check(worksheet_write_string(sheet, 0, lxw_col_t(i), col.headerText().left(kMaxCellText).toUtf8().constData(), bold));
+        check(worksheet_write_string(sheet, 0, lxw_col_t(i),
+                                     col.headerText().left(kMaxCellText).toUtf8().constData(), bold));
         const double chars = qBound(4.0, view()->columnWidth(outs[i].column) / 7.0, 80.0);
         check(worksheet_set_column(sheet, lxw_col_t(i), lxw_col_t(i), chars, nullptr));
     }
@@ -142,7 +143,8 @@ bool DataGrid::exportXlsx(const QString& path, QString* error) const
             if (out.custom || out.tableColumn < 0) {
                 const QString text = m_model->displayText(row, out.column);
                 if (!text.isEmpty())
-                    check(worksheet_write_string(sheet, xr, xc, text.left(kMaxCellText).toUtf8().constData(), nullptr));
+                    check(worksheet_write_string(sheet, xr, xc, text.left(kMaxCellText).toUtf8().constData(),
+                                                 nullptr));
                 continue;
             }
             if (table->isNull(row, out.tableColumn))
@@ -169,23 +171,26 @@ bool DataGrid::exportXlsx(const QString& path, QString* error) const
                 check(worksheet_write_boolean(sheet, xr, xc, table->boolAt(row, out.tableColumn), nullptr));
                 break;
             case FieldType::Text:
-                check(worksheet_write_string(sheet, xr, xc,
-                                             table->textAt(row, out.tableColumn).left(kMaxCellText).toUtf8().constData(),
-                                             nullptr));
+                check(worksheet_write_string(
+                    sheet, xr, xc,
+                    table->textAt(row, out.tableColumn).left(kMaxCellText).toUtf8().constData(), nullptr));
                 break;
-            case FieldType::Bytes: break; // pictures do not go into the sheet
+            case FieldType::Bytes:
+                break; // pictures do not go into the sheet
             }
         }
     }
     if (status != LXW_NO_ERROR) {
         workbook_close(wb.book);
         wb.book = nullptr;
-        return fail(QStringLiteral("Excel dosyası yazılamadı: %1").arg(QString::fromUtf8(lxw_strerror(status))));
+        return fail(
+            QStringLiteral("Excel dosyası yazılamadı: %1").arg(QString::fromUtf8(lxw_strerror(status))));
     }
     const lxw_error closed = workbook_close(wb.book);
     wb.book = nullptr;
     if (closed != LXW_NO_ERROR)
-        return fail(QStringLiteral("Excel dosyası yazılamadı: %1").arg(QString::fromUtf8(lxw_strerror(closed))));
+        return fail(
+            QStringLiteral("Excel dosyası yazılamadı: %1").arg(QString::fromUtf8(lxw_strerror(closed))));
 
     if (QFile::exists(path) && !QFile::remove(path))
         return fail(QStringLiteral("Dosya değiştirilemiyor: %1").arg(QDir::toNativeSeparators(path)));

@@ -7,7 +7,8 @@ namespace kestrova {
 
 // Column header with an optional filter button at the right of each section, as a spreadsheet's
 // auto-filter. A click on the button does not sort; it asks for the value list.
-class GridHeader : public QHeaderView {
+class GridHeader : public QHeaderView
+{
     Q_OBJECT
 public:
     explicit GridHeader(QWidget* parent = nullptr);

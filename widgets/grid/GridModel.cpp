@@ -86,7 +86,10 @@ void GridModel::attach(MemTable* table)
     endResetModel();
 }
 
-void GridModel::detach() { attach(nullptr); }
+void GridModel::detach()
+{
+    attach(nullptr);
+}
 
 void GridModel::bind()
 {
@@ -204,7 +207,8 @@ int GridModel::compare(int rowA, int rowB, int c) const
         return m_sortKeys[size_t(rowA)].compare(m_sortKeys[size_t(rowB)]);
     const int tc = m_bind[size_t(c)];
     switch (m_table->columnType(tc)) {
-    case FieldType::Text: return m_collator.compare(m_table->textAt(rowA, tc), m_table->textAt(rowB, tc));
+    case FieldType::Text:
+        return m_collator.compare(m_table->textAt(rowA, tc), m_table->textAt(rowB, tc));
     case FieldType::Bytes: {
         const qsizetype a = m_table->bytesAt(rowA, tc).size();
         const qsizetype b = m_table->bytesAt(rowB, tc).size();
@@ -251,9 +255,12 @@ Qt::Alignment GridModel::alignmentOf(int c) const
     if (col.align & Qt::AlignHorizontal_Mask)
         return col.align & Qt::AlignHorizontal_Mask;
     switch (col.kind) {
-    case CellKind::Text: return Qt::AlignLeft;
-    case CellKind::Number: return Qt::AlignRight;
-    default: return Qt::AlignHCenter;
+    case CellKind::Text:
+        return Qt::AlignLeft;
+    case CellKind::Number:
+        return Qt::AlignRight;
+    default:
+        return Qt::AlignHCenter;
     }
 }
 
@@ -262,11 +269,15 @@ int GridModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() || !m_table ? 0 : m_table->rowCount();
 }
 
-int GridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_columns.size()); }
+int GridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
 
 QVariant GridModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || !m_table || index.row() >= m_table->rowCount() || index.column() >= m_columns.size())
+    if (!index.isValid() || !m_table || index.row() >= m_table->rowCount() ||
+        index.column() >= m_columns.size())
         return {};
     const int row = index.row();
     const int c = index.column();
@@ -276,7 +287,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         if (kind == CellKind::Text || kind == CellKind::Number || kind == CellKind::Custom)
             return displayText(row, c);
         if (kind == CellKind::Progress)
-            return isNull(row, c) ? QVariant() : QVariant(QString::number(qBound(0, int(number(row, c)), 100)) + u'%');
+            return isNull(row, c) ? QVariant()
+                                  : QVariant(QString::number(qBound(0, int(number(row, c)), 100)) + u'%');
         if (kind == CellKind::Button)
             return m_columns[c].buttonText;
         return {};
@@ -289,10 +301,14 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         if (kind == CellKind::Check)
             return number(row, c) != 0 ? Qt::Checked : Qt::Unchecked;
         return {};
-    case Qt::TextAlignmentRole: return QVariant::fromValue(alignmentOf(c) | Qt::AlignVCenter);
-    case KindRole: return int(kind);
-    case TableRowRole: return row;
-    default: return {};
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(alignmentOf(c) | Qt::AlignVCenter);
+    case KindRole:
+        return int(kind);
+    case TableRowRole:
+        return row;
+    default:
+        return {};
     }
 }
 
@@ -344,9 +360,18 @@ void GridModel::rowsAboutToBeInserted(int first, int count)
     checkThread();
     beginInsertRows({}, first, first + count - 1);
 }
-void GridModel::rowsInserted(int, int) { endInsertRows(); }
-void GridModel::rowsAboutToBeRemoved(int first, int count) { beginRemoveRows({}, first, first + count - 1); }
-void GridModel::rowsRemoved(int, int) { endRemoveRows(); }
+void GridModel::rowsInserted(int, int)
+{
+    endInsertRows();
+}
+void GridModel::rowsAboutToBeRemoved(int first, int count)
+{
+    beginRemoveRows({}, first, first + count - 1);
+}
+void GridModel::rowsRemoved(int, int)
+{
+    endRemoveRows();
+}
 
 void GridModel::cellChanged(int row, int column)
 {

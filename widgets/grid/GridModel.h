@@ -5,7 +5,6 @@
 
 #include <QAbstractTableModel>
 #include <QCollator>
-
 #include <vector>
 
 namespace kestrova {
@@ -13,7 +12,8 @@ namespace kestrova {
 // The item model of a grid: one model column per declared grid column, one model row per table row.
 // It reads the table only while attached and follows the table's changes as its observer; detached,
 // it has no rows and never touches the table, so a worker may fill it.
-class GridModel : public QAbstractTableModel, private TableObserver {
+class GridModel : public QAbstractTableModel, private TableObserver
+{
     Q_OBJECT
 public:
     enum Role {
@@ -29,8 +29,8 @@ public:
     const QList<GridColumn>& columns() const { return m_columns; }
     const GridColumn& column(int c) const { return m_columns[c]; }
     GridColumn& mutableColumn(int c) { return m_columns[c]; } // flags only; not the binding
-    Qt::Alignment alignmentOf(int c) const; // horizontal alignment of the column's cells
-    int columnOf(QStringView field) const; // declared column, case-insensitive; -1 if none
+    Qt::Alignment alignmentOf(int c) const;                   // horizontal alignment of the column's cells
+    int columnOf(QStringView field) const;                    // declared column, case-insensitive; -1 if none
     void setColumnCaption(int c, const QString& caption);
     void setCustomText(int c, CustomTextFn text); // text of a screen-drawn cell, for search and export
 
@@ -54,7 +54,7 @@ public:
     // byte compare rather than a collation. Released by releaseSortKeys().
     void prepareSortKeys(int c);
     void releaseSortKeys();
-    QString formatOf(int c) const;                 // the column's own, else the table column's
+    QString formatOf(int c) const; // the column's own, else the table column's
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

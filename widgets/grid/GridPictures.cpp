@@ -9,32 +9,46 @@ namespace kestrova {
 int pictureCount(PictureSet set)
 {
     switch (set) {
-    case PictureSet::Status: return 6;
-    case PictureSet::FileType: return 7;
-    default: return 2;
+    case PictureSet::Status:
+        return 6;
+    case PictureSet::FileType:
+        return 7;
+    default:
+        return 2;
     }
 }
 
-QSize pictureSize(PictureSet set) { return set == PictureSet::FileType ? QSize(32, 32) : QSize(24, 24); }
+QSize pictureSize(PictureSet set)
+{
+    return set == PictureSet::FileType ? QSize(32, 32) : QSize(24, 24);
+}
 
 bool hasPicture(PictureSet set, int value)
 {
     switch (set) {
     case PictureSet::Status:
-    case PictureSet::FileType: return value >= 0 && value < pictureCount(set);
-    default: return value == 1; // flags: 1 has the mark, 0 (and anything else) shows nothing
+    case PictureSet::FileType:
+        return value >= 0 && value < pictureCount(set);
+    default:
+        return value == 1; // flags: 1 has the mark, 0 (and anything else) shows nothing
     }
 }
 
 static QString picturePath(PictureSet set, int value)
 {
     switch (set) {
-    case PictureSet::Status: return QStringLiteral(":/kestrova/grid/status%1.svg").arg(value);
-    case PictureSet::FileType: return QStringLiteral(":/kestrova/grid/file%1.svg").arg(value);
-    case PictureSet::Photo: return QStringLiteral(":/kestrova/grid/flag_photo.svg");
-    case PictureSet::New: return QStringLiteral(":/kestrova/grid/flag_new.svg");
-    case PictureSet::Campaign: return QStringLiteral(":/kestrova/grid/flag_campaign.svg");
-    case PictureSet::Mark: return QStringLiteral(":/kestrova/grid/flag_mark.svg");
+    case PictureSet::Status:
+        return QStringLiteral(":/kestrova/grid/status%1.svg").arg(value);
+    case PictureSet::FileType:
+        return QStringLiteral(":/kestrova/grid/file%1.svg").arg(value);
+    case PictureSet::Photo:
+        return QStringLiteral(":/kestrova/grid/flag_photo.svg");
+    case PictureSet::New:
+        return QStringLiteral(":/kestrova/grid/flag_new.svg");
+    case PictureSet::Campaign:
+        return QStringLiteral(":/kestrova/grid/flag_campaign.svg");
+    case PictureSet::Mark:
+        return QStringLiteral(":/kestrova/grid/flag_mark.svg");
     }
     return {};
 }

@@ -10,8 +10,8 @@ namespace kestrova {
 inline constexpr QStringView kDownloadPicture = u":/kestrova/grid/download.svg";
 inline constexpr QStringView kFilterPicture = u":/kestrova/grid/filter.svg";
 
-int pictureCount(PictureSet set);     // values 0..count-1 have a picture (flags: only 1 has one)
-QSize pictureSize(PictureSet set);    // the size the pictures are drawn for
+int pictureCount(PictureSet set);  // values 0..count-1 have a picture (flags: only 1 has one)
+QSize pictureSize(PictureSet set); // the size the pictures are drawn for
 bool hasPicture(PictureSet set, int value);
 // The picture of `value`, rendered at `size` (device-independent pixels) for `devicePixelRatio`;
 // a null pixmap where the value shows nothing.

@@ -14,8 +14,9 @@ void GridProxy::setValueFilter(int column, const QStringList& values)
     if (values.isEmpty())
         m_filters.remove(column);
     else
-        m_filters.insert(column, ValueFilter{values, values.size() > 8 ? QSet<QString>(values.begin(), values.end())
-                                                                       : QSet<QString>()});
+        m_filters.insert(column,
+                         ValueFilter{values, values.size() > 8 ? QSet<QString>(values.begin(), values.end())
+                                                               : QSet<QString>()});
     // one remapping instead of a removal signal for every run of rows that drops out
     invalidate();
 }
@@ -36,7 +37,10 @@ void GridProxy::clearValueFilters()
     invalidate();
 }
 
-bool GridProxy::acceptsRow(int sourceRow) const { return filterAcceptsRow(sourceRow, {}); }
+bool GridProxy::acceptsRow(int sourceRow) const
+{
+    return filterAcceptsRow(sourceRow, {});
+}
 
 bool GridProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
 {

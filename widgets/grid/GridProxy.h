@@ -10,7 +10,8 @@ class GridModel;
 
 // Sorting and header filters of a grid. Sorting compares the typed values of the table, filters
 // keep the rows whose shown text is one of the values chosen for the column.
-class GridProxy : public QSortFilterProxyModel {
+class GridProxy : public QSortFilterProxyModel
+{
     Q_OBJECT
 public:
     explicit GridProxy(GridModel* source, QObject* parent = nullptr);
@@ -28,7 +29,8 @@ protected:
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
 private:
-    struct ValueFilter {
+    struct ValueFilter
+    {
         QStringList values; // few values: compared one by one, cheaper than hashing every row's text
         QSet<QString> set;  // many values
         bool contains(const QString& text) const;

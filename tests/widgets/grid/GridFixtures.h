@@ -5,10 +5,9 @@
 
 #include <QImage>
 #include <QSet>
-#include <QTableView>
-
-#include <functional>
 #include <QString>
+#include <QTableView>
+#include <functional>
 
 namespace kestrova::test {
 
@@ -23,7 +22,8 @@ inline void fillStock(MemTable& t)
                   {"DURUM", FieldType::Int32},
                   {"FAZLA", FieldType::Text}}); // a column no grid declares
     t.setDisplayFormat(3, QStringLiteral("#,###,##0.00"));
-    struct Row {
+    struct Row
+    {
         const char* code;
         const char* name;
         const char* brand;
@@ -57,7 +57,8 @@ inline QList<GridColumn> stockColumns()
     cols << GridColumn{.field = "MARKA", .caption = "Marka", .weight = 2, .visible = false};
     cols << GridColumn{.field = "FIYAT", .caption = "Fiyat", .weight = 2, .kind = CellKind::Number};
     cols << GridColumn{.field = "MIKTAR", .caption = "", .kind = CellKind::Number};
-    cols << GridColumn{.field = "STOK_STOKNO", .weight = 1, .visible = false, .offered = false}; // not in the table
+    cols << GridColumn{
+        .field = "STOK_STOKNO", .weight = 1, .visible = false, .offered = false}; // not in the table
     return cols;
 }
 

@@ -8,9 +8,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QtConcurrent/QtConcurrentRun>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 
 using namespace kestrova;
@@ -18,7 +16,8 @@ using namespace kestrova::test;
 
 namespace {
 
-class GridBinding : public ::testing::Test {
+class GridBinding : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -68,8 +67,8 @@ TEST_F(GridBinding, CaptionsAlignmentAndTheColumnsOwnFormat)
     const auto align = [&](int c) {
         return m->index(0, c).data(Qt::TextAlignmentRole).value<Qt::Alignment>();
     };
-    EXPECT_EQ(align(2), Qt::AlignLeft | Qt::AlignVCenter);   // text: vertically centred
-    EXPECT_EQ(align(4), Qt::AlignRight | Qt::AlignVCenter);  // numbers on the right
+    EXPECT_EQ(align(2), Qt::AlignLeft | Qt::AlignVCenter);    // text: vertically centred
+    EXPECT_EQ(align(4), Qt::AlignRight | Qt::AlignVCenter);   // numbers on the right
     EXPECT_EQ(align(0), Qt::AlignHCenter | Qt::AlignVCenter); // pictures centred
 }
 
@@ -120,8 +119,10 @@ TEST_F(GridBinding, HiddenFixedAndOfferedColumnsInTheChooser)
 
 TEST_F(GridBinding, ModelAndProxyStayConsistentThroughChanges)
 {
-    QAbstractItemModelTester sourceTester(grid.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    QAbstractItemModelTester proxyTester(grid.view()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester sourceTester(grid.model(),
+                                          QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester proxyTester(grid.view()->model(),
+                                         QAbstractItemModelTester::FailureReportingMode::Fatal);
     grid.attach(&table);
     grid.sortBy(u"ADI");
     const int r = table.appendRow();
@@ -159,7 +160,8 @@ TEST_F(GridBinding, FocusedRowSignalAndValuesByName)
 
 TEST_F(GridBinding, DetachedDuringAWorkerFillThenReattached)
 {
-    QAbstractItemModelTester tester(grid.view()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester tester(grid.view()->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
     grid.setFooterItems({{"STOKKODU", FooterKind::Count}, {"MIKTAR", FooterKind::Sum}});
     grid.attach(&table);
     grid.show();
@@ -192,8 +194,8 @@ TEST_F(GridBinding, DetachedDuringAWorkerFillThenReattached)
     grid.setEnabled(true);
 
     EXPECT_EQ(grid.shownRowCount(), kRows);
-    EXPECT_EQ(grid.columnCount(), 7);                // the declared columns, not the table's
-    EXPECT_TRUE(grid.isColumnVisible(u"MARKA"));     // and their visibility
+    EXPECT_EQ(grid.columnCount(), 7);            // the declared columns, not the table's
+    EXPECT_TRUE(grid.isColumnVisible(u"MARKA")); // and their visibility
     EXPECT_FALSE(grid.isColumnVisible(u"STOK_STOKNO"));
     EXPECT_EQ(grid.cellText(kRows - 1, u"STOKKODU"), QStringLiteral("K%1").arg(kRows - 1));
     EXPECT_EQ(grid.footerText(0), QString::number(kRows));

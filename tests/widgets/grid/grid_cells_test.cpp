@@ -9,7 +9,6 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
-
 #include <gtest/gtest.h>
 
 using namespace kestrova;
@@ -32,12 +31,22 @@ QByteArray encoded(const QColor& colour, const char* format)
 const QByteArray kRedGif = QByteArray::fromHex("47494638396101000100800000ff0000000000"
                                                "2c00000000010001000002024401003b");
 
-bool reddish(QColor c) { return c.red() > 180 && c.green() < 90 && c.blue() < 90; }
-bool bluish(QColor c) { return c.blue() > 180 && c.red() < 90 && c.green() < 90; }
-bool greenish(QColor c) { return c.green() > 120 && c.red() < 100 && c.blue() < 110; }
+bool reddish(QColor c)
+{
+    return c.red() > 180 && c.green() < 90 && c.blue() < 90;
+}
+bool bluish(QColor c)
+{
+    return c.blue() > 180 && c.red() < 90 && c.green() < 90;
+}
+bool greenish(QColor c)
+{
+    return c.green() > 120 && c.red() < 100 && c.blue() < 110;
+}
 
 // One row per case; every kind of cell in its own column.
-class GridCells : public ::testing::Test {
+class GridCells : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -48,23 +57,30 @@ protected:
                           {"PIC", FieldType::Bytes},
                           {"TUR", FieldType::Int32},
                           {"FIYAT", FieldType::Double}});
-        grid.setColumns({GridColumn{.field = "DURUM", .kind = CellKind::Picture},
-                         GridColumn{.field = "RESIM", .kind = CellKind::Picture, .pictures = PictureSet::Photo},
-                         GridColumn{.field = "SEC", .kind = CellKind::Check},
-                         GridColumn{.field = "ILERI", .kind = CellKind::Progress, .fixedWidth = 200},
-                         GridColumn{.field = "PIC", .kind = CellKind::Image, .fixedWidth = 80},
-                         GridColumn{.field = "TUR", .kind = CellKind::Picture, .pictures = PictureSet::FileType},
-                         GridColumn{.field = "INDIR", .caption = "İndir", .kind = CellKind::Button,
-                                    .fixedWidth = 110, .buttonText = "İndir",
-                                    .buttonIcon = kDownloadPicture.toString()},
-                         GridColumn{.field = "FIYATBILGISI", .caption = "Fiyat Bilgisi", .kind = CellKind::Custom,
-                                    .fixedWidth = 160}});
+        grid.setColumns(
+            {GridColumn{.field = "DURUM", .kind = CellKind::Picture},
+             GridColumn{.field = "RESIM", .kind = CellKind::Picture, .pictures = PictureSet::Photo},
+             GridColumn{.field = "SEC", .kind = CellKind::Check},
+             GridColumn{.field = "ILERI", .kind = CellKind::Progress, .fixedWidth = 200},
+             GridColumn{.field = "PIC", .kind = CellKind::Image, .fixedWidth = 80},
+             GridColumn{.field = "TUR", .kind = CellKind::Picture, .pictures = PictureSet::FileType},
+             GridColumn{.field = "INDIR",
+                        .caption = "İndir",
+                        .kind = CellKind::Button,
+                        .fixedWidth = 110,
+                        .buttonText = "İndir",
+                        .buttonIcon = kDownloadPicture.toString()},
+             GridColumn{.field = "FIYATBILGISI",
+                        .caption = "Fiyat Bilgisi",
+                        .kind = CellKind::Custom,
+                        .fixedWidth = 160}});
         grid.view()->setAlternatingRowColors(false);
         grid.setRowHeight(40);
         grid.resize(1000, 500);
     }
 
-    int addRow(QVariant durum, QVariant resim, QVariant sec, QVariant ileri, QByteArray pic = {}, QVariant tur = {})
+    int addRow(QVariant durum, QVariant resim, QVariant sec, QVariant ileri, QByteArray pic = {},
+               QVariant tur = {})
     {
         const int r = table.appendRow();
         table.setValue(r, 0, durum);
@@ -86,7 +102,10 @@ protected:
         QApplication::processEvents();
     }
 
-    QImage cell(int row, QStringView field) { return cellImage(grid, grid.shownRowOf(row), grid.columnOf(field)); }
+    QImage cell(int row, QStringView field)
+    {
+        return cellImage(grid, grid.shownRowOf(row), grid.columnOf(field));
+    }
 
     MemTable table;
     DataGrid grid;
@@ -103,12 +122,12 @@ TEST_F(GridCells, PictureCellsShowTheirPictureAndNothingOutsideTheSet)
     const int null = addRow({}, {}, 0, 0);
     showUnselected();
 
-    EXPECT_GT(countPixels(cell(ok, u"DURUM"), greenish), 30);   // "Var": the green mark
-    EXPECT_GT(countPixels(cell(none, u"DURUM"), reddish), 30);  // "Yok": the red mark
-    EXPECT_GT(distinctColours(cell(ok, u"RESIM")), 4);          // flag 1: the picture mark
-    EXPECT_EQ(distinctColours(cell(none, u"RESIM")), 1);        // flag 0: nothing
-    EXPECT_GT(countPixels(cell(ok, u"TUR"), reddish), 20);      // file type 4: the PDF page
-    EXPECT_GT(distinctColours(cell(none, u"TUR")), 4);          // 0: the generic file picture
+    EXPECT_GT(countPixels(cell(ok, u"DURUM"), greenish), 30);  // "Var": the green mark
+    EXPECT_GT(countPixels(cell(none, u"DURUM"), reddish), 30); // "Yok": the red mark
+    EXPECT_GT(distinctColours(cell(ok, u"RESIM")), 4);         // flag 1: the picture mark
+    EXPECT_EQ(distinctColours(cell(none, u"RESIM")), 1);       // flag 0: nothing
+    EXPECT_GT(countPixels(cell(ok, u"TUR"), reddish), 20);     // file type 4: the PDF page
+    EXPECT_GT(distinctColours(cell(none, u"TUR")), 4);         // 0: the generic file picture
     for (int row : {bad, negative, null}) {
         EXPECT_EQ(distinctColours(cell(row, u"DURUM")), 1) << row;
         EXPECT_EQ(distinctColours(cell(row, u"RESIM")), 1) << row;
@@ -136,12 +155,13 @@ TEST_F(GridCells, CheckBoxFollowsTheValue)
 {
     const int on = addRow(1, 0, 1, 0);
     addRow(1, 0, 0, 0);
-    const int off = addRow(1, 0, 0, 0); // same parity as `on`
+    const int off = addRow(1, 0, 0, 0);   // same parity as `on`
     const int other = addRow(1, 0, 5, 0); // any non-zero value is checked
     showUnselected();
     const QModelIndex onIndex = grid.model()->index(on, grid.columnOf(u"SEC"));
     EXPECT_EQ(onIndex.data(Qt::CheckStateRole).toInt(), Qt::Checked);
-    EXPECT_EQ(grid.model()->index(off, grid.columnOf(u"SEC")).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(grid.model()->index(off, grid.columnOf(u"SEC")).data(Qt::CheckStateRole).toInt(),
+              Qt::Unchecked);
 
     const QImage checked = cell(on, u"SEC");
     const QImage unchecked = cell(off, u"SEC");
@@ -151,7 +171,8 @@ TEST_F(GridCells, CheckBoxFollowsTheValue)
 
     // the grid is read-only: a click does not change the table, the screen decides
     QTableView* view = grid.view();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(off, grid.columnOf(u"SEC"))).center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(off, grid.columnOf(u"SEC"))).center());
     EXPECT_EQ(table.intAt(off, 2), 0);
 }
 
@@ -206,10 +227,12 @@ TEST_F(GridCells, ButtonCellEmitsItsRowAndField)
     showUnselected();
     QSignalSpy clicked(&grid, &DataGrid::buttonClicked);
     QTableView* view = grid.view();
-    const QRect rect = view->visualRect(view->model()->index(grid.shownRowOf(second), grid.columnOf(u"INDIR")));
+    const QRect rect =
+        view->visualRect(view->model()->index(grid.shownRowOf(second), grid.columnOf(u"INDIR")));
     EXPECT_GT(distinctColours(cell(second, u"INDIR")), 4);
 
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 2, rect.top() + 2)); // the margin
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      QPoint(rect.left() + 2, rect.top() + 2)); // the margin
     EXPECT_EQ(clicked.count(), 0);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, GridDelegate::buttonRect(rect).center());
     ASSERT_EQ(clicked.count(), 1);
@@ -222,7 +245,8 @@ TEST_F(GridCells, ScreenDrawnCellGetsRowValuesSelectionAndRecordParity)
 {
     for (int i = 0; i < 4; ++i)
         addRow(1, 0, 0, 0);
-    struct Seen {
+    struct Seen
+    {
         int row;
         double price;
         bool selected, odd;
@@ -250,8 +274,9 @@ TEST_F(GridCells, ScreenDrawnCellGetsRowValuesSelectionAndRecordParity)
         EXPECT_DOUBLE_EQ(s.price, 10.0 * (s.row + 1));
         EXPECT_EQ(s.selected, s.row == 2) << s.row;
         EXPECT_EQ(s.odd, s.row % 2 == 1) << s.row;
-        const QColor expected = s.selected ? pal.color(QPalette::Active, QPalette::Highlight)
-                                           : (s.odd ? pal.color(QPalette::AlternateBase) : pal.color(QPalette::Base));
+        const QColor expected =
+            s.selected ? pal.color(QPalette::Active, QPalette::Highlight)
+                       : (s.odd ? pal.color(QPalette::AlternateBase) : pal.color(QPalette::Base));
         EXPECT_EQ(s.background, expected) << s.row;
     }
     EXPECT_EQ(grid.cellText(3, u"FIYATBILGISI"), "Fiyat: 40"); // search and export see the text

@@ -8,7 +8,6 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
-
 #include <gtest/gtest.h>
 
 using namespace kestrova;
@@ -25,7 +24,8 @@ QByteArray unzipEntry(const QString& archive, const QString& entry)
     return unzip.readAllStandardOutput();
 }
 
-struct Cell {
+struct Cell
+{
     QString type; // "n" for numbers, "inlineStr", "s", "b"
     QString text;
     int style = 0;
@@ -42,7 +42,8 @@ QMap<QString, Cell> readSheet(const QString& path)
         xml.readNext();
         if (xml.isStartElement() && xml.name() == u"c") {
             ref = xml.attributes().value("r").toString();
-            cell = Cell{xml.attributes().hasAttribute("t") ? xml.attributes().value("t").toString() : "n", {},
+            cell = Cell{xml.attributes().hasAttribute("t") ? xml.attributes().value("t").toString() : "n",
+                        {},
                         xml.attributes().value("s").toInt()};
         } else if (xml.isStartElement() && (xml.name() == u"v" || xml.name() == u"t")) {
             cell.text = xml.readElementText();
@@ -53,7 +54,8 @@ QMap<QString, Cell> readSheet(const QString& path)
     return xml.hasError() ? QMap<QString, Cell>() : cells;
 }
 
-class GridExport : public ::testing::Test {
+class GridExport : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -106,11 +108,13 @@ TEST_F(GridExport, WritesVisibleColumnsInOrderWithCaptionsAndTypedCells)
 
 TEST_F(GridExport, FollowsSortAndFilterAndScreenDrawnText)
 {
-    QList<GridColumn> cols = {GridColumn{.field = "STOKKODU"},
-                              GridColumn{.field = "FIYATBILGISI", .caption = "Fiyat Bilgisi", .kind = CellKind::Custom}};
+    QList<GridColumn> cols = {
+        GridColumn{.field = "STOKKODU"},
+        GridColumn{.field = "FIYATBILGISI", .caption = "Fiyat Bilgisi", .kind = CellKind::Custom}};
     grid.setColumns(cols);
-    grid.setCustomDraw(u"FIYATBILGISI", [](const CustomCell&) {},
-                       [](const GridRow& row) { return QStringLiteral("Liste: %1").arg(row.number(u"FIYAT")); });
+    grid.setCustomDraw(
+        u"FIYATBILGISI", [](const CustomCell&) {},
+        [](const GridRow& row) { return QStringLiteral("Liste: %1").arg(row.number(u"FIYAT")); });
     grid.setHeaderFilter(u"STOKKODU", {"FB-100", "AM-300"});
     grid.sortBy(u"STOKKODU");
     const QString path = dir.filePath("secili.xlsx");
@@ -149,10 +153,15 @@ TEST_F(GridExport, FailureIsReportedAndLeavesAnExistingFileAlone)
 
 TEST_F(GridExport, SaveDialogAsksWithTheExcelFilterAndNamesTheFileXlsx)
 {
-    const struct {
+    const struct
+    {
         const char* chosen;
         const char* written;
-    } names[] = {{"a.xlsx", "a.xlsx"}, {"a.xls", "a.xlsx"}, {"a", "a.xlsx"}, {"a.XLS", "a.xlsx"}, {"a.csv", "a.csv.xlsx"}};
+    } names[] = {{"a.xlsx", "a.xlsx"},
+                 {"a.xls", "a.xlsx"},
+                 {"a", "a.xlsx"},
+                 {"a.XLS", "a.xlsx"},
+                 {"a.csv", "a.csv.xlsx"}};
     for (const auto& n : names)
         EXPECT_EQ(DataGrid::xlsxFileName(n.chosen), QString::fromLatin1(n.written)) << n.chosen;
 

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QSignalSpy>
-
 #include <gtest/gtest.h>
 
 using namespace kestrova;
@@ -10,7 +9,8 @@ using namespace kestrova::test;
 
 namespace {
 
-class GridFooterTest : public ::testing::Test {
+class GridFooterTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -75,11 +75,14 @@ TEST_F(GridFooterTest, HookRewritesValuesLikeTheStatementBalance)
                           {"ALACAK", FieldType::Double},
                           {"BAKIYE", FieldType::Double},
                           {"D", FieldType::Text}});
-    const struct {
+    const struct
+    {
         const char* type;
         double debit, credit, balance;
         const char* mark;
-    } rows[] = {{"Devreden", 250, 100, 150, "B"}, {"Fatura", 1000.4, 0, 1150.4, "B"}, {"Tahsilat", 0, 1400, -249.6, "A"}};
+    } rows[] = {{"Devreden", 250, 100, 150, "B"},
+                {"Fatura", 1000.4, 0, 1150.4, "B"},
+                {"Tahsilat", 0, 1400, -249.6, "A"}};
     for (const auto& row : rows) {
         const int r = statement.appendRow();
         statement.setText(r, 0, row.type);
@@ -97,7 +100,9 @@ TEST_F(GridFooterTest, HookRewritesValuesLikeTheStatementBalance)
                        GridColumn{.field = "BAKIYE", .kind = CellKind::Number}, GridColumn{.field = "D"}});
     ledger.setSortingAllowed(false);
     ledger.attach(&statement);
-    ledger.setFooterItems({{"BORC", FooterKind::Sum}, {"ALACAK", FooterKind::Sum}, {"BAKIYE", FooterKind::Sum},
+    ledger.setFooterItems({{"BORC", FooterKind::Sum},
+                           {"ALACAK", FooterKind::Sum},
+                           {"BAKIYE", FooterKind::Sum},
                            {"D", FooterKind::Sum}});
     // the sum of the running balances means nothing; the screen shows debit minus credit instead
     EXPECT_EQ(ledger.footerText(2), "1.050,80");

@@ -2,7 +2,6 @@
 
 #include <QHeaderView>
 #include <QTableView>
-
 #include <gtest/gtest.h>
 
 using namespace kestrova;
@@ -10,16 +9,16 @@ using namespace kestrova::test;
 
 TEST(GridWeightLayout, UnitWidthIsTruncatedAndSafeAtTheEdges)
 {
-    struct Case {
+    struct Case
+    {
         int gridWidth, reserved, weightSum, unit;
     } cases[] = {
-        {1000, 30, 10, 97}, // 970 / 10
-        {999, 0, 10, 99},   // truncation, not rounding
-        {1023, 30, 1, 993},
-        {31, 30, 2, 0},     // less than one pixel per weight
-        {30, 30, 5, 0},     // no room at all
-        {10, 30, 5, 0},     // negative room does not give negative widths
-        {500, 30, 0, 0},    // no weighted column
+        {1000, 30, 10, 97},                 // 970 / 10
+        {999, 0, 10, 99},                   // truncation, not rounding
+        {1023, 30, 1, 993}, {31, 30, 2, 0}, // less than one pixel per weight
+        {30, 30, 5, 0},                     // no room at all
+        {10, 30, 5, 0},                     // negative room does not give negative widths
+        {500, 30, 0, 0},                    // no weighted column
     };
     for (const Case& c : cases)
         EXPECT_EQ(DataGrid::weightUnit(c.gridWidth, c.reserved, c.weightSum), c.unit)
@@ -32,15 +31,17 @@ namespace {
 // pixels of window the five price columns give way to the drawn price cell.
 QList<GridColumn> stockListColumns()
 {
-    const struct {
+    const struct
+    {
         const char* field;
         int weight;
         bool visible;
-    } defs[] = {{"DURUM", 1, true},       {"OEM1", 2, false},      {"BARKOD", 2, true},     {"ADI", 3, true},
-                {"RESIM", 1, true},       {"MARKA", 2, false},     {"MODEL", 2, true},      {"ANAGRUP", 2, true},
-                {"OZELKOD", 2, true},     {"LISTEFIYAT1", 2, true}, {"KAMPFIYAT", 2, true}, {"FIYAT", 2, false},
-                {"Y", 1, true},           {"K", 1, true},          {"NETFIYAT", 2, true},   {"INDIRIM", 1, true},
-                {"KDVDAHIL", 3, true},    {"FIYATBILGISI", 2, false}};
+    } defs[] = {{"DURUM", 1, true},       {"OEM1", 2, false},     {"BARKOD", 2, true},
+                {"ADI", 3, true},         {"RESIM", 1, true},     {"MARKA", 2, false},
+                {"MODEL", 2, true},       {"ANAGRUP", 2, true},   {"OZELKOD", 2, true},
+                {"LISTEFIYAT1", 2, true}, {"KAMPFIYAT", 2, true}, {"FIYAT", 2, false},
+                {"Y", 1, true},           {"K", 1, true},         {"NETFIYAT", 2, true},
+                {"INDIRIM", 1, true},     {"KDVDAHIL", 3, true},  {"FIYATBILGISI", 2, false}};
     QList<GridColumn> cols;
     for (const auto& d : defs)
         cols << GridColumn{.field = d.field, .weight = d.weight, .visible = d.visible};
@@ -91,11 +92,10 @@ TEST(GridWeightLayout, StockListAt1152And1153PixelWindows)
 TEST(GridWeightLayout, HiddenAndFixedWidthColumnsAreLeftOut)
 {
     DataGrid grid;
-    grid.setColumns({GridColumn{.field = "A", .weight = 1},
-                     GridColumn{.field = "B", .weight = 5, .visible = false},
-                     GridColumn{.field = "C", .weight = 2},
-                     GridColumn{.field = "D", .weight = 3, .fixedWidth = 200},
-                     GridColumn{.field = "E", .weight = 0}});
+    grid.setColumns(
+        {GridColumn{.field = "A", .weight = 1}, GridColumn{.field = "B", .weight = 5, .visible = false},
+         GridColumn{.field = "C", .weight = 2}, GridColumn{.field = "D", .weight = 3, .fixedWidth = 200},
+         GridColumn{.field = "E", .weight = 0}});
     grid.setColumnWidth(u"E", 77);
     EXPECT_EQ(grid.applyWeightLayout(30, 330), 100); // (330 - 30) / (1 + 2)
     EXPECT_EQ(grid.columnWidth(u"A"), 100);
@@ -136,7 +136,8 @@ TEST(GridLayout, ColumnsFillTheWidthAndRowsGrowToTheirText)
 {
     MemTable table;
     fillStock(table);
-    table.setText(2, 1, QStringLiteral("AMORTİSÖR ARKA SOL GAZLI, ÇİFT TÜPLÜ, KAMYONET VE HAFİF TİCARİ ARAÇLAR İÇİN"));
+    table.setText(
+        2, 1, QStringLiteral("AMORTİSÖR ARKA SOL GAZLI, ÇİFT TÜPLÜ, KAMYONET VE HAFİF TİCARİ ARAÇLAR İÇİN"));
     DataGrid grid;
     grid.setColumns({GridColumn{.field = "STOKKODU"}, GridColumn{.field = "ADI", .wrap = true}});
     grid.attach(&table);

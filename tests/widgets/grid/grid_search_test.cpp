@@ -8,9 +8,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 
 using namespace kestrova;
@@ -18,7 +16,8 @@ using namespace kestrova::test;
 
 namespace {
 
-class GridSearch : public ::testing::Test {
+class GridSearch : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -81,7 +80,8 @@ TEST_F(GridSearch, TypingFindsTheRowInTheFocusedColumn)
 TEST_F(GridSearch, HeaderClickSortsByTypedValues)
 {
     clickHeader(grid.columnOf(u"FIYAT"));
-    EXPECT_EQ(shownCodes(), QStringList({"YF-200", "SB-400", "FB-100", "AM-300"})); // 85.25 < 99.9 < 1250.5 < 2300
+    EXPECT_EQ(shownCodes(),
+              QStringList({"YF-200", "SB-400", "FB-100", "AM-300"})); // 85.25 < 99.9 < 1250.5 < 2300
     clickHeader(grid.columnOf(u"FIYAT"));
     EXPECT_EQ(shownCodes(), QStringList({"AM-300", "FB-100", "SB-400", "YF-200"}));
     clickHeader(grid.columnOf(u"ADI"));

@@ -6,11 +6,11 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
-#include <QHeaderView>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -36,14 +36,25 @@ QByteArray sampleJpeg(const QColor& colour)
 
 void fill(MemTable& t)
 {
-    t.setColumns({{"DURUM", FieldType::Int32},  {"STOKKODU", FieldType::Text}, {"ADI", FieldType::Text},
-                  {"RESIM", FieldType::Int32},  {"Y", FieldType::Int32},        {"K", FieldType::Int32},
-                  {"SEC", FieldType::Int32},    {"LISTEFIYAT1", FieldType::Double}, {"KAMPFIYAT", FieldType::Double},
-                  {"INDIRIM", FieldType::Double}, {"NETFIYAT", FieldType::Double}, {"KDVDAHIL", FieldType::Double},
-                  {"TUR", FieldType::Int32},    {"ILERI", FieldType::Int32},    {"FOTO", FieldType::Bytes}});
+    t.setColumns({{"DURUM", FieldType::Int32},
+                  {"STOKKODU", FieldType::Text},
+                  {"ADI", FieldType::Text},
+                  {"RESIM", FieldType::Int32},
+                  {"Y", FieldType::Int32},
+                  {"K", FieldType::Int32},
+                  {"SEC", FieldType::Int32},
+                  {"LISTEFIYAT1", FieldType::Double},
+                  {"KAMPFIYAT", FieldType::Double},
+                  {"INDIRIM", FieldType::Double},
+                  {"NETFIYAT", FieldType::Double},
+                  {"KDVDAHIL", FieldType::Double},
+                  {"TUR", FieldType::Int32},
+                  {"ILERI", FieldType::Int32},
+                  {"FOTO", FieldType::Bytes}});
     for (int c : {7, 8, 9, 10, 11})
         t.setDisplayFormat(c, QStringLiteral("#,###,##0.00"));
-    const struct {
+    const struct
+    {
         const char* code;
         const char* name;
         double list, campaign, discount;
@@ -110,24 +121,35 @@ int main(int argc, char** argv)
     QWidget window;
     window.setWindowTitle(QStringLiteral("Kestrova tablo örnekleri"));
     auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(new QLabel(QStringLiteral("Her hücre türü bir sütunda: durum, metin, işaretler, onay kutusu, "
-                                                "sayı, çizilen fiyat hücresi, dosya türü, ilerleme, düğme, resim.")));
+    layout->addWidget(
+        new QLabel(QStringLiteral("Her hücre türü bir sütunda: durum, metin, işaretler, onay kutusu, "
+                                  "sayı, çizilen fiyat hücresi, dosya türü, ilerleme, düğme, resim.")));
     auto* grid = new DataGrid(&window);
     layout->addWidget(grid, 1);
     grid->setColumns({
         GridColumn{.field = "DURUM", .caption = "Durum", .kind = CellKind::Picture},
         GridColumn{.field = "STOKKODU", .caption = "Stok Kod", .weight = 2},
         GridColumn{.field = "ADI", .caption = "Açıklama", .weight = 3, .wrap = true},
-        GridColumn{.field = "RESIM", .caption = "Resim", .kind = CellKind::Picture, .pictures = PictureSet::Photo},
+        GridColumn{
+            .field = "RESIM", .caption = "Resim", .kind = CellKind::Picture, .pictures = PictureSet::Photo},
         GridColumn{.field = "Y", .caption = "Yeni", .kind = CellKind::Picture, .pictures = PictureSet::New},
-        GridColumn{.field = "K", .caption = "Kampanyalı", .kind = CellKind::Picture, .pictures = PictureSet::Campaign},
+        GridColumn{.field = "K",
+                   .caption = "Kampanyalı",
+                   .kind = CellKind::Picture,
+                   .pictures = PictureSet::Campaign},
         GridColumn{.field = "SEC", .caption = "Seç", .offered = false, .kind = CellKind::Check},
         GridColumn{.field = "NETFIYAT", .caption = "Net Fiyatı", .weight = 2, .kind = CellKind::Number},
-        GridColumn{.field = "FIYATBILGISI", .caption = "Fiyat Bilgisi", .weight = 3, .kind = CellKind::Custom},
-        GridColumn{.field = "TUR", .caption = "Tür", .kind = CellKind::Picture, .pictures = PictureSet::FileType},
+        GridColumn{
+            .field = "FIYATBILGISI", .caption = "Fiyat Bilgisi", .weight = 3, .kind = CellKind::Custom},
+        GridColumn{
+            .field = "TUR", .caption = "Tür", .kind = CellKind::Picture, .pictures = PictureSet::FileType},
         GridColumn{.field = "ILERI", .caption = "İlerleme", .weight = 2, .kind = CellKind::Progress},
-        GridColumn{.field = "INDIR", .caption = "İndir", .weight = 2, .kind = CellKind::Button,
-                   .buttonText = QStringLiteral("İndir"), .buttonIcon = kDownloadPicture.toString()},
+        GridColumn{.field = "INDIR",
+                   .caption = "İndir",
+                   .weight = 2,
+                   .kind = CellKind::Button,
+                   .buttonText = QStringLiteral("İndir"),
+                   .buttonIcon = kDownloadPicture.toString()},
         GridColumn{.field = "FOTO", .caption = "Fotoğraf", .weight = 2, .kind = CellKind::Image},
     });
     grid->setCustomDraw(u"FIYATBILGISI", drawPriceCell);
