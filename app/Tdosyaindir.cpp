@@ -106,6 +106,7 @@ void Tdosyaindir::FormActivate()
     const QString folder = DocumentsFolder();
     if (folder.isEmpty())
         fail(QStringLiteral("Belgeler klasörü bulunamadı."));
+    QDir().mkpath(folder); // a fresh account may have no documents folder yet
     QFile::remove(QDir(folder).filePath(kInstallerName));
 
     m_http = new QNetworkAccessManager(this);

@@ -447,6 +447,7 @@ bool Tseccari::RaporAl(int r, int c, const QString& name, const QDate& from, con
     const QString path = reportPath(folder, r, c);
     if (folder.isEmpty() || !isPlainFileName(QFileInfo(path).fileName()))
         return false;
+    QDir().mkpath(folder); // a fresh account may have no documents folder yet
     QFile::remove(path);
     std::optional<QByteArray> report;
     qint64 size = 0;

@@ -1,0 +1,266 @@
+#include "AppTestSupport.h"
+
+#include "common/MessageDialog.h"
+#include "common/FileDialog.h"
+#include "common/Folders.h"
+#include "common/IniFile.h"
+#include "remote/EnsureConnected.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <map>
+#include <memory>
+
+namespace kestrova::test {
+
+namespace {
+
+QString serverProgram() { return QStringLiteral(KESTROVA_SERVER_PROGRAM); }
+
+QList<QProcess*> g_servers;
+
+} // namespace
+
+QString sharedFolder(const char* name)
+{
+    const QByteArray key = QByteArray("KESTROVA_TEST_DIR_") + name;
+    QString dir = qEnvironmentVariable(key.constData());
+    if (dir.isEmpty()) {
+        dir = QDir::temp().filePath(QStringLiteral("kestrova-app-test-%1-%2")
+                                        .arg(QCoreApplication::applicationPid())
+                                        .arg(QLatin1String(name)));
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir);
+        qputenv(key.constData(), dir.toUtf8());
+    }
+    return dir;
+}
+
+ReferenceServer& ReferenceServer::instance() { return shared("main", {}); }
+
+ReferenceServer& ReferenceServer::shared(const char* name, const QStringList& extraArgs)
+{
+    static std::map<QByteArray, std::unique_ptr<ReferenceServer>> servers;
+    auto& slot = servers[QByteArray(name)];
+    if (!slot) {
+        slot = std::make_unique<ReferenceServer>();
+        slot->start(name, extraArgs);
+    }
+    return *slot;
+}
+
+bool ReferenceServer::start(const char* name, const QStringList& extraArgs)
+{
+    // A death-test child uses the parent's server.
+    const QByteArray key = QByteArray("KESTROVA_TEST_SERVER_") + name;
+    const QString shared = qEnvironmentVariable(key.constData());
+    if (!shared.isEmpty()) {
+        const QStringList parts = shared.split(u'|');
+        if (parts.size() == 3) {
+            port = quint16(parts[0].toUInt());
+            webPort = quint16(parts[1].toUInt());
+            database = parts[2];
+            setupFile = QDir(QFileInfo(database).absolutePath()).filePath(QStringLiteral("setup.bin"));
+            ok = true;
+            return true;
+        }
+    }
+    const QString folder = sharedFolder(name);
+    database = QDir(folder).filePath(QStringLiteral("kestrova.db"));
+    const QString setup = QDir(folder).filePath(QStringLiteral("setup.bin"));
+    {
+        // The "installer": 3 MB of a known pattern, so the download shows progress and can be compared.
+        QFile file(setup);
+        if (file.open(QIODevice::WriteOnly)) {
+            QByteArray block(1024 * 1024, '\0');
+            for (int i = 0; i < block.size(); ++i)
+                block[i] = char(i * 7 + 3);
+            for (int i = 0; i < 3; ++i)
+                file.write(block);
+        }
+    }
+    setupFile = setup;
+    auto* process = new QProcess;
+    g_servers.append(process);
+    process->setProgram(serverProgram());
+    process->setArguments(QStringList{QStringLiteral("serve"), QStringLiteral("--port"), QStringLiteral("0"),
+                            QStringLiteral("--web-port"), QStringLiteral("0"), QStringLiteral("--bind"),
+                            QStringLiteral("127.0.0.1"), QStringLiteral("--db"), database, QStringLiteral("--reset"),
+                            QStringLiteral("--demo-size"), QStringLiteral("small"), QStringLiteral("--threads"),
+                            QStringLiteral("2"), QStringLiteral("--setup-file"), setup} +
+                         extraArgs);
+    // Output goes to a file: a pipe that nobody reads would stall the server once it is full.
+    const QString log = QDir(folder).filePath(QStringLiteral("server.log"));
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->setStandardOutputFile(log);
+    process->start();
+    if (!process->waitForStarted(10000)) {
+        error = QStringLiteral("kestrova-server did not start: ") + process->errorString();
+        return false;
+    }
+    QByteArray output;
+    const QRegularExpression restLine(QStringLiteral("datasnap-port: (\\d+)"));
+    const QRegularExpression webLine(QStringLiteral("web-port: (\\d+)"));
+    QElapsedTimer waited;
+    waited.start();
+    while (webPort == 0 && process->state() == QProcess::Running && waited.elapsed() < 180000) {
+        process->waitForFinished(50); // sleeps while the server fills its database
+        QFile file(log);
+        if (file.open(QIODevice::ReadOnly))
+            output = file.readAll();
+        const QString text = QString::fromUtf8(output);
+        if (const auto m = restLine.match(text); m.hasMatch())
+            port = quint16(m.captured(1).toUInt());
+        if (const auto m = webLine.match(text); m.hasMatch())
+            webPort = quint16(m.captured(1).toUInt());
+    }
+    if (port == 0 || webPort == 0) {
+        error = QStringLiteral("kestrova-server did not report its ports: ") + QString::fromUtf8(output);
+        return false;
+    }
+    qputenv(key.constData(), QStringLiteral("%1|%2|%3").arg(port).arg(webPort).arg(database).toUtf8());
+    // The servers end with the test process.
+    static const bool cleanup = [] {
+        std::atexit([] {
+            for (QProcess* p : g_servers) {
+                p->terminate();
+                p->waitForFinished(5000);
+            }
+        });
+        return true;
+    }();
+    Q_UNUSED(cleanup);
+    ok = true;
+    return true;
+}
+
+bool ReferenceServer::runAdmin(const QStringList& args)
+{
+    QProcess admin;
+    admin.setProcessChannelMode(QProcess::MergedChannels);
+    admin.start(serverProgram(), QStringList(args) << QStringLiteral("--db") << database);
+    if (!admin.waitForFinished(60000) || admin.exitStatus() != QProcess::NormalExit) {
+        error = QString::fromUtf8(admin.readAll());
+        return false;
+    }
+    error = QString::fromUtf8(admin.readAll());
+    return admin.exitCode() == 0;
+}
+
+bool ReferenceServer::registerMachine(const QString& machineId, const QString& user)
+{
+    unregisterMachine(machineId);
+    return runAdmin({QStringLiteral("register"), QStringLiteral("--machine-id"), machineId, QStringLiteral("--user"),
+                     user});
+}
+
+bool ReferenceServer::unregisterMachine(const QString& machineId)
+{
+    return runAdmin({QStringLiteral("remove"), QStringLiteral("--machine-id"), machineId});
+}
+
+namespace {
+
+template <class F>
+auto withDatabase(const QString& path, F&& f)
+{
+    const QString name = QUuid::createUuid().toString();
+    decltype(f(std::declval<QSqlDatabase&>())) result{};
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (db.open())
+            result = f(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
+}
+
+} // namespace
+
+int ReferenceServer::sessionEvents(const QString& event)
+{
+    return withDatabase(database, [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM oturumlar WHERE olay = ?"));
+        q.addBindValue(event);
+        return q.exec() && q.next() ? q.value(0).toInt() : -1;
+    });
+}
+
+QStringList ReferenceServer::mailSubjects()
+{
+    return withDatabase(database, [&](QSqlDatabase& db) {
+        QStringList subjects;
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("SELECT baslik FROM mailler ORDER BY sirano"))) {
+            while (q.next())
+                subjects << q.value(0).toString();
+        }
+        return subjects;
+    });
+}
+
+QStringList ReferenceServer::mailContents()
+{
+    return withDatabase(database, [&](QSqlDatabase& db) {
+        QStringList contents;
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("SELECT icerik FROM mailler ORDER BY sirano"))) {
+            while (q.next())
+                contents << q.value(0).toString();
+        }
+        return contents;
+    });
+}
+
+bool RecordingShell::open(const QString& target, const QStringList& arguments)
+{
+    QFile file(m_file);
+    if (!file.open(QIODevice::Append))
+        return false;
+    file.write((QStringList{target} + arguments).join(u'|').toUtf8() + '\n');
+    return true;
+}
+
+QStringList RecordingShell::lines() const
+{
+    QFile file(m_file);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+QObject* driverParent()
+{
+    static QObject* parent = new QObject(QCoreApplication::instance());
+    return parent;
+}
+
+void cancelDrivers() { qDeleteAll(driverParent()->findChildren<QTimer*>(Qt::FindDirectChildrenOnly)); }
+
+void prepareClient()
+{
+    ReferenceServer& server = ReferenceServer::instance();
+    qputenv("KESTROVA_SERVER", server.hostPort().toUtf8());
+    qputenv("KESTROVA_WEB", server.webBase().toUtf8());
+    cancelDrivers();
+    MessageDialog::reset();
+    FileDialog::reset();
+    setConnectSleeper([](std::chrono::milliseconds) {});
+    QFile::remove(SettingsFilePath());
+}
+
+} // namespace kestrova::test

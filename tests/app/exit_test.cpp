@@ -1,0 +1,304 @@
+// The flows that end the process: each runs in a death-test child (a re-executed copy of this test
+// program) and must end it with exit code 0. What the child did is read back from the reference
+// server's database and from the file the recording shell writes.
+#include "AppTestSupport.h"
+
+#include "app/TForm1.h"
+#include "app/Tdosyaindir.h"
+#include "app/Tgirisform.h"
+#include "app/Tkullanicikayit.h"
+#include "app/Tseccari.h"
+#include "common/Folders.h"
+#include "common/IniFile.h"
+#include "common/MessageDialog.h"
+#include "model/identity/Identity.h"
+#include "remote/ServerConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+using namespace kestrova;
+using namespace kestrova::test;
+
+namespace {
+
+// A child that waits on something that never comes must not hang the test run.
+void watchdog()
+{
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::seconds(60));
+        std::_Exit(97);
+    }).detach();
+}
+
+class Exit : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        isChild();
+        ASSERT_TRUE(ReferenceServer::instance().ok) << ReferenceServer::instance().error.toStdString();
+        prepareClient();
+        shellLog = QDir(sharedFolder("shell")).filePath(QStringLiteral("%1.log").arg(
+            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())));
+        shell = std::make_unique<RecordingShell>(shellLog);
+        Shell::setInstance(shell.get());
+    }
+    void TearDown() override { Shell::setInstance(nullptr); }
+
+    // Only the parent starts from a clean slate; the child must see what the parent prepared.
+    static bool isChild()
+    {
+        // The parent leaves its process id in the environment, which the child inherits.
+        const qint64 parent = qEnvironmentVariableIntValue("KESTROVA_TEST_PARENT");
+        if (parent == 0) {
+            qputenv("KESTROVA_TEST_PARENT", QByteArray::number(QCoreApplication::applicationPid()));
+            return false;
+        }
+        return parent != QCoreApplication::applicationPid();
+    }
+    void cleanShellLog()
+    {
+        if (!isChild())
+            QFile::remove(shellLog);
+    }
+    void remember(const QString& name, const QString& password)
+    {
+        IniFile ini(SettingsFilePath());
+        ini.writeString(kLoginSection, kLoginNameKey, name);
+        ini.writeString(kLoginSection, kLoginPasswordKey, password);
+        ini.writeBool(kLoginSection, kLoginRememberKey, true);
+        ASSERT_TRUE(ini.save());
+    }
+    void useServer(const ReferenceServer& server)
+    {
+        qputenv("KESTROVA_SERVER", server.hostPort().toUtf8());
+        qputenv("KESTROVA_WEB", server.webBase().toUtf8());
+    }
+
+    QString shellLog;
+    std::unique_ptr<RecordingShell> shell;
+};
+
+TEST_F(Exit, LoginCancelled)
+{
+    EXPECT_EXIT(
+        {
+            watchdog();
+            whenShown<Tgirisform>([](Tgirisform* d) { d->Button2->click(); });
+            TForm1 form;
+            std::_Exit(3); // never reached: the main window is not created
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Exit, LoginClosedByTheCloseBox)
+{
+    EXPECT_EXIT(
+        {
+            watchdog();
+            whenShown<Tgirisform>([](Tgirisform* d) { d->reject(); });
+            TForm1 form;
+            std::_Exit(3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Exit, UnknownComputerGetsTheAccountRequestThenTheProcessEnds)
+{
+    ReferenceServer& server = ReferenceServer::instance();
+    server.unregisterMachine(GetMachineId());
+    const int mails = int(server.mailSubjects().size());
+    EXPECT_EXIT(
+        {
+            watchdog();
+            whenShown<Tgirisform>([](Tgirisform* d) { d->Button1Click(); });
+            whenShown<Tkullanicikayit>([](Tkullanicikayit* d) {
+                if (d->durum() != Tkullanicikayit::tyeni || d->windowTitle() != QStringLiteral("B2B İstek Formu"))
+                    std::_Exit(4);
+                const QList<QLineEdit*> fields = {d->firmaadi, d->adres1, d->ilce, d->sehir, d->telefon,
+                                                  d->yetkili, d->kullaniciadi, d->sifre, d->mail};
+                for (QLineEdit* f : fields)
+                    f->setText(QStringLiteral("YENİ BAYİ"));
+                MessageDialog::setNextAnswer(mrOk);
+                d->GonderClick();
+                d->KapatClick();
+            });
+            TForm1 form;
+            std::_Exit(3);
+        },
+        ::testing::ExitedWithCode(0), "");
+    const QStringList subjects = server.mailSubjects();
+    ASSERT_EQ(subjects.size(), mails + 1);
+    EXPECT_EQ(subjects.last(), QStringLiteral("B2B Yeni Kullanıcı İstek"));
+}
+
+TEST_F(Exit, ForgottenPasswordIsSentThenTheProcessEnds)
+{
+    ReferenceServer& server = ReferenceServer::instance();
+    ASSERT_TRUE(server.registerMachine(GetMachineId(), QStringLiteral("DEMO")));
+    const int mails = int(server.mailSubjects().size());
+    EXPECT_EXIT(
+        {
+            watchdog();
+            MessageDialog::setNextAnswer(mrOk);
+            whenShown<Tgirisform>([](Tgirisform* d) { d->tussifreunuttum->click(); });
+            TForm1 form;
+            std::_Exit(3);
+        },
+        ::testing::ExitedWithCode(0), "");
+    const QStringList subjects = server.mailSubjects();
+    ASSERT_EQ(subjects.size(), mails + 1);
+    EXPECT_EQ(subjects.last(), QStringLiteral("Şifre Unutma Bilgilendirme"));
+    // The account card's user name and password travel in the request.
+    EXPECT_TRUE(server.mailContents().last().contains(QStringLiteral("DEMO")));
+}
+
+TEST_F(Exit, RepresentativeCancelsTheCustomerSelection)
+{
+    ASSERT_TRUE(ReferenceServer::instance().registerMachine(GetMachineId(), QStringLiteral("TEMSILCI")));
+    remember(QStringLiteral("TEMSILCI"), QStringLiteral("1234"));
+    EXPECT_EXIT(
+        {
+            watchdog();
+            whenShown<Tgirisform>([](Tgirisform* d) { d->Button1Click(); });
+            whenShown<Tseccari>([](Tseccari* d) { d->vazgecbtn->click(); });
+            TForm1 form;
+            std::_Exit(3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Exit, OtherServerVersionsDownloadAndStartTheInstaller)
+{
+    for (const char* version : {"23", "25"}) {
+        ReferenceServer& server = ReferenceServer::shared(version, {QStringLiteral("--client-version"),
+                                                                    QString::fromLatin1(version)});
+        ASSERT_TRUE(server.ok) << server.error.toStdString();
+        ASSERT_TRUE(server.registerMachine(GetMachineId(), QStringLiteral("DEMO")));
+        useServer(server);
+        cleanShellLog();
+        const QString installer = QDir(DocumentsFolder()).filePath(QStringLiteral("KestrovaSetup.exe"));
+        if (!isChild()) {
+            // A leftover from an earlier update is replaced.
+            QFile old(installer);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("eski");
+        }
+        EXPECT_EXIT(
+            {
+                watchdog();
+                whenShown<Tgirisform>([](Tgirisform* d) { d->Button1Click(); });
+                whenShown<Tdosyaindir>([version](Tdosyaindir* d) {
+                    if (!d->sLabel1->text().endsWith(QStringLiteral("Version: %1-24").arg(QLatin1String(version))))
+                        std::_Exit(5);
+                });
+                TForm1 form;
+                std::_Exit(3);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << version;
+        EXPECT_EQ(shell->lines(), QStringList{installer + QStringLiteral("|/silent")}) << version;
+        QFile saved(installer);
+        QFile served(server.setupFile);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(served.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(saved.readAll() == served.readAll()) << version;
+    }
+}
+
+TEST_F(Exit, FailedDownloadIsNeverStarted)
+{
+    ReferenceServer& server = ReferenceServer::shared("25", {QStringLiteral("--client-version"), QStringLiteral("25")});
+    ASSERT_TRUE(server.ok) << server.error.toStdString();
+    ASSERT_TRUE(server.registerMachine(GetMachineId(), QStringLiteral("DEMO")));
+    useServer(server);
+    cleanShellLog();
+    const QString installer = QDir(DocumentsFolder()).filePath(QStringLiteral("KestrovaSetup.exe"));
+    QFile::remove(installer);
+    struct Case {
+        const char* name;
+        QString web;
+    };
+    const Case cases[] = {
+        {"error status", server.webBase() + QStringLiteral("yok/")},          // 404 page
+        {"no server", QStringLiteral("http://127.0.0.1:1/")},                 // connection refused
+    };
+    for (const Case& c : cases) {
+        qputenv("KESTROVA_WEB", c.web.toUtf8());
+        EXPECT_EXIT(
+            {
+                watchdog();
+                MessageDialog::setNextAnswer(mrOk);
+                whenShown<Tgirisform>([](Tgirisform* d) { d->Button1Click(); });
+                TForm1 form;
+                std::_Exit(3);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << c.name;
+        EXPECT_TRUE(shell->lines().isEmpty()) << c.name;
+        EXPECT_FALSE(QFile::exists(installer)) << c.name;
+    }
+}
+
+TEST_F(Exit, QuittingSendsOneExitNotice)
+{
+    ReferenceServer& server = ReferenceServer::instance();
+    ASSERT_TRUE(server.registerMachine(GetMachineId(), QStringLiteral("DEMO")));
+    remember(QStringLiteral("DEMO"), QStringLiteral("1234"));
+    const int exits = server.sessionEvents(QStringLiteral("çıkış"));
+    EXPECT_EXIT(
+        {
+            watchdog();
+            whenShown<Tgirisform>([](Tgirisform* d) { d->Button1Click(); });
+            TForm1 form;
+            form.show();
+            if (!QTest::qWaitFor([&] { return form.startupDone(); }, 30000))
+                std::_Exit(6);
+            form.setSepettevar(true);
+            MessageDialog::setNextAnswer(mrNo);  // do not check the basket
+            MessageDialog::setNextAnswer(mrYes); // quit
+            form.G1Click();
+            form.close(); // a second close while the notice is on its way asks nothing and sends nothing
+            if (MessageDialog::shown().size() != 2 || form.isVisible())
+                std::_Exit(7);
+            QTest::qWait(30000);
+            std::_Exit(3); // the notice's completion ends the process before this
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(server.sessionEvents(QStringLiteral("çıkış")), exits + 1);
+}
+
+TEST_F(Exit, QuittingWithoutAServerStillEnds)
+{
+    ReferenceServer& server = ReferenceServer::instance();
+    ASSERT_TRUE(server.registerMachine(GetMachineId(), QStringLiteral("DEMO")));
+    remember(QStringLiteral("DEMO"), QStringLiteral("1234"));
+    EXPECT_EXIT(
+        {
+            watchdog();
+            whenShown<Tgirisform>([](Tgirisform* d) { d->Button1Click(); });
+            TForm1 form;
+            if (!QTest::qWaitFor([&] { return form.startupDone(); }, 30000))
+                std::_Exit(6);
+            form.bagc().setPort(1); // the server is gone
+            MessageDialog::setNextAnswer(mrYes);
+            form.setSepettevar(false);
+            form.G1Click();
+            QTest::qWait(30000);
+            std::_Exit(3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace

@@ -1,0 +1,483 @@
+// Sign-in and the main window against the reference server: every refusal of the login, the account
+// kinds, the customer selection and switch, the close question, the account requests, the reports.
+// The flows that end the process are in exit_test.cpp.
+#include "AppTestSupport.h"
+
+#include "app/NewsLine.h"
+#include "app/TForm1.h"
+#include "app/Tgirisform.h"
+#include "app/Tkullanicikayit.h"
+#include "app/Tseccari.h"
+#include "app/Ttarihsec.h"
+#include "common/Folders.h"
+#include "common/IniFile.h"
+#include "common/MessageDialog.h"
+#include "model/identity/Identity.h"
+#include "remote/EnsureConnected.h"
+#include "remote/ServerConnection.h"
+#include "remote/TServerMethods1Client.h"
+#include "widgets/grid/DataGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace kestrova;
+using namespace kestrova::test;
+
+namespace {
+
+const QString kLongRefusal = QStringLiteral("Kullanıcı Adı ve Şifre Hatalı Lütfen Tekrar Deneyiniz !\r\n"
+                                            "Eğer hatırlamıyorsanız \"Şifremi Unuttum\" tuşuna basınız");
+const QString kShortRefusal = QStringLiteral("Kullanıcı Adı ve Şifre Hatalı Lütfen Tekrar Deneyiniz !");
+
+class Flow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ReferenceServer::instance().ok) << ReferenceServer::instance().error.toStdString();
+        prepareClient();
+        shellLog = QDir(sharedFolder("shell")).filePath(QStringLiteral("flow.log"));
+        QFile::remove(shellLog);
+        shell = std::make_unique<RecordingShell>(shellLog);
+        Shell::setInstance(shell.get());
+        connection.setHostName(QStringLiteral("127.0.0.1"));
+        connection.setPort(server().port);
+    }
+    void TearDown() override
+    {
+        cancelDrivers();
+        Shell::setInstance(nullptr);
+        QFile::remove(SettingsFilePath());
+    }
+    static ReferenceServer& server() { return ReferenceServer::instance(); }
+    static void signInAs(const char* user)
+    {
+        ASSERT_TRUE(server().registerMachine(GetMachineId(), QString::fromLatin1(user))) << server().error.toStdString();
+    }
+    // Runs the login dialog on its own with the given texts; returns its result.
+    int login(Tgirisform& dialog, const QString& name, const QString& password)
+    {
+        dialog.adi->setText(name);
+        dialog.sifre->setText(password);
+        int result = -1;
+        QObject::connect(&dialog, &QDialog::finished, [&](int r) { result = r; });
+        dialog.show();
+        dialog.Button1Click();
+        // Done when the dialog closed or gave "Giriş" back after a refusal.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return result >= 0 || dialog.Button1->isEnabled(); }, 20000));
+        return result;
+    }
+    static QString tabText(TForm1& form, QWidget* page)
+    {
+        const int index = form.sPageControl1->indexOf(page);
+        return index < 0 ? QString() : form.sPageControl1->tabText(index);
+    }
+    // Counters as the server reports them for the session.
+    static QList<qint64> serverCounters(const TSonucBilgisi& session)
+    {
+        ServerConnection c;
+        c.setHostName(QStringLiteral("127.0.0.1"));
+        c.setPort(server().port);
+        EXPECT_TRUE(c.open());
+        TServerMethods1Client client(c);
+        MemTable t;
+        EXPECT_TRUE(client.BalonGetir(session, t)) << client.lastError().toStdString();
+        if (t.rowCount() < 1 || t.columnCount() < 3)
+            return {};
+        return {t.intAt(0, 0), t.intAt(0, 1), t.intAt(0, 2)};
+    }
+    // Opens the main window for `user`, choosing the first customer when the user must choose one.
+    std::unique_ptr<TForm1> openMainWindow(const char* user, int customerRow = 0)
+    {
+        signInAs(user);
+        IniFile ini(SettingsFilePath());
+        ini.writeString(kLoginSection, kLoginNameKey, QString::fromLatin1(user));
+        ini.writeString(kLoginSection, kLoginPasswordKey, QStringLiteral("1234"));
+        ini.writeBool(kLoginSection, kLoginRememberKey, true);
+        EXPECT_TRUE(ini.save());
+        whenShown<Tgirisform>([](Tgirisform* d) { d->Button1Click(); });
+        whenShown<Tseccari>([customerRow](Tseccari* d) {
+            d->sBitBtn2Click();
+            d->grid->setFocusedRow(customerRow);
+            d->SecClick();
+        });
+        auto form = std::make_unique<TForm1>();
+        form->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->startupDone(); }, 30000));
+        return form;
+    }
+
+    ServerConnection connection;
+    TSonucBilgisi record;
+    QString shellLog;
+    std::unique_ptr<RecordingShell> shell;
+};
+
+TEST_F(Flow, DealerSignsInAndTheMainWindowIsFilledFromTheServer)
+{
+    auto form = openMainWindow("DEMO");
+    const TSonucBilgisi& s = form->sbilgi();
+    EXPECT_EQ(s.ADI(), QStringLiteral("DEMO"));
+    EXPECT_EQ(s.MusteriTipi(), 0);
+    EXPECT_EQ(s.Disip(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(s.BILGISAYARID(), GetMachineId());
+    EXPECT_GT(s.CARINO(), 0);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Kestrova Online Sipariş Programı"));
+
+    EXPECT_EQ(form->kullanicilbl->text(), QStringLiteral("DEMO"));
+    EXPECT_EQ(form->cariadilbl->text(), s.CariAdi());
+    EXPECT_FALSE(s.CariAdi().isEmpty());
+    EXPECT_EQ(form->saticilbl->text(), s.SaticiAdi() + QStringLiteral(" Telefonu: ") + s.SaticiTelefon() +
+                                           QStringLiteral(" email: ") + s.SaticiMail());
+    EXPECT_FALSE(form->musteritus->isVisible());
+    EXPECT_EQ(form->sPageControl1->count(), 9);
+
+    const QList<qint64> counters = serverCounters(s);
+    ASSERT_EQ(counters.size(), 3);
+    EXPECT_EQ(tabText(*form, form->ssepet), QStringLiteral("%1=Sepet").arg(counters[0]));
+    EXPECT_EQ(tabText(*form, form->syeniler), QStringLiteral("%1=Yeni Stoklar").arg(counters[1]));
+    EXPECT_EQ(tabText(*form, form->skampanyali), QStringLiteral("%1=Kampanyalı").arg(counters[2]));
+    EXPECT_EQ(form->sepettevar(), counters[0] > 0);
+    EXPECT_EQ(tabText(*form, form->sTabSheetduyuru), QStringLiteral("%1=Duyurular").arg(form->acilisadet()));
+    EXPECT_EQ(form->kayanyazi->items().size(), 1);
+    EXPECT_TRUE(MessageDialog::shown().isEmpty());
+
+    // The settings were saved with the typed texts.
+    IniFile ini(SettingsFilePath());
+    ASSERT_TRUE(ini.load());
+    EXPECT_EQ(ini.readString(kLoginSection, kLoginNameKey), QStringLiteral("DEMO"));
+    EXPECT_EQ(ini.readString(kLoginSection, kLoginPasswordKey), QStringLiteral("1234"));
+    EXPECT_TRUE(ini.readBool(kLoginSection, kLoginRememberKey, false));
+}
+
+TEST_F(Flow, AccountKindsAdaptTheWindow)
+{
+    struct Case {
+        const char* user;
+        int kind;
+        bool campaignTab;
+        bool customerSwitch;
+    };
+    const Case cases[] = {
+        {"BAYI3", 3, true, false},
+        {"BAYI4", 4, false, false},
+        {"TEMSILCI", 1, true, true},
+        {"MUDUR", 2, true, true},
+    };
+    for (const Case& c : cases) {
+        auto form = openMainWindow(c.user);
+        EXPECT_EQ(form->sbilgi().MusteriTipi(), c.kind) << c.user;
+        EXPECT_EQ(form->sPageControl1->indexOf(form->skampanyali) >= 0, c.campaignTab) << c.user;
+        EXPECT_EQ(form->sPageControl1->count(), c.campaignTab ? 9 : 8) << c.user;
+        EXPECT_EQ(form->musteritus->isVisible(), c.customerSwitch) << c.user;
+        EXPECT_GT(form->sbilgi().CARINO(), 0) << c.user;
+        EXPECT_EQ(form->cariadilbl->text(), form->sbilgi().CariAdi()) << c.user;
+    }
+}
+
+TEST_F(Flow, WrongNameOrPasswordGivesTheLongMessageAndSavesNothing)
+{
+    signInAs("DEMO");
+    struct Case {
+        const char* name;
+        const char* password;
+        bool savedBefore;
+    };
+    const Case cases[] = {
+        {"DEMO", "9999", false},
+        {"DEMOX", "1234", false},
+        {"DEMO", "9999", true},
+        {"", "", false}, // "Giriş" does not check for empty fields
+    };
+    for (const Case& c : cases) {
+        QFile::remove(SettingsFilePath());
+        QByteArray before;
+        if (c.savedBefore) {
+            IniFile ini(SettingsFilePath());
+            ini.writeString(kLoginSection, kLoginNameKey, QStringLiteral("ESKI"));
+            ini.writeString(kLoginSection, kLoginPasswordKey, QStringLiteral("0000"));
+            ini.writeBool(kLoginSection, kLoginRememberKey, false);
+            ASSERT_TRUE(ini.save());
+            QFile f(SettingsFilePath());
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            before = f.readAll();
+        }
+        MessageDialog::reset();
+        MessageDialog::setNextAnswer(mrOk);
+        Tgirisform dialog(connection, record);
+        dialog.tussifreunuttum->hide();
+        EXPECT_EQ(login(dialog, QString::fromLatin1(c.name), QString::fromLatin1(c.password)), -1) << c.name;
+        const auto shown = MessageDialog::lastShown();
+        ASSERT_TRUE(shown) << c.name;
+        EXPECT_EQ(shown->text, kLongRefusal);
+        EXPECT_EQ(shown->kind, MsgKind::Warning);
+        EXPECT_EQ(dialog.Button1->text(), QStringLiteral("Giriş!"));
+        EXPECT_TRUE(dialog.tussifreunuttum->isVisible());
+        EXPECT_EQ(dialog.focusWidget(), dialog.adi);
+        QFile f(SettingsFilePath());
+        if (c.savedBefore) {
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), before);
+        } else {
+            EXPECT_FALSE(f.exists()) << c.name;
+        }
+    }
+}
+
+TEST_F(Flow, InactiveAccountGivesTheShortMessageAfterSavingTheSettings)
+{
+    signInAs("PASIF");
+    MessageDialog::setNextAnswer(mrOk);
+    Tgirisform dialog(connection, record);
+    dialog.benihatirla->setChecked(false);
+    EXPECT_EQ(login(dialog, QStringLiteral("PASIF"), QStringLiteral("1234")), -1);
+    ASSERT_TRUE(MessageDialog::lastShown());
+    EXPECT_EQ(MessageDialog::lastShown()->text, kShortRefusal);
+    EXPECT_TRUE(dialog.Button1->isEnabled());
+    IniFile ini(SettingsFilePath());
+    ASSERT_TRUE(ini.load());
+    EXPECT_EQ(ini.readString(kLoginSection, kLoginNameKey), QStringLiteral("PASIF"));
+    EXPECT_EQ(ini.readString(kLoginSection, kLoginPasswordKey), QStringLiteral("1234"));
+    EXPECT_FALSE(ini.readBool(kLoginSection, kLoginRememberKey, true));
+}
+
+TEST_F(Flow, ConnectionFailureLeavesTheDialogOpenForAnotherTry)
+{
+    connection.setPort(1); // nothing listens there
+    qputenv("KESTROVA_SERVER", "127.0.0.1:1");
+    int attempts = 0;
+    setConnectSleeper([&](std::chrono::milliseconds pause) {
+        EXPECT_EQ(pause.count(), 500);
+        ++attempts;
+    });
+    MessageDialog::setNextAnswer(mrOk);
+    const TSonucBilgisi before = record;
+    Tgirisform dialog(connection, record);
+    EXPECT_EQ(login(dialog, QStringLiteral("DEMO"), QStringLiteral("1234")), -1);
+    ASSERT_TRUE(MessageDialog::lastShown());
+    EXPECT_EQ(MessageDialog::lastShown()->text, QStringLiteral("Bağlantı Kurulamadı !"));
+    EXPECT_EQ(MessageDialog::lastShown()->kind, MsgKind::Error);
+    EXPECT_EQ(MessageDialog::shown().size(), 1); // the silent retries show nothing of their own
+    EXPECT_EQ(attempts, 11);
+    EXPECT_TRUE(dialog.Button1->isEnabled());
+    EXPECT_EQ(dialog.Button1->text(), QStringLiteral("Giriş!"));
+    EXPECT_EQ(record.ADI(), before.ADI());
+    EXPECT_EQ(record.Disip(), QStringLiteral("127.0.0.1"));
+}
+
+TEST_F(Flow, RepresentativeChoosesACustomerAndSwitchesToAnother)
+{
+    auto form = openMainWindow("TEMSILCI", 0);
+    const int first = form->sbilgi().CARINO();
+    const QString firstName = form->sbilgi().CariAdi();
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(form->cariadilbl->text(), firstName);
+    EXPECT_TRUE(form->musteritus->isVisible());
+
+    form->sPageControl1->setCurrentWidget(form->ssepet);
+    form->araedit->setText(QStringLiteral("FREN"));
+    whenShown<Tseccari>([](Tseccari* d) {
+        d->sBitBtn2Click();
+        ASSERT_GT(d->CARILER.rowCount(), 1);
+        d->grid->setFocusedRow(1);
+        EXPECT_TRUE(d->detay->isVisible());
+        d->SecClick();
+    });
+    form->musteritusClick();
+    EXPECT_NE(form->sbilgi().CARINO(), first);
+    EXPECT_EQ(form->cariadilbl->text(), form->sbilgi().CariAdi());
+    EXPECT_NE(form->cariadilbl->text(), firstName);
+    EXPECT_EQ(tabText(*form, form->sstoklistesi), QStringLiteral("0=Stok Listesi"));
+    EXPECT_EQ(form->sPageControl1->currentWidget(), form->sstoklistesi);
+    EXPECT_EQ(form->araedit->selectedText(), QStringLiteral("FREN"));
+}
+
+TEST_F(Flow, CustomerSelectionListsCountsAndDetails)
+{
+    signInAs("MUDUR");
+    ServerConnection bag;
+    bag.setHostName(QStringLiteral("127.0.0.1"));
+    bag.setPort(server().port);
+    TSonucBilgisi session;
+    {
+        ASSERT_TRUE(bag.open());
+        TServerMethods1Client client(bag);
+        auto answer = client.BuyukGetir(GetMachineId());
+        ASSERT_TRUE(answer);
+        session = *answer;
+        bag.close();
+    }
+    Tseccari dialog(nullptr, bag, session);
+    dialog.SepetSayisiYaz();
+    dialog.TusSonuclari();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Cari Seçimi"));
+    EXPECT_EQ(dialog.CARILER.rowCount(), 0); // the list starts empty
+    for (QPushButton* b : {dialog.alinditus, dialog.onaylanditus, dialog.goruldutus, dialog.parcalihazirlandi,
+                           dialog.hazirlanditus, dialog.sevktus}) {
+        bool number = false;
+        b->text().toInt(&number);
+        EXPECT_TRUE(number) << b->objectName().toStdString();
+    }
+    EXPECT_EQ(dialog.sBitBtn2->toolTip(), QStringLiteral("Tüm Carileri Listeler"));
+
+    dialog.sBitBtn2Click();
+    ASSERT_GT(dialog.CARILER.rowCount(), 0);
+    EXPECT_EQ(dialog.grid->focusedRow(), 0);
+    EXPECT_TRUE(dialog.detay->isVisibleTo(&dialog));
+    EXPECT_EQ(dialog.carikod->text(), dialog.CARILER.textAt(0, dialog.CARILER.columnIndex(u"CARIKOD")));
+    EXPECT_EQ(dialog.grid->footerText(u"CARIKOD"), QString::number(dialog.CARILER.rowCount()));
+    EXPECT_TRUE(dialog.bakiye->text().endsWith(dialog.CARILER.textAt(0, dialog.CARILER.columnIndex(u"DURUM"))));
+
+    // A search that finds nothing empties the list and hides the details.
+    dialog.NEdit1->setText(QStringLiteral("ZZZZYOKBOYLE"));
+    dialog.NEdit1Enter();
+    EXPECT_EQ(dialog.CARILER.rowCount(), 0);
+    EXPECT_FALSE(dialog.detay->isVisibleTo(&dialog));
+    // "Seç" without a row keeps the dialog open and the session as it was.
+    const int before = session.CARINO();
+    dialog.SecClick();
+    EXPECT_EQ(session.CARINO(), before);
+    EXPECT_EQ(dialog.result(), 0);
+}
+
+TEST_F(Flow, ReportIsSavedInTheDocumentsFolderAndOpened)
+{
+    signInAs("MUDUR");
+    ServerConnection bag;
+    bag.setHostName(QStringLiteral("127.0.0.1"));
+    bag.setPort(server().port);
+    TSonucBilgisi session;
+    {
+        ASSERT_TRUE(bag.open());
+        TServerMethods1Client client(bag);
+        auto answer = client.BuyukGetir(GetMachineId());
+        ASSERT_TRUE(answer);
+        session = *answer;
+        bag.close();
+    }
+    Tseccari dialog(nullptr, bag, session);
+    dialog.sBitBtn2Click();
+    ASSERT_GT(dialog.CARILER.rowCount(), 0);
+    const int carino = int(dialog.CARILER.intAt(0, dialog.CARILER.columnIndex(u"CARINO")));
+    const QString path = Tseccari::reportPath(DocumentsFolder(), 6, carino);
+    QFile::remove(path);
+    whenShown<Ttarihsec>([](Ttarihsec* d) {
+        EXPECT_FALSE(d->DateTimePicker2->isVisible());
+        EXPECT_EQ(d->tarih1(), QDate::currentDate());
+        d->secbtn->click();
+    });
+    dialog.C1Click();
+    ASSERT_TRUE(QFile::exists(path));
+    QFile pdf(path);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    EXPECT_EQ(shell->lines(), QStringList{path});
+}
+
+TEST_F(Flow, CloseQuestionWithABasket)
+{
+    auto form = openMainWindow("DEMO");
+    form->setSepettevar(true);
+    const int exits = server().sessionEvents(QStringLiteral("çıkış"));
+
+    // Yes to "check the basket": the window stays on the basket tab.
+    MessageDialog::reset();
+    MessageDialog::setNextAnswer(mrYes);
+    form->G1Click();
+    ASSERT_EQ(MessageDialog::shown().size(), 1);
+    EXPECT_EQ(MessageDialog::shown()[0].text,
+              QStringLiteral("Sepette ürünler bulunmaktadır. !\r\nKontrol Etmek İster misiniz !"));
+    EXPECT_EQ(MessageDialog::shown()[0].kind, MsgKind::Question);
+    EXPECT_EQ(MessageDialog::shown()[0].focus, MsgButton::Yes);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->sPageControl1->currentWidget(), form->ssepet);
+
+    // No, then No to quitting: still open.
+    MessageDialog::reset();
+    MessageDialog::setNextAnswer(mrNo);
+    MessageDialog::setNextAnswer(mrNo);
+    form->sPageControl1->setCurrentWidget(form->sstoklistesi);
+    form->G1Click();
+    ASSERT_EQ(MessageDialog::shown().size(), 2);
+    EXPECT_EQ(MessageDialog::shown()[1].text, QStringLiteral("Programdan Çıkmak İstiyor musunuz ?"));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->sPageControl1->currentWidget(), form->sstoklistesi);
+    QTest::qWait(200);
+    EXPECT_EQ(server().sessionEvents(QStringLiteral("çıkış")), exits);
+}
+
+TEST_F(Flow, AccountRequestChecksRequiredFieldsAndSendsEachPress)
+{
+    signInAs("DEMO");
+    TSonucBilgisi session;
+    auto dialog = Tkullanicikayit::Yeni(nullptr, connection, session);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("B2B İstek Formu"));
+    EXPECT_EQ(dialog->lblid->text(), QStringLiteral("Bilgisayar ID: ") + GetMachineId());
+    struct Step {
+        QLineEdit* field;
+        const char16_t* message;
+    };
+    const Step steps[] = {
+        {dialog->firmaadi, u"Firma Adı boş olamaz !"}, {dialog->adres1, u"Adres boş olamaz !"},
+        {dialog->ilce, u"İlçe Adı boş olamaz !"},      {dialog->sehir, u"Şehir Adı boş olamaz !"},
+        {dialog->telefon, u"Telefon  boş olamaz !"},   {dialog->yetkili, u"Yetkili  boş olamaz !"},
+        {dialog->kullaniciadi, u"Kullanıcı  boş olamaz !"}, {dialog->sifre, u"Şifre  boş olamaz !"},
+        {dialog->mail, u"Mail  boş olamaz !"},
+    };
+    dialog->show();
+    const int mailsBefore = int(server().mailSubjects().size());
+    for (const Step& step : steps) {
+        step.field->setText(QStringLiteral("   ")); // blanks count as empty
+        MessageDialog::reset();
+        MessageDialog::setNextAnswer(mrOk);
+        dialog->GonderClick();
+        ASSERT_TRUE(MessageDialog::lastShown());
+        EXPECT_EQ(MessageDialog::lastShown()->text, QString::fromUtf16(step.message));
+        EXPECT_EQ(dialog->focusWidget(), step.field);
+        step.field->setText(QStringLiteral("DEĞER ") + step.field->objectName());
+    }
+    EXPECT_EQ(server().mailSubjects().size(), mailsBefore);
+
+    for (int press = 1; press <= 2; ++press) {
+        MessageDialog::reset();
+        MessageDialog::setNextAnswer(mrOk);
+        dialog->GonderClick();
+        ASSERT_TRUE(MessageDialog::lastShown());
+        EXPECT_EQ(MessageDialog::lastShown()->text, QStringLiteral("İsteğiniz Gönderildi!"));
+        EXPECT_EQ(MessageDialog::lastShown()->kind, MsgKind::Information);
+    }
+    const QStringList subjects = server().mailSubjects();
+    ASSERT_EQ(subjects.size(), mailsBefore + 2);
+    EXPECT_EQ(subjects.last(), QStringLiteral("B2B Yeni Kullanıcı İstek"));
+    EXPECT_TRUE(server().mailContents().last().contains(QStringLiteral("DEĞER firmaadi")));
+    EXPECT_TRUE(dialog->isVisible()); // sending does not close it
+}
+
+TEST_F(Flow, PasswordChangeRequestStartsFromTheAccountCard)
+{
+    auto form = openMainWindow("DEMO");
+    whenShown<Tkullanicikayit>([&](Tkullanicikayit* d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Şifre Değiştirme İsteği"));
+        EXPECT_EQ(d->durum(), Tkullanicikayit::teski);
+        EXPECT_EQ(d->kullaniciadi->text(), QStringLiteral("DEMO"));
+        EXPECT_EQ(d->firmaadi->text(), form->sbilgi().CariAdi());
+        EXPECT_FALSE(d->adres1->text().isEmpty());
+        EXPECT_FALSE(d->telefon->text().isEmpty());
+        EXPECT_TRUE(d->sifre->text().isEmpty());
+        EXPECT_TRUE(d->yetkili->text().isEmpty());
+        d->KapatClick();
+    });
+    form->N4Click();
+    EXPECT_TRUE(form->isVisible());
+}
+
+} // namespace

@@ -1,0 +1,114 @@
+// Rules of the start-up screens that need no server: file names, captions, progress text, dates,
+// upper-case input, the theme.
+#include "app/AppSupport.h"
+#include "app/TForm1.h"
+#include "app/Tdosyaindir.h"
+#include "app/Theme.h"
+#include "app/Tseccari.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFont>
+#include <QFontInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPalette>
+#include <QStyle>
+#include <QTest>
+
+using namespace kestrova;
+
+TEST(AppRules, PlainFileNames)
+{
+    struct Case {
+        const char* name;
+        bool plain;
+    };
+    const Case cases[] = {
+        {"rapor127.pdf", true},  {"KestrovaSetup.exe", true}, {"rapor-5.pdf", true},
+        {"", false},             {".", false},                {"..", false},
+        {"../rapor6.pdf", false}, {"a/b.pdf", false},          {"a\\b.pdf", false},
+        {"C:rapor.pdf", false},  {"/etc/passwd", false},      {"x\ny.pdf", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isPlainFileName(QString::fromUtf8(c.name)), c.plain) << c.name;
+}
+
+TEST(AppRules, ReportFileNameIsReportPlusCustomer)
+{
+    EXPECT_EQ(Tseccari::reportPath(QStringLiteral("/docs"), 6, 0), QStringLiteral("/docs/rapor6.pdf"));
+    EXPECT_EQ(Tseccari::reportPath(QStringLiteral("/docs"), 7, 120), QStringLiteral("/docs/rapor127.pdf"));
+}
+
+TEST(AppRules, DayNumbersCountFrom1899)
+{
+    EXPECT_EQ(Tseccari::dayNumber(QDate(1899, 12, 30)), 0.0);
+    EXPECT_EQ(Tseccari::dayNumber(QDate(1900, 1, 1)), 2.0);
+    EXPECT_EQ(Tseccari::dayNumber(QDate(2024, 1, 1)), 45292.0);
+}
+
+TEST(AppRules, TabCounterCaption)
+{
+    EXPECT_EQ(TForm1::counterCaption(3, QStringLiteral("=Sepet")), QStringLiteral("3=Sepet"));
+    EXPECT_EQ(TForm1::counterCaption(0, QStringLiteral("=Stok Listesi")), QStringLiteral("0=Stok Listesi"));
+    EXPECT_EQ(TForm1::counterCaption(57, QStringLiteral("=Kampanyalı")), QStringLiteral("57=Kampanyalı"));
+}
+
+TEST(AppRules, DownloadProgressText)
+{
+    const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const qint64 mb = 1024 * 1024;
+    EXPECT_EQ(Tdosyaindir::progressText(mb * 3 / 2, mb * 3, turkish),
+              QStringLiteral("Bilgi: %50,00  İndirilen: 1,50/3,00 Mb"));
+    EXPECT_EQ(Tdosyaindir::progressText(mb * 3 / 2, mb * 3, english),
+              QStringLiteral("Bilgi: %50.00  İndirilen: 1.50/3.00 Mb"));
+    // No thousands separator, as the number template has none.
+    EXPECT_EQ(Tdosyaindir::progressText(2000 * mb, 2000 * mb, english),
+              QStringLiteral("Bilgi: %100.00  İndirilen: 2000.00/2000.00 Mb"));
+}
+
+TEST(AppRules, InstallerAddressOnTheWebHost)
+{
+    EXPECT_EQ(Tdosyaindir::installerUrl(QUrl(QStringLiteral("http://127.0.0.1:8080"))).toString(),
+              QStringLiteral("http://127.0.0.1:8080/exe/KestrovaSetup.exe"));
+}
+
+TEST(AppRules, UpperCaseInputFollowsTurkishRules)
+{
+    QLineEdit edit;
+    forceUpperCase(&edit);
+    edit.setFocus();
+    // Typed key by key (QTest only knows ASCII keys).
+    for (const QChar c : QStringLiteral("bayi ışık")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(&edit, &press);
+    }
+    EXPECT_EQ(edit.text(), QStringLiteral("BAYİ IŞIK"));
+}
+
+TEST(AppRules, ThemeIsAppliedAppWide)
+{
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    applyTheme(*app);
+    EXPECT_EQ(app->palette().color(QPalette::Highlight), QColor(0x6a, 0x35, 0x95));
+    EXPECT_FALSE(app->styleSheet().isEmpty());
+    // A Tahoma font of the screens resolves to the free substitute.
+    QFont tahoma(QStringLiteral("Tahoma"));
+    EXPECT_EQ(QFontInfo(tahoma).family().compare(u"DejaVu Sans", Qt::CaseInsensitive), 0);
+    EXPECT_EQ(QFont::substitute(QStringLiteral("Tahoma")).compare(u"DejaVu Sans", Qt::CaseInsensitive), 0);
+    EXPECT_EQ(QFont::substitute(QStringLiteral("Arial")).compare(u"Liberation Sans", Qt::CaseInsensitive), 0);
+    EXPECT_EQ(QFont::substitute(QStringLiteral("Courier New")).compare(u"Liberation Mono", Qt::CaseInsensitive), 0);
+}
+
+TEST(AppRules, PicturesAreInTheResources)
+{
+    for (const char* name : {"logo", "login_background", "spinner", "banner", "status_all", "status_basket",
+                             "status_received", "status_approved", "status_seen", "status_partial",
+                             "status_prepared", "status_shipped"}) {
+        const QIcon icon(QStringLiteral(":/kestrova/%1.svg").arg(QLatin1String(name)));
+        EXPECT_FALSE(icon.pixmap(48, 48).isNull()) << name;
+    }
+}
