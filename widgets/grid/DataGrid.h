@@ -73,8 +73,9 @@ public:
     void setPixelScrolling(bool on);   // scroll by pixel rather than by row (tall rows)
     static int scrollBarExtent(); // the style's scroll bar thickness, for the reserve of the weight layout
     void bestFit();               // every column to its contents (fixed-width columns keep their width)
-    // The weight layout: unit = trunc((grid width - reserved) / sum of visible weights), each visible
-    // weighted column gets weight x unit. Returns the unit (0 when nothing was laid out).
+    // The weight layout: unit = trunc((grid width - reserved) / sum of the weights of the visible
+    // columns that have a weight and no fixed width); each of those columns gets weight x unit.
+    // Returns the unit; 0 (and no change) when there is not one pixel per weight.
     int applyWeightLayout(int reserved);
     int applyWeightLayout(int reserved, int gridWidth);
     static int weightUnit(int gridWidth, int reserved, int weightSum);

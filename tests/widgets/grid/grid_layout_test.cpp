@@ -62,31 +62,47 @@ void applyStockLayout(DataGrid& grid, int windowWidth, int gridWidth, int reserv
 
 TEST(GridWeightLayout, StockListAt1152And1153PixelWindows)
 {
+    const int reserved = 17 + 10; // scroll bar thickness + 10
+    const struct
+    {
+        int window, gridWidth, rowHeight, weightSum, unit;
+        const char* shown;  // the price column of this width
+        const char* hidden; // the one that gives way
+        QList<std::pair<const char*, int>> widths;
+    } cases[] = {
+        // ten columns, weights 1+2+3+1+2+2+2+1+1+2 = 17; unit trunc((992 - 27) / 17) = 56
+        {1152,
+         992,
+         100,
+         17,
+         56,
+         "FIYATBILGISI",
+         "LISTEFIYAT1",
+         {{"DURUM", 56}, {"BARKOD", 112}, {"ADI", 168}, {"FIYATBILGISI", 112}}},
+        // fourteen columns, weights 25; unit trunc((993 - 27) / 25) = 38
+        {1153,
+         993,
+         60,
+         25,
+         38,
+         "LISTEFIYAT1",
+         "FIYATBILGISI",
+         {{"DURUM", 38}, {"ADI", 114}, {"KDVDAHIL", 114}, {"INDIRIM", 38}}},
+    };
     DataGrid grid;
     grid.setColumns(stockListColumns());
-    const int reserved = 17 + 10; // scroll bar thickness + 10
-
-    // 1152: ten columns, weights 1+2+3+1+2+2+2+1+1+2 = 17; unit trunc((992 - 27) / 17) = 56
-    applyStockLayout(grid, 1152, 992, reserved);
-    EXPECT_EQ(grid.rowHeight(), 100);
-    EXPECT_FALSE(grid.isColumnVisible(u"LISTEFIYAT1"));
-    EXPECT_EQ(grid.columnWidth(u"DURUM"), 56);
-    EXPECT_EQ(grid.columnWidth(u"BARKOD"), 112);
-    EXPECT_EQ(grid.columnWidth(u"ADI"), 168);
-    EXPECT_EQ(grid.columnWidth(u"FIYATBILGISI"), 112);
-
-    // 1153: fourteen columns, weights 25; unit trunc((993 - 27) / 25) = 38
-    applyStockLayout(grid, 1153, 993, reserved);
-    EXPECT_EQ(grid.rowHeight(), 60);
-    EXPECT_FALSE(grid.isColumnVisible(u"FIYATBILGISI"));
-    EXPECT_EQ(grid.columnWidth(u"DURUM"), 38);
-    EXPECT_EQ(grid.columnWidth(u"ADI"), 114);
-    EXPECT_EQ(grid.columnWidth(u"KDVDAHIL"), 114);
-    EXPECT_EQ(grid.columnWidth(u"INDIRIM"), 38);
-    int total = 0;
-    for (const QString& f : grid.visibleFields())
-        total += grid.columnWidth(f);
-    EXPECT_EQ(total, 25 * 38);
+    for (const auto& c : cases) {
+        applyStockLayout(grid, c.window, c.gridWidth, reserved);
+        EXPECT_EQ(grid.rowHeight(), c.rowHeight) << c.window;
+        EXPECT_TRUE(grid.isColumnVisible(QString::fromLatin1(c.shown))) << c.window;
+        EXPECT_FALSE(grid.isColumnVisible(QString::fromLatin1(c.hidden))) << c.window;
+        for (const auto& [field, width] : c.widths)
+            EXPECT_EQ(grid.columnWidth(QString::fromLatin1(field)), width) << c.window << " " << field;
+        int total = 0;
+        for (const QString& f : grid.visibleFields())
+            total += grid.columnWidth(f);
+        EXPECT_EQ(total, c.weightSum * c.unit) << c.window;
+    }
 }
 
 TEST(GridWeightLayout, HiddenAndFixedWidthColumnsAreLeftOut)
