@@ -5,6 +5,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
+
+#include <chrono>
+#include <mutex>
 
 namespace kestrova::server {
 
@@ -37,6 +41,48 @@ HttpResponse errorResponse(int status, const QString& message)
 }
 
 } // namespace
+
+struct DataSnapHandler::Cache {
+    using Clock = std::chrono::steady_clock;
+    struct Entry {
+        HttpResponse response;
+        Clock::time_point stored;
+    };
+    static constexpr int kCapacity = 512;
+    static constexpr qsizetype kLargestAnswer = 2 * 1024 * 1024;
+
+    std::chrono::seconds lifetime;
+    std::mutex mutex;
+    QHash<QByteArray, Entry> entries;
+
+    std::optional<HttpResponse> find(const QByteArray& key)
+    {
+        std::lock_guard lock(mutex);
+        const auto it = entries.constFind(key);
+        if (it == entries.constEnd() || Clock::now() - it->stored > lifetime)
+            return std::nullopt;
+        return it->response;
+    }
+    void store(const QByteArray& key, const HttpResponse& response)
+    {
+        if (response.body.size() > kLargestAnswer)
+            return;
+        std::lock_guard lock(mutex);
+        if (entries.size() >= kCapacity)
+            entries.clear(); // bounded: start afresh rather than track ages
+        entries.insert(key, {response, Clock::now()});
+    }
+};
+
+DataSnapHandler::DataSnapHandler(ServerMethods& methods, int cacheSeconds) : m_methods(methods)
+{
+    if (cacheSeconds > 0) {
+        m_cache = std::make_unique<Cache>();
+        m_cache->lifetime = std::chrono::seconds(cacheSeconds);
+    }
+}
+
+DataSnapHandler::~DataSnapHandler() = default;
 
 void splitTarget(const QByteArray& target, QList<QByteArray>& segments, QByteArray& query)
 {
@@ -112,6 +158,16 @@ HttpResponse DataSnapHandler::handle(const HttpRequest& request)
     QStringList pathInputs;
     for (qsizetype i = 4; i < segments.size(); ++i)
         pathInputs.append(wire::decodePathSegment(segments[i]));
+    static const QSet<QString> catalogueMethods = {QStringLiteral("StokAraDulvane"), QStringLiteral("DepartmanlariGetir"),
+                                                   QStringLiteral("YenilerVer"), QStringLiteral("KampanyaliVer")};
+    QByteArray cacheKey;
+    if (m_cache && catalogueMethods.contains(spec->name)) {
+        cacheKey = spec->name.toUtf8() + '\n' + pathInputs.join(u'/').toUtf8() + '\n' + query + '\n' + request.body;
+        if (auto cached = m_cache->find(cacheKey)) {
+            cached->status = request.method == "PUT" ? 201 : 200;
+            return *cached;
+        }
+    }
     std::vector<wire::Value> inputs;
     QString error;
     if (!wire::decodeRequest(*spec, pathInputs, request.body, inputs, &error))
@@ -133,6 +189,8 @@ HttpResponse DataSnapHandler::handle(const HttpRequest& request)
     if (!wire::encodeResponse(*spec, outputs.value(), jsonStreams, response.body, &raw, &error))
         return errorResponse(500, error);
     response.contentType = raw ? QByteArray("application/octet-stream") : QByteArray("application/json; charset=utf-8");
+    if (!cacheKey.isEmpty())
+        m_cache->store(cacheKey, response);
     return response;
 }
 

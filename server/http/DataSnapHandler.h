@@ -10,15 +10,23 @@
 #include "server/http/HttpServer.h"
 #include "server/methods/ServerMethods.h"
 
+#include <memory>
+
 namespace kestrova::server {
 
 class DataSnapHandler {
 public:
-    explicit DataSnapHandler(ServerMethods& methods) : m_methods(methods) {}
+    // Answers of the catalogue methods (search, departments, new and campaign lists) depend only on
+    // their request and the catalogue, which does not change while the server runs: an identical
+    // request within `cacheSeconds` gets the stored answer. 0 turns the cache off.
+    explicit DataSnapHandler(ServerMethods& methods, int cacheSeconds = 30);
+    ~DataSnapHandler();
     HttpResponse handle(const HttpRequest& request);
 
 private:
+    struct Cache;
     ServerMethods& m_methods;
+    std::unique_ptr<Cache> m_cache;
 };
 
 // Splits a request target into its path segments (still percent-encoded) and its query.

@@ -145,6 +145,8 @@ bool isRepresentative(int kind)
 
 ServerMethods::ServerMethods(Database& db, ServerConfig config) : m_db(db), m_store(db), m_config(config)
 {
+    auto rows = m_store.stockCatalogue();
+    m_catalogue = std::make_unique<CatalogueIndex>(rows ? rows.take() : MemTable(), m_store.stockSearchTexts());
     registerHandlers();
 }
 
@@ -476,7 +478,8 @@ void ServerMethods::registerHandlers()
     });
 
     // Stock and catalogue ---------------------------------------------------------------------------------
-    h.insert(QStringLiteral("StokAraDulvane"), [&store, &config, checkedUser](Call& c) -> Outcome<Outputs> {
+    const CatalogueIndex& catalogue = *m_catalogue;
+    h.insert(QStringLiteral("StokAraDulvane"), [&store, &config, &catalogue, checkedUser](Call& c) -> Outcome<Outputs> {
         const QString text = c.text(0);
         const TSonucBilgisi b = c.session(1);
         if (c.failed())
@@ -487,11 +490,9 @@ void ServerMethods::registerHandlers()
         const QStringList tokens = foldForSearch(text).split(u' ', Qt::SkipEmptyParts);
         if (tokens.isEmpty() || tokens.join(QString()).size() < 3)
             return fail(QStringLiteral("Arama metni en az 3 harf olmalı"));
-        auto rows = store.searchStock(tokens.mid(0, 8), config.searchLimit);
-        if (!rows)
-            return fail(rows.error());
-        priceStockTable(rows.value(), store.accountDiscount(b.CARINO()));
-        return one(rows.take());
+        MemTable rows = catalogue.search(tokens.mid(0, 8), config.searchLimit);
+        priceStockTable(rows, store.accountDiscount(b.CARINO()));
+        return one(std::move(rows));
     });
     h.insert(QStringLiteral("DepartmanlariGetir"), [&store](Call&) { return tableResult(store.departments()); });
     h.insert(QStringLiteral("ResimVer5"), [&store](Call& c) -> Outcome<Outputs> {

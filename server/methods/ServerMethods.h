@@ -5,12 +5,14 @@
 
 #include "remote/MethodCatalog.h"
 #include "remote/WireCodec.h"
+#include "server/methods/CatalogueIndex.h"
 #include "server/Outcome.h"
 #include "server/storage/Store.h"
 
 #include <QHash>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace kestrova::server {
@@ -52,6 +54,7 @@ private:
     Database& m_db;
     Store m_store;
     ServerConfig m_config;
+    std::unique_ptr<CatalogueIndex> m_catalogue;
     QHash<QString, Handler> m_handlers;
 };
 

@@ -219,9 +219,8 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
     Inserter stock(db, QStringLiteral(
         "INSERT INTO stoklar (stokno, barkod, barkodno, finishkod, ureticikodu, oem1, oem2, oem3, oem4, oemno, adi,"
         " digeradi, dpkod, pkod, birim, marka, model, anagrup, altgrup, ozelkod, departman, kdv, listefiyat,"
-        " kampfiyat, indirim, durum, yeni, kampanyali, resim, kalan, alinansiparis, verilensiparis)"
-        " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
-    Inserter index(db, QStringLiteral("INSERT INTO stokara (rowid, metin) VALUES (?, ?)"));
+        " kampfiyat, indirim, durum, yeni, kampanyali, resim, kalan, alinansiparis, verilensiparis, aranan)"
+        " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
     QList<StockInfo> catalogue;
     catalogue.reserve(options.stockCount);
     const int statusWeights[6] = {8, 60, 8, 9, 7, 8}; // 0..5, in percent
@@ -259,23 +258,20 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
                                  ? QStringLiteral("TAKIM")
                                  : QStringLiteral("ADET");
         const double onHand = status == 1 ? rng.between(1, 250) : 0;
-        stock.run({n, code, 100000 + n, QString(QStringLiteral("F") + digits(rng, 6)), producerCode, oem1, oem2, oem3,
-                   oem4, oem1, name, QString(supplier + u' ' + producerCode), QString::fromLatin1(department.code),
-                   QString::number(d + 1), unit, make, model, QString::fromUtf8(department.name), part, supplier,
-                   d + 1, kdv, price, campaignPrice, campaign ? 0.0 : discount, status, isNew ? 1 : 0,
-                   campaign ? 1 : 0, picture ? 1 : 0, onHand, double(rng.below(40)), double(rng.below(30))});
         auto compact = [](QString s) { return s.remove(u' ').remove(u'-').remove(u'.'); };
         const QString text = foldForSearch(QString(code + u' ' + compact(code) + u' ' + oem1 + u' ' + compact(oem1) +
                                            u' ' + oem2 + u' ' + compact(oem2) + u' ' + oem3 + u' ' +
                                            compact(oem3) + u' ' + oem4 + u' ' + compact(oem4) + u' ' +
                                            producerCode + u' ' + name + u' ' + supplier));
-        index.run({n, text});
+        stock.run({n, code, 100000 + n, QString(QStringLiteral("F") + digits(rng, 6)), producerCode, oem1, oem2, oem3,
+                   oem4, oem1, name, QString(supplier + u' ' + producerCode), QString::fromLatin1(department.code),
+                   QString::number(d + 1), unit, make, model, QString::fromUtf8(department.name), part, supplier,
+                   d + 1, kdv, price, campaignPrice, campaign ? 0.0 : discount, status, isNew ? 1 : 0,
+                   campaign ? 1 : 0, picture ? 1 : 0, onHand, double(rng.below(40)), double(rng.below(30)), text});
         catalogue.append({n, code, name, campaign ? campaignPrice : price, kdv, campaign ? 0.0 : discount});
     }
     if (!stock.ok())
         return fail(stock.error());
-    if (!index.ok())
-        return fail(index.error());
 
     // Representatives, accounts, users ----------------------------------------------------------
     Inserter seller(db, QStringLiteral("INSERT INTO saticilar (saticino, adi, telefon, mail) VALUES (?,?,?,?)"));

@@ -35,11 +35,10 @@ const char* const kSchema[] = {
         kdv REAL NOT NULL DEFAULT 18, listefiyat REAL NOT NULL, kampfiyat REAL NOT NULL DEFAULT 0,
         indirim REAL NOT NULL DEFAULT 0, durum INTEGER NOT NULL DEFAULT 1, yeni INTEGER NOT NULL DEFAULT 0,
         kampanyali INTEGER NOT NULL DEFAULT 0, resim INTEGER NOT NULL DEFAULT 0, kalan REAL NOT NULL DEFAULT 0,
-        alinansiparis REAL NOT NULL DEFAULT 0, verilensiparis REAL NOT NULL DEFAULT 0))",
+        alinansiparis REAL NOT NULL DEFAULT 0, verilensiparis REAL NOT NULL DEFAULT 0,
+        aranan TEXT NOT NULL DEFAULT ''))", // folded code, OEM numbers, description: what a search matches
     R"(CREATE INDEX IF NOT EXISTS stoklar_yeni ON stoklar(yeni) WHERE yeni = 1)",
     R"(CREATE INDEX IF NOT EXISTS stoklar_kamp ON stoklar(kampanyali) WHERE kampanyali = 1)",
-    // Substring search over code, OEM numbers and description: a trigram index of the folded text.
-    R"(CREATE VIRTUAL TABLE IF NOT EXISTS stokara USING fts5(metin, tokenize='trigram'))",
     R"(CREATE TABLE IF NOT EXISTS resimler (stokno INTEGER PRIMARY KEY, jpeg BLOB NOT NULL))",
     R"(CREATE TABLE IF NOT EXISTS sepet (sirano INTEGER PRIMARY KEY AUTOINCREMENT,
         carino INTEGER NOT NULL REFERENCES cariler(carino), stokno INTEGER NOT NULL REFERENCES stoklar(stokno),

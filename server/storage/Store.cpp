@@ -318,31 +318,20 @@ Outcome<MemTable> Store::departments()
     return q.table();
 }
 
-Outcome<MemTable> Store::searchStock(const QStringList& tokens, int limit)
+Outcome<MemTable> Store::stockCatalogue()
 {
-    QStringList indexed;
-    QStringList scanned;
-    for (const QString& token : tokens)
-        (token.size() >= 3 ? indexed : scanned).append(token);
-    // The trigram index answers the long words; short ones (and a text of short words only) are
-    // checked against the same folded text. Only the number of conditions shapes the SQL.
-    QString sql = QStringLiteral("SELECT ") + kStockColumns + QStringLiteral(" FROM stoklar s JOIN stokara f ON f.rowid = s.stokno WHERE 1 = 1");
-    if (!indexed.isEmpty())
-        sql += QStringLiteral(" AND f.rowid IN (SELECT rowid FROM stokara WHERE stokara MATCH ?)");
-    for (qsizetype i = 0; i < scanned.size(); ++i)
-        sql += QStringLiteral(" AND f.metin LIKE ? ESCAPE '\\'");
-    sql += QStringLiteral(" ORDER BY s.stokno LIMIT ?");
-    Query q(m_db, sql);
-    if (!indexed.isEmpty()) {
-        QStringList quoted;
-        for (QString token : indexed)
-            quoted.append(u'"' + token.replace(u'"', QStringLiteral("\"\"")) + u'"');
-        q.bind(quoted.join(QStringLiteral(" AND ")));
-    }
-    for (const QString& token : scanned)
-        q.bind(likePattern(token));
-    q.bind(limit);
+    Query q(m_db, QStringLiteral("SELECT ") + kStockColumns + QStringLiteral(" FROM stoklar s ORDER BY s.stokno"));
     return q.table();
+}
+
+std::vector<QString> Store::stockSearchTexts()
+{
+    std::vector<QString> texts;
+    Query q(m_db, QStringLiteral("SELECT aranan FROM stoklar ORDER BY stokno"));
+    if (q.exec())
+        while (q.next())
+            texts.push_back(q.value(0).toString());
+    return texts;
 }
 
 Outcome<MemTable> Store::newStock()

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace kestrova::server {
 
@@ -127,9 +128,10 @@ public:
 
     // Catalogue
     Outcome<MemTable> departments();
-    // Stock rows in the list form; prices are filled by the caller (see pricing in the methods).
-    // tokens: folded search words; a token of three or more characters goes through the trigram index.
-    Outcome<MemTable> searchStock(const QStringList& tokens, int limit);
+    // Every stock item in the list form, by stock number; prices are filled by the caller (see
+    // pricing in the methods). The folded search texts come in the same order.
+    Outcome<MemTable> stockCatalogue();
+    std::vector<QString> stockSearchTexts();
     Outcome<MemTable> newStock();
     Outcome<MemTable> campaignStock();
     std::optional<StockRow> stock(int stokno);

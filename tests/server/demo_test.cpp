@@ -64,8 +64,9 @@ TEST(ServerDemoData, HoldsEveryKindOfThingTheScreensShow)
     EXPECT_GE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM dosyalar")), 7);
     EXPECT_GE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM ekranlar WHERE tur = 0")), 3);
     EXPECT_GE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM kargofirmalari WHERE uyari <> ''")), 1);
-    // Every stock item is in the search index.
-    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM stokara")), 3000);
+    // Every stock item has its folded search text: code, OEM numbers, description in upper case.
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM stoklar WHERE aranan LIKE '%' || barkod || '%'"
+                                        " AND aranan LIKE '%' || UPPER(oem1) || '%' AND aranan NOT GLOB '*[a-z]*'")), 3000);
 }
 
 TEST(ServerDemoData, SameSeedSameData)

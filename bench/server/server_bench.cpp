@@ -1,0 +1,302 @@
+// Load benchmark of the reference server: N keep-alive clients on loopback against the full demo
+// catalogue, one scenario after the other in the same run, each reported as requests per second
+// with median and 99th-percentile latency, and the search figures as ratios to EchoString's.
+//
+//   server_bench [--clients 50] [--seconds 3] [--threads 8] [--search FAR]
+
+#include "model/RecordJson.h"
+#include "remote/WireCodec.h"
+#include "server/http/DataSnapHandler.h"
+#include "server/http/HttpServer.h"
+#include "server/methods/ServerMethods.h"
+#include "server/storage/DemoData.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <QCommandLineParser>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+using namespace kestrova;
+using namespace kestrova::server;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Call {
+    std::string target;
+    std::string body;
+};
+
+// One keep-alive connection that sends prepared requests and reads whole answers.
+class Client {
+public:
+    explicit Client(quint16 port) : m_stream(m_io)
+    {
+        net::ip::tcp::resolver resolver(m_io);
+        m_stream.connect(resolver.resolve("127.0.0.1", std::to_string(port)));
+        m_stream.socket().set_option(net::ip::tcp::no_delay(true));
+    }
+    // Status of the answer, or -1 on a transport failure; `bytes` is the answer's body size.
+    int send(const Call& call, std::size_t& bytes)
+    {
+        http::request<http::string_body> req{http::verb::post, call.target, 11};
+        req.set(http::field::host, "127.0.0.1");
+        req.set(http::field::content_type, "application/json");
+        req.keep_alive(true);
+        req.body() = call.body;
+        req.prepare_payload();
+        beast::error_code ec;
+        http::write(m_stream, req, ec);
+        if (ec)
+            return -1;
+        http::response<http::string_body> res;
+        http::read(m_stream, m_buffer, res, ec);
+        if (ec)
+            return -1;
+        bytes = res.body().size();
+        return res.result_int();
+    }
+
+private:
+    net::io_context m_io;
+    beast::tcp_stream m_stream;
+    beast::flat_buffer m_buffer;
+};
+
+struct Figures {
+    double perSecond = 0;
+    double p50 = 0;
+    double p99 = 0;
+    long long failures = 0;
+    std::size_t answerBytes = 0;
+};
+
+// Every client runs `steps` (one cycle) again and again for `seconds`; the latency of a cycle is
+// recorded. `between` runs untimed after every 20 cycles (used to keep baskets small).
+Figures runScenario(quint16 port, int clients, double seconds,
+                    const std::function<std::vector<Call>(int client)>& steps,
+                    const std::function<std::vector<Call>(int client)>& between = {})
+{
+    std::vector<std::vector<double>> latencies(static_cast<size_t>(clients));
+    std::atomic<long long> failures{0};
+    std::atomic<std::size_t> answerBytes{0};
+    std::atomic<bool> go{false};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c)
+        threads.emplace_back([&, c] {
+            try {
+                Client client(port);
+                const std::vector<Call> cycle = steps(c);
+                const std::vector<Call> cleanup = between ? between(c) : std::vector<Call>{};
+                auto& mine = latencies[size_t(c)];
+                mine.reserve(100000);
+                while (!go)
+                    std::this_thread::yield();
+                int n = 0;
+                while (!stop) {
+                    const auto start = Clock::now();
+                    bool ok = true;
+                    std::size_t bytes = 0;
+                    for (const Call& call : cycle)
+                        ok = client.send(call, bytes) == 200 && ok;
+                    const auto end = Clock::now();
+                    if (!ok)
+                        ++failures;
+                    mine.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+                    answerBytes = bytes;
+                    if (++n % 20 == 0)
+                        for (const Call& call : cleanup)
+                            client.send(call, bytes);
+                }
+            } catch (const std::exception&) {
+                ++failures;
+            }
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // all connected
+    const auto start = Clock::now();
+    go = true;
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    stop = true;
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    for (auto& t : threads)
+        t.join();
+    std::vector<double> all;
+    for (const auto& l : latencies)
+        all.insert(all.end(), l.begin(), l.end());
+    Figures f;
+    f.failures = failures;
+    f.answerBytes = answerBytes;
+    if (all.empty())
+        return f;
+    std::sort(all.begin(), all.end());
+    f.perSecond = double(all.size()) / elapsed;
+    f.p50 = all[all.size() / 2];
+    f.p99 = all[std::min(all.size() - 1, size_t(double(all.size()) * 0.99))];
+    return f;
+}
+
+void print(const char* name, const Figures& f, const char* unit)
+{
+    std::printf("%-34s %9.0f %s/s   p50 %7.2f ms   p99 %7.2f ms   answer %7zu bytes   failures %lld\n", name,
+                f.perSecond, unit, f.p50, f.p99, f.answerBytes, f.failures);
+}
+
+std::string params(const QByteArray& inner)
+{
+    return QByteArray("{\"_parameters\":[" + inner + "]}").toStdString();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption clientsOption(QStringLiteral("clients"), QStringLiteral("Keep-alive clients."), QStringLiteral("n"), QStringLiteral("50"));
+    const QCommandLineOption secondsOption(QStringLiteral("seconds"), QStringLiteral("Seconds per scenario."), QStringLiteral("s"), QStringLiteral("3"));
+    const QCommandLineOption threadsOption(QStringLiteral("threads"), QStringLiteral("Server request threads."), QStringLiteral("n"), QStringLiteral("8"));
+    const QCommandLineOption searchOption(QStringLiteral("search"), QStringLiteral("Search text."), QStringLiteral("text"), QStringLiteral("FAR"));
+    parser.addOptions({clientsOption, secondsOption, threadsOption, searchOption});
+    parser.process(app);
+    const int clients = std::max(1, parser.value(clientsOption).toInt());
+    const double seconds = std::max(0.5, parser.value(secondsOption).toDouble());
+
+    QTemporaryDir dir;
+    Database db(dir.filePath(QStringLiteral("bench.sqlite")));
+    QString error;
+    const auto genStart = Clock::now();
+    if (!db.open(&error) || !generateDemoData(db, DemoOptions{}, &error)) {
+        std::fprintf(stderr, "demo data: %s\n", qPrintable(error));
+        return 1;
+    }
+    const double genSeconds = std::chrono::duration<double>(Clock::now() - genStart).count();
+    Store store(db);
+    store.registerMachine(QStringLiteral("BENCH-DEALER"), QStringLiteral("DEMO"));
+    store.registerMachine(QStringLiteral("BENCH-MANAGER"), QStringLiteral("MUDUR"));
+    ServerMethods methods(db, ServerConfig{});
+    DataSnapHandler handler(methods);
+    DataSnapHandler uncachedHandler(methods, 0);
+    HttpServer server;
+    HttpServer uncachedServer;
+    HttpServerOptions options;
+    options.address = QStringLiteral("127.0.0.1");
+    options.threads = std::max(1, parser.value(threadsOption).toInt());
+    if (!server.start(options, [&handler](const HttpRequest& r) { return handler.handle(r); }, &error) ||
+        !uncachedServer.start(options, [&uncachedHandler](const HttpRequest& r) { return uncachedHandler.handle(r); }, &error)) {
+        std::fprintf(stderr, "server: %s\n", qPrintable(error));
+        return 1;
+    }
+
+    // Session records as the client sends them.
+    auto session = [&](const QString& machine, int carino) {
+        auto out = methods.call(QStringLiteral("BuyukGetir"), {machine});
+        std::optional<TSonucBilgisi> record;
+        json::recordFromJson(QJsonDocument::fromJson(std::get<wire::JsonText>(out.value()[0]).text).object(), record);
+        record->setBILGISAYARID(machine);
+        if (carino)
+            record->setCARINO(carino);
+        return json::recordToJsonText(&*record);
+    };
+    const QByteArray dealer = session(QStringLiteral("BENCH-DEALER"), 0);
+    const QString searchText = parser.value(searchOption);
+    const std::string base = "/datasnap/rest/TServerMethods1/%22";
+
+    {
+        // Where one search's time goes, single-threaded.
+        const MethodSpec* spec = findMethod(u"StokAraDulvane");
+        std::vector<wire::Value> inputs;
+        wire::decodeRequest(*spec, {}, QByteArray("{\"_parameters\":[\"") + searchText.toUtf8() + "\"," + dealer + "]}", inputs);
+        const int rounds = 50;
+        auto t0 = Clock::now();
+        Outcome<Outputs> out = methods.call(*spec, inputs);
+        for (int i = 1; i < rounds; ++i)
+            out = methods.call(*spec, inputs);
+        auto t1 = Clock::now();
+        QByteArray body;
+        for (int i = 0; i < rounds; ++i)
+            wire::encodeResponse(*spec, out.value(), false, body);
+        auto t2 = Clock::now();
+        std::printf("single-thread cost of one search: method %.3f ms, answer encoding %.3f ms (%d rows)\n",
+                    std::chrono::duration<double, std::milli>(t1 - t0).count() / rounds,
+                    std::chrono::duration<double, std::milli>(t2 - t1).count() / rounds,
+                    std::get<MemTable>(out.value()[0]).rowCount());
+    }
+    std::printf("kestrova-server load benchmark: %d stock items (generated in %.1f s), %d keep-alive clients, "
+                "%d server threads, %.1f s per scenario\n",
+                20000, genSeconds, clients, options.threads, seconds);
+
+    const Figures echo = runScenario(server.port(), clients, seconds, [&](int) {
+        return std::vector<Call>{{base + "EchoString%22", params("\"kestrova\"")}};
+    });
+    print("EchoString", echo, "req");
+
+    const QByteArray searchBody = "\"" + searchText.toUtf8() + "\"," + dealer;
+    const Figures search = runScenario(server.port(), clients, seconds, [&](int) {
+        return std::vector<Call>{{base + "StokAraDulvane%22", params(searchBody)}};
+    });
+    print(qPrintable(QStringLiteral("StokAraDulvane \"%1\" (answer cache)").arg(searchText)), search, "req");
+    // Every client searches its own rotating 3-letter texts on a server without the answer cache:
+    // each search runs the index, the pricing and the encoding.
+    const QStringList texts = {QStringLiteral("FAR"), QStringLiteral("FRE"), QStringLiteral("AMO"), QStringLiteral("BUJ"),
+                               QStringLiteral("RAD"), QStringLiteral("FIL"), QStringLiteral("POM"), QStringLiteral("KAY"),
+                               QStringLiteral("CON"), QStringLiteral("ROT"), QStringLiteral("AKU"), QStringLiteral("DEB")};
+    const Figures searchNoCache = runScenario(uncachedServer.port(), clients, seconds, [&](int c) {
+        std::vector<Call> calls;
+        for (int i = 0; i < 4; ++i)
+            calls.push_back({base + "StokAraDulvane%22", params("\"" + texts[(c + i) % texts.size()].toUtf8() + "\"," + dealer)});
+        return calls;
+    });
+    Figures perSearch = searchNoCache; // a cycle is four searches
+    perSearch.perSecond *= 4;
+    print("StokAraDulvane 3 letters (no cache)", perSearch, "req");
+    std::printf("%-34s (the latencies above are of four searches in a row)\n", "");
+
+    const Figures basket = runScenario(
+        server.port(), clients, seconds,
+        [&](int c) {
+            const int carino = 1001 + c % 40;
+            const QByteArray manager = session(QStringLiteral("BENCH-MANAGER"), carino);
+            const QByteArray add = manager + "," + QByteArray::number(carino) + "," + QByteArray::number(1 + c * 37 % 20000) +
+                                   ",\"\",\"\",2,18,125.5,10,5,0";
+            return std::vector<Call>{{base + "SepetEkle%22", params(add)},
+                                     {base + "SepetVer%22", params(QByteArray::number(carino))}};
+        },
+        [&](int c) {
+            const QByteArray manager = session(QStringLiteral("BENCH-MANAGER"), 1001 + c % 40);
+            return std::vector<Call>{{base + "SepetHepsiniSil%22", params(manager)}};
+        });
+    print("SepetEkle + SepetVer (one cycle)", basket, "cyc");
+
+    auto ratios = [&](const char* name, const Figures& f) {
+        const double throughputRatio = echo.perSecond > 0 ? f.perSecond / echo.perSecond : 0;
+        const double tailRatio = f.p50 > 0 ? f.p99 / f.p50 : 0;
+        std::printf("%-14s search/EchoString throughput = %.3f (target >= 0.25: %s)   p99/p50 = %.2f (target <= 10: %s)\n",
+                    name, throughputRatio, throughputRatio >= 0.25 ? "met" : "NOT met", tailRatio,
+                    tailRatio <= 10 ? "met" : "NOT met");
+    };
+    ratios("answer cache:", search);
+    ratios("no cache:", perSearch);
+    server.stop();
+    uncachedServer.stop();
+    return echo.failures + search.failures + searchNoCache.failures + basket.failures == 0 ? 0 : 2;
+}
