@@ -4,12 +4,10 @@
 
 #include "remote/WireCodec.h"
 
-#include <simdjson.h>
-
 #include <QByteArray>
 #include <QString>
-
 #include <memory>
+#include <simdjson.h>
 
 namespace kestrova::wire::detail {
 
@@ -17,7 +15,8 @@ namespace od = simdjson::ondemand;
 
 // Holds the text being parsed with the read-ahead room the parser needs. The caller's buffer is used
 // as it is when it already has the room (the transport reserves it), otherwise it is copied once.
-class PaddedInput {
+class PaddedInput
+{
 public:
     explicit PaddedInput(const QByteArray& json);
     PaddedInput(const char* data, size_t size);
@@ -33,20 +32,28 @@ private:
 };
 
 // A parser for this thread; a fresh one for large texts so that no thread keeps a huge buffer.
-class ParserLease {
+class ParserLease
+{
 public:
     explicit ParserLease(size_t textSize);
+    ~ParserLease();
+    ParserLease(const ParserLease&) = delete;
+    ParserLease& operator=(const ParserLease&) = delete;
     od::parser& parser() { return *m_parser; }
 
 private:
     std::unique_ptr<od::parser> m_own;
     od::parser* m_parser = nullptr;
+    bool m_holdsShared = false;
 };
 
 QString jsonError(simdjson::error_code code);
 
 // True when the whole document has been read (nothing but white space after the value).
-inline bool atEnd(od::document& doc) { return doc.current_location().error() == simdjson::OUT_OF_BOUNDS; }
+inline bool atEnd(od::document& doc)
+{
+    return doc.current_location().error() == simdjson::OUT_OF_BOUNDS;
+}
 
 bool readValue(od::value value, ValueKind kind, Value& out, QString& error);
 bool readTableObject(od::object object, MemTable& out, QString& error);

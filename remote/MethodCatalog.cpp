@@ -35,7 +35,10 @@ int MethodSpec::outputCount() const
     return int(params.size()) - inputCount() + (result == ValueKind::None ? 0 : 1);
 }
 
-bool MethodSpec::rawStreamResult() const { return result == ValueKind::Stream && outputCount() == 1; }
+bool MethodSpec::rawStreamResult() const
+{
+    return result == ValueKind::Stream && outputCount() == 1;
+}
 
 bool MethodSpec::needsCallback() const
 {
@@ -48,18 +51,30 @@ bool MethodSpec::needsCallback() const
 QString valueKindName(ValueKind kind)
 {
     switch (kind) {
-    case ValueKind::None: return QStringLiteral("none");
-    case ValueKind::Text: return QStringLiteral("text");
-    case ValueKind::Int32: return QStringLiteral("int32");
-    case ValueKind::Int64: return QStringLiteral("int64");
-    case ValueKind::Double: return QStringLiteral("double");
-    case ValueKind::Boolean: return QStringLiteral("boolean");
-    case ValueKind::Record: return QStringLiteral("record");
-    case ValueKind::Table: return QStringLiteral("table");
-    case ValueKind::Stream: return QStringLiteral("stream");
-    case ValueKind::DataPacket: return QStringLiteral("datapacket");
-    case ValueKind::JsonValue: return QStringLiteral("json");
-    case ValueKind::Callback: return QStringLiteral("callback");
+    case ValueKind::None:
+        return QStringLiteral("none");
+    case ValueKind::Text:
+        return QStringLiteral("text");
+    case ValueKind::Int32:
+        return QStringLiteral("int32");
+    case ValueKind::Int64:
+        return QStringLiteral("int64");
+    case ValueKind::Double:
+        return QStringLiteral("double");
+    case ValueKind::Boolean:
+        return QStringLiteral("boolean");
+    case ValueKind::Record:
+        return QStringLiteral("record");
+    case ValueKind::Table:
+        return QStringLiteral("table");
+    case ValueKind::Stream:
+        return QStringLiteral("stream");
+    case ValueKind::DataPacket:
+        return QStringLiteral("datapacket");
+    case ValueKind::JsonValue:
+        return QStringLiteral("json");
+    case ValueKind::Callback:
+        return QStringLiteral("callback");
     }
     return {};
 }
@@ -74,11 +89,26 @@ ParamSpec in(const char* name, K kind, const QString& recordType = {})
 {
     return {QString::fromLatin1(name), kind, ParamDirection::In, recordType};
 }
-ParamSpec out(const char* name, K kind) { return {QString::fromLatin1(name), kind, ParamDirection::Out, {}}; }
-ParamSpec sonuc(const char* name) { return in(name, K::Record, kSonuc); }
-ParamSpec text(const char* name) { return in(name, K::Text); }
-ParamSpec i32(const char* name) { return in(name, K::Int32); }
-ParamSpec dbl(const char* name) { return in(name, K::Double); }
+ParamSpec out(const char* name, K kind)
+{
+    return {QString::fromLatin1(name), kind, ParamDirection::Out, {}};
+}
+ParamSpec sonuc(const char* name)
+{
+    return in(name, K::Record, kSonuc);
+}
+ParamSpec text(const char* name)
+{
+    return in(name, K::Text);
+}
+ParamSpec i32(const char* name)
+{
+    return in(name, K::Int32);
+}
+ParamSpec dbl(const char* name)
+{
+    return in(name, K::Double);
+}
 
 MethodSpec method(const char* name, QList<ParamSpec> params, K result, bool screens,
                   const QString& resultRecord = {})
@@ -102,13 +132,13 @@ QList<ParamSpec> mailTexts()
 
 QList<ParamSpec> sepetParams(const char* discount, const char* last)
 {
-    return {sonuc("bilgim"), i32("carino"),   i32("stokno"), text("barkod"),  text("stokadi"), dbl("miktar"),
-            dbl("kdv"),      dbl("fiyat"),    dbl(discount), i32("verenid"), i32(last)};
+    return {sonuc("bilgim"), i32("carino"), i32("stokno"), text("barkod"), text("stokadi"), dbl("miktar"),
+            dbl("kdv"),      dbl("fiyat"),  dbl(discount), i32("verenid"), i32(last)};
 }
 
 QList<ParamSpec> bakiyeParams()
 {
-    return {sonuc("k"),  i32("stokno"),  i32("sepetsirano"), i32("siparissirano"),
+    return {sonuc("k"),  i32("stokno"), i32("sepetsirano"), i32("siparissirano"),
             dbl("Adet"), dbl("Bakiye"), text("barkod")};
 }
 
@@ -171,8 +201,8 @@ QList<MethodSpec> buildCatalogue()
         method("KargoVer", none, K::Table, true),
         method("KargolarVer", {i32("gn")}, K::Table, true),
         method("SiparisKaydet",
-               {sonuc("BB"), i32("_carino"), i32("_teslim"), i32("_kargo"), text("_aciklama"), i32("_verenid"),
-                i32("_kargoyeni")},
+               {sonuc("BB"), i32("_carino"), i32("_teslim"), i32("_kargo"), text("_aciklama"),
+                i32("_verenid"), i32("_kargoyeni")},
                K::Boolean, true),
         method("BakiyelerVer", carino, K::Table, true),
         method("BakiyeDuzenle", bakiyeParams(), K::Int32, true),
@@ -199,7 +229,8 @@ QList<MethodSpec> buildCatalogue()
         method("AcilisEkranlarVer2", none, K::Record, true, ekranlariki),
 
         // Methods that no screen calls
-        method("DSServerModuleCreate", {in("Sender", K::Record, QStringLiteral("System.TObject"))}, K::None, false),
+        method("DSServerModuleCreate", {in("Sender", K::Record, QStringLiteral("System.TObject"))}, K::None,
+               false),
         method("EchoString", {text("Value")}, K::Text, false),
         method("ReverseString", {text("Value")}, K::Text, false),
         method("StokAra", {text("kod"), text("carino"), i32("satici")}, K::Table, false),
@@ -221,16 +252,16 @@ QList<MethodSpec> buildCatalogue()
         method("Hastrel", kodBilgi, K::Table, false),
         method("StokAraQuorrin", kodBilgi, K::Table, false),
         method("StokAraZorvik", kodBilgi, K::Table, false),
-        method("SepetEkle2", plus(sepetParams("ind1", "k"), {dbl("ind2"), dbl("ind3"), dbl("ind4")}), K::Int32,
-               false),
+        method("SepetEkle2", plus(sepetParams("ind1", "k"), {dbl("ind2"), dbl("ind3"), dbl("ind4")}),
+               K::Int32, false),
         method("SepetGuncelle2",
                plus(sepetParams("ind1", "_sepetsirano"), {dbl("ind2"), dbl("ind3"), dbl("ind4")}), K::Int32,
                false),
         method("Oncekiler", carino, K::Table, false),
         method("SiparisAyrintisi2", {i32("carino"), i32("idnosu")}, K::Table, false),
         method("DosyaIndir", outSize, K::Stream, false),
-        method("BelgeIndir2",
-               {i32("sirano"), out("size", K::Int64), out("adi", K::Text), sonuc("bilgi")}, K::Stream, false),
+        method("BelgeIndir2", {i32("sirano"), out("size", K::Int64), out("adi", K::Text), sonuc("bilgi")},
+               K::Stream, false),
         method("BannerResimVer2", outSize, K::Stream, false),
         method("BannerResimVer3", outSize, K::Stream, false),
         method("KurlariAl", {out("usd", K::Double), out("eur", K::Double)}, K::Int32, false),
@@ -240,8 +271,8 @@ QList<MethodSpec> buildCatalogue()
         method("SepetMobilVer", carino, K::Record, false, sepetler),
         method("AcilisEkranlarVer", none, K::Record, false, ekranlar),
         method("MobilStokaraGeri",
-               {text("kod"), sonuc("bilgi"), i32("neresi"), i32("nekadar"), in("geri", K::Callback)}, K::Int32,
-               false),
+               {text("kod"), sonuc("bilgi"), i32("neresi"), i32("nekadar"), in("geri", K::Callback)},
+               K::Int32, false),
         method("MobilStokaraAdimli",
                {text("kod"), sonuc("bilgi"), i32("neresi"), i32("nekadar"), i32("ilk"), i32("Adet"),
                 out("kalan", K::Boolean), out("toplam", K::Int32)},

@@ -28,7 +28,8 @@ enum class ValueKind : quint8 {
 
 enum class ParamDirection : quint8 { In, Out };
 
-struct ParamSpec {
+struct ParamSpec
+{
     QString name;
     ValueKind kind = ValueKind::Text;
     ParamDirection direction = ParamDirection::In;
@@ -37,8 +38,9 @@ struct ParamSpec {
     bool isInput() const { return direction == ParamDirection::In; }
 };
 
-struct MethodSpec {
-    QString name;           // letter for letter, e.g. "SiparisAytintisiDip"
+struct MethodSpec
+{
+    QString name;            // letter for letter, e.g. "SiparisAytintisiDip"
     QList<ParamSpec> params; // declaration order, inputs and out-parameters mixed
     ValueKind result = ValueKind::None;
     QString resultRecordType;

@@ -7,12 +7,11 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <poll.h>
-
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <optional>
+#include <poll.h>
 
 namespace kestrova {
 
@@ -109,7 +108,8 @@ QString sessionFromPragma(std::string_view pragma)
 // The socket seen as a blocking stream whose every wait ends at a deadline. Waiting with poll() on a
 // non-blocking socket keeps a call to a few system calls, where timed asynchronous operations would
 // add timers and event-loop rounds to every request.
-class DeadlineSocket {
+class DeadlineSocket
+{
 public:
     using executor_type = tcp::socket::executor_type;
 
@@ -209,6 +209,14 @@ struct ServerConnection::Impl
         reused = false;
     }
 };
+
+ConnectionProfile connectionProfileFor(const ServerAddress& address)
+{
+    ConnectionProfile profile;
+    profile.hostName = address.host;
+    profile.port = address.port;
+    return profile;
+}
 
 ServerConnection::ServerConnection(ConnectionProfile profile)
     : m_profile(std::move(profile)), m_impl(std::make_unique<Impl>())
@@ -338,8 +346,8 @@ bool ServerConnection::sendOnce(const QByteArray& target, const QByteArray& body
     request.prepare_payload();
 
     error_code ec;
-    DeadlineSocket socket(d.stream->socket(),
-                          std::chrono::steady_clock::now() + std::chrono::milliseconds(m_profile.callTimeoutMs));
+    DeadlineSocket socket(d.stream->socket(), std::chrono::steady_clock::now() +
+                                                  std::chrono::milliseconds(m_profile.callTimeoutMs));
     http::write(socket, request, ec);
     if (ec) {
         retryable = wasReused && ec != beast::error::timeout;

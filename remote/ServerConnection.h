@@ -3,6 +3,8 @@
 // The connection component: a profile (where and how to reach the server) plus one HTTP/1.1
 // connection that stays open between open() and close(), so that the calls in between reuse it.
 
+#include "remote/ServerAddress.h"
+
 #include <QByteArray>
 #include <QString>
 #include <memory>
@@ -26,6 +28,9 @@ struct ConnectionProfile
     int callTimeoutMs = 120000;  // one request and its whole answer
     qint64 maxAnswerBytes = qint64(256) * 1024 * 1024;
 };
+
+// The profile of bagc for the resolved server address (host and port; the rest as above).
+ConnectionProfile connectionProfileFor(const ServerAddress& address);
 
 struct HttpAnswer
 {

@@ -22,9 +22,9 @@
 
 #include <QByteArray>
 #include <QString>
-#include <unordered_map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace kestrova {

@@ -4,13 +4,12 @@
 
 #include <QDate>
 #include <QHash>
-
 #include <cmath>
-#include <cstring>
-#include <unordered_map>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <unordered_map>
 
 namespace kestrova::wire {
 
@@ -19,14 +18,22 @@ using namespace detail;
 int fieldTypeToDbx(FieldType type)
 {
     switch (type) {
-    case FieldType::Text: return 26;
-    case FieldType::Int32: return 6;
-    case FieldType::Int64: return 18;
-    case FieldType::Double: return 7;
-    case FieldType::Currency: return 25;
-    case FieldType::Boolean: return 4;
-    case FieldType::DateTime: return 11;
-    case FieldType::Bytes: return 33;
+    case FieldType::Text:
+        return 26;
+    case FieldType::Int32:
+        return 6;
+    case FieldType::Int64:
+        return 18;
+    case FieldType::Double:
+        return 7;
+    case FieldType::Currency:
+        return 25;
+    case FieldType::Boolean:
+        return 4;
+    case FieldType::DateTime:
+        return 11;
+    case FieldType::Bytes:
+        return 33;
     }
     return 26;
 }
@@ -48,7 +55,8 @@ std::optional<FieldType> dbxTypeToField(int dbxType)
     case 15: // VarBytes
     case 33: // BinaryBlob
         return FieldType::Bytes;
-    case 4: return FieldType::Boolean;
+    case 4:
+        return FieldType::Boolean;
     case 5:  // Int16
     case 6:  // Int32
     case 12: // UInt16
@@ -65,7 +73,8 @@ std::optional<FieldType> dbxTypeToField(int dbxType)
     case 8:  // BCD
     case 25: // Currency
         return FieldType::Currency;
-    default: return std::nullopt;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -176,8 +185,8 @@ QByteArray formatDateTimeText(double dayCount)
     }
     const QDate date = QDate::fromJulianDay(epochJulianDay() + days);
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", date.year(), date.month(), date.day(),
-                  int(ms / 3600000), int(ms / 60000 % 60), int(ms / 1000 % 60), int(ms % 1000));
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", date.year(), date.month(),
+                  date.day(), int(ms / 3600000), int(ms / 60000 % 60), int(ms / 1000 % 60), int(ms % 1000));
     return QByteArray(buf);
 }
 
@@ -194,10 +203,14 @@ int columnSize(const MemTable& table, int column)
             longest = std::max(longest, table.textAt(r, column).size());
         return int(longest);
     }
-    case FieldType::Int32: return 4;
-    case FieldType::Boolean: return 2;
-    case FieldType::Bytes: return 0;
-    default: return 8;
+    case FieldType::Int32:
+        return 4;
+    case FieldType::Boolean:
+        return 2;
+    case FieldType::Bytes:
+        return 0;
+    default:
+        return 8;
     }
 }
 
@@ -238,17 +251,27 @@ void encodeTable(QByteArray& out, const MemTable& table)
             }
             switch (type) {
             case FieldType::Int32:
-            case FieldType::Int64: out += QByteArray::number(mutableTable.intColumn(c)[size_t(r)]); break;
-            case FieldType::Boolean: out += mutableTable.intColumn(c)[size_t(r)] ? "true" : "false"; break;
+            case FieldType::Int64:
+                out += QByteArray::number(mutableTable.intColumn(c)[size_t(r)]);
+                break;
+            case FieldType::Boolean:
+                out += mutableTable.intColumn(c)[size_t(r)] ? "true" : "false";
+                break;
             case FieldType::Double:
-            case FieldType::Currency: writeDouble(out, mutableTable.doubleColumn(c)[size_t(r)]); break;
+            case FieldType::Currency:
+                writeDouble(out, mutableTable.doubleColumn(c)[size_t(r)]);
+                break;
             case FieldType::DateTime:
                 out += '"';
                 out += formatDateTimeText(mutableTable.doubleColumn(c)[size_t(r)]);
                 out += '"';
                 break;
-            case FieldType::Text: writeString(out, mutableTable.textColumn(c)[size_t(r)]); break;
-            case FieldType::Bytes: encodeByteArray(out, mutableTable.bytesColumn(c)[size_t(r)]); break;
+            case FieldType::Text:
+                writeString(out, mutableTable.textColumn(c)[size_t(r)]);
+                break;
+            case FieldType::Bytes:
+                encodeByteArray(out, mutableTable.bytesColumn(c)[size_t(r)]);
+                break;
             }
         }
         out += ']';
@@ -269,7 +292,8 @@ namespace {
 
 // Repeated texts of a column (brands, groups, units) share one string: less memory and fewer
 // allocations. Columns whose values are mostly distinct stop being tracked early.
-class TextInterner {
+class TextInterner
+{
 public:
     QString get(std::string_view utf8)
     {
@@ -294,7 +318,10 @@ public:
 
 private:
     static constexpr size_t kMaxDistinct = 256;
-    static QString make(std::string_view utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
+    static QString make(std::string_view utf8)
+    {
+        return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    }
 
     bool m_enabled = true;
     bool m_hasLast = false;
@@ -303,7 +330,8 @@ private:
     std::unordered_map<std::string_view, QString> m_map;
 };
 
-struct ColumnData {
+struct ColumnData
+{
     ColumnDef def;
     TextInterner interner;
     bool seen = false;
@@ -320,7 +348,10 @@ bool cellError(QString& error, const ColumnData& column, size_t row, const QStri
     return false;
 }
 
-QString typeText(FieldType type) { return QStringLiteral("%1 bekleniyordu").arg(fieldTypeName(type)); }
+QString typeText(FieldType type)
+{
+    return QStringLiteral("%1 bekleniyordu").arg(fieldTypeName(type));
+}
 
 bool readColumn(od::array array, ColumnData& column, size_t expectedRows, QString& error)
 {
@@ -330,12 +361,20 @@ bool readColumn(od::array array, ColumnData& column, size_t expectedRows, QStrin
         switch (type) {
         case FieldType::Int32:
         case FieldType::Int64:
-        case FieldType::Boolean: column.ints.reserve(expectedRows); break;
+        case FieldType::Boolean:
+            column.ints.reserve(expectedRows);
+            break;
         case FieldType::Double:
         case FieldType::Currency:
-        case FieldType::DateTime: column.reals.reserve(expectedRows); break;
-        case FieldType::Text: column.texts.reserve(expectedRows); break;
-        case FieldType::Bytes: column.bytes.reserve(expectedRows); break;
+        case FieldType::DateTime:
+            column.reals.reserve(expectedRows);
+            break;
+        case FieldType::Text:
+            column.texts.reserve(expectedRows);
+            break;
+        case FieldType::Bytes:
+            column.bytes.reserve(expectedRows);
+            break;
         }
     }
     size_t row = 0;
@@ -361,12 +400,20 @@ bool readColumn(od::array array, ColumnData& column, size_t expectedRows, QStrin
             switch (type) {
             case FieldType::Int32:
             case FieldType::Int64:
-            case FieldType::Boolean: column.ints.push_back(0); break;
+            case FieldType::Boolean:
+                column.ints.push_back(0);
+                break;
             case FieldType::Double:
             case FieldType::Currency:
-            case FieldType::DateTime: column.reals.push_back(0); break;
-            case FieldType::Text: column.texts.emplace_back(); break;
-            case FieldType::Bytes: column.bytes.emplace_back(); break;
+            case FieldType::DateTime:
+                column.reals.push_back(0);
+                break;
+            case FieldType::Text:
+                column.texts.emplace_back();
+                break;
+            case FieldType::Bytes:
+                column.bytes.emplace_back();
+                break;
             }
             ++row;
             continue;
@@ -526,7 +573,8 @@ bool detail::readTableObject(od::object object, MemTable& out, QString& error)
 {
     od::value descriptions;
     if (const auto code = object.find_field_unordered("table").get(descriptions)) {
-        error = code == simdjson::NO_SUCH_FIELD ? QStringLiteral("Tablo nesnesinde \"table\" yok") : jsonError(code);
+        error = code == simdjson::NO_SUCH_FIELD ? QStringLiteral("Tablo nesnesinde \"table\" yok")
+                                                : jsonError(code);
         return false;
     }
     std::vector<ColumnData> columns;
@@ -607,12 +655,20 @@ bool detail::readTableObject(od::object object, MemTable& out, QString& error)
         switch (column.def.type) {
         case FieldType::Int32:
         case FieldType::Int64:
-        case FieldType::Boolean: table.intColumn(c) = std::move(column.ints); break;
+        case FieldType::Boolean:
+            table.intColumn(c) = std::move(column.ints);
+            break;
         case FieldType::Double:
         case FieldType::Currency:
-        case FieldType::DateTime: table.doubleColumn(c) = std::move(column.reals); break;
-        case FieldType::Text: table.textColumn(c) = std::move(column.texts); break;
-        case FieldType::Bytes: table.bytesColumn(c) = std::move(column.bytes); break;
+        case FieldType::DateTime:
+            table.doubleColumn(c) = std::move(column.reals);
+            break;
+        case FieldType::Text:
+            table.textColumn(c) = std::move(column.texts);
+            break;
+        case FieldType::Bytes:
+            table.bytesColumn(c) = std::move(column.bytes);
+            break;
         }
     }
     table.setRowCountUnchecked(int(rows));

@@ -17,7 +17,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <optional>
 
 namespace kestrova::wire {

@@ -5,7 +5,6 @@
 #include "model/RecordJson.h"
 
 #include <QUrl>
-
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -36,16 +35,30 @@ PaddedInput::PaddedInput(const char* data, size_t size) : m_copy(data, size)
     m_capacity = size + simdjson::SIMDJSON_PADDING;
 }
 
+namespace {
+thread_local bool t_sharedParserBusy = false;
+}
+
 ParserLease::ParserLease(size_t textSize)
 {
+    // One parser per thread for ordinary answers; a fresh one for large texts (so that no thread keeps
+    // a huge buffer) and when this thread's parser is still reading another document.
     constexpr size_t kKeepLimit = 4 * 1024 * 1024;
-    if (textSize <= kKeepLimit) {
+    if (textSize <= kKeepLimit && !t_sharedParserBusy) {
         thread_local od::parser shared;
         m_parser = &shared;
+        m_holdsShared = true;
+        t_sharedParserBusy = true;
     } else {
         m_own = std::make_unique<od::parser>();
         m_parser = m_own.get();
     }
+}
+
+ParserLease::~ParserLease()
+{
+    if (m_holdsShared)
+        t_sharedParserBusy = false;
 }
 
 QString jsonError(simdjson::error_code code)
@@ -53,7 +66,10 @@ QString jsonError(simdjson::error_code code)
     return QStringLiteral("Geçersiz JSON: %1").arg(QString::fromUtf8(simdjson::error_message(code)));
 }
 
-void writeDouble(QByteArray& out, double value) { json::detail::writeJsonDouble(out, value); }
+void writeDouble(QByteArray& out, double value)
+{
+    json::detail::writeJsonDouble(out, value);
+}
 void writeString(QByteArray& out, QStringView text)
 {
     // Runs of characters that need no escape are copied in one piece.
@@ -69,13 +85,27 @@ void writeString(QByteArray& out, QStringView text)
             continue;
         out.append(run, p - run);
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
         default: {
             static const char hex[] = "0123456789abcdef";
             const char escape[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
@@ -201,7 +231,8 @@ bool readValue(od::value value, ValueKind kind, Value& out, QString& error)
         if (const auto code = value.is_null().get(isNullValue); code || !isNullValue)
             return failWith(error, code ? code : simdjson::INCORRECT_TYPE, kind);
         if (!nullable(kind)) {
-            error = QStringLiteral("Boş (null) değer gelmemeliydi (%1 bekleniyordu)").arg(valueKindName(kind));
+            error =
+                QStringLiteral("Boş (null) değer gelmemeliydi (%1 bekleniyordu)").arg(valueKindName(kind));
             return false;
         }
         out = std::monostate{};
@@ -328,23 +359,35 @@ using namespace detail;
 
 // --- Values -----------------------------------------------------------------------------------
 
-bool isNull(const Value& value) { return std::holds_alternative<std::monostate>(value); }
+bool isNull(const Value& value)
+{
+    return std::holds_alternative<std::monostate>(value);
+}
 
 bool valueFitsKind(const Value& value, ValueKind kind)
 {
     switch (kind) {
-    case ValueKind::Text: return std::holds_alternative<QString>(value);
-    case ValueKind::Int32: return std::holds_alternative<qint32>(value);
-    case ValueKind::Int64: return std::holds_alternative<qint64>(value);
-    case ValueKind::Double: return std::holds_alternative<double>(value);
-    case ValueKind::Boolean: return std::holds_alternative<bool>(value);
+    case ValueKind::Text:
+        return std::holds_alternative<QString>(value);
+    case ValueKind::Int32:
+        return std::holds_alternative<qint32>(value);
+    case ValueKind::Int64:
+        return std::holds_alternative<qint64>(value);
+    case ValueKind::Double:
+        return std::holds_alternative<double>(value);
+    case ValueKind::Boolean:
+        return std::holds_alternative<bool>(value);
     case ValueKind::Record:
-    case ValueKind::JsonValue: return isNull(value) || std::holds_alternative<JsonText>(value);
+    case ValueKind::JsonValue:
+        return isNull(value) || std::holds_alternative<JsonText>(value);
     case ValueKind::Table:
-    case ValueKind::DataPacket: return isNull(value) || std::holds_alternative<MemTable>(value);
-    case ValueKind::Stream: return isNull(value) || std::holds_alternative<QByteArray>(value);
+    case ValueKind::DataPacket:
+        return isNull(value) || std::holds_alternative<MemTable>(value);
+    case ValueKind::Stream:
+        return isNull(value) || std::holds_alternative<QByteArray>(value);
     case ValueKind::None:
-    case ValueKind::Callback: return false;
+    case ValueKind::Callback:
+        return false;
     }
     return false;
 }
@@ -382,11 +425,21 @@ bool encodeValue(QByteArray& out, const Value& value, ValueKind kind, QString* e
         return true;
     }
     switch (kind) {
-    case ValueKind::Text: writeString(out, std::get<QString>(value)); break;
-    case ValueKind::Int32: out += QByteArray::number(std::get<qint32>(value)); break;
-    case ValueKind::Int64: out += QByteArray::number(std::get<qint64>(value)); break;
-    case ValueKind::Double: writeDouble(out, std::get<double>(value)); break;
-    case ValueKind::Boolean: out += std::get<bool>(value) ? "true" : "false"; break;
+    case ValueKind::Text:
+        writeString(out, std::get<QString>(value));
+        break;
+    case ValueKind::Int32:
+        out += QByteArray::number(std::get<qint32>(value));
+        break;
+    case ValueKind::Int64:
+        out += QByteArray::number(std::get<qint64>(value));
+        break;
+    case ValueKind::Double:
+        writeDouble(out, std::get<double>(value));
+        break;
+    case ValueKind::Boolean:
+        out += std::get<bool>(value) ? "true" : "false";
+        break;
     case ValueKind::Record:
     case ValueKind::JsonValue: {
         const QByteArray& text = std::get<JsonText>(value).text;
@@ -394,10 +447,15 @@ bool encodeValue(QByteArray& out, const Value& value, ValueKind kind, QString* e
         break;
     }
     case ValueKind::Table:
-    case ValueKind::DataPacket: encodeTable(out, std::get<MemTable>(value)); break;
-    case ValueKind::Stream: encodeByteArray(out, std::get<QByteArray>(value)); break;
+    case ValueKind::DataPacket:
+        encodeTable(out, std::get<MemTable>(value));
+        break;
+    case ValueKind::Stream:
+        encodeByteArray(out, std::get<QByteArray>(value));
+        break;
     case ValueKind::None:
-    case ValueKind::Callback: return false;
+    case ValueKind::Callback:
+        return false;
     }
     return true;
 }
@@ -445,7 +503,8 @@ bool decodeValue(const QByteArray& json, ValueKind kind, Value& out, QString* er
 
 // --- Requests ---------------------------------------------------------------------------------
 
-bool encodeRequest(const MethodSpec& method, const std::vector<Value>& inputs, QByteArray& body, QString* error)
+bool encodeRequest(const MethodSpec& method, const std::vector<Value>& inputs, QByteArray& body,
+                   QString* error)
 {
     const QList<const ParamSpec*> params = method.inputs();
     if (method.needsCallback()) {
@@ -482,7 +541,10 @@ QString decodePathSegment(QByteArrayView segment)
     return QUrl::fromPercentEncoding(segment.toByteArray());
 }
 
-QByteArray encodePathSegment(const QString& segment) { return QUrl::toPercentEncoding(segment); }
+QByteArray encodePathSegment(const QString& segment)
+{
+    return QUrl::toPercentEncoding(segment);
+}
 
 namespace {
 
@@ -490,12 +552,18 @@ namespace {
 Value emptyValue(ValueKind kind)
 {
     switch (kind) {
-    case ValueKind::Text: return QString();
-    case ValueKind::Int32: return qint32(0);
-    case ValueKind::Int64: return qint64(0);
-    case ValueKind::Double: return 0.0;
-    case ValueKind::Boolean: return false;
-    default: return std::monostate{};
+    case ValueKind::Text:
+        return QString();
+    case ValueKind::Int32:
+        return qint32(0);
+    case ValueKind::Int64:
+        return qint64(0);
+    case ValueKind::Double:
+        return 0.0;
+    case ValueKind::Boolean:
+        return false;
+    default:
+        return std::monostate{};
     }
 }
 
@@ -507,16 +575,25 @@ bool valueFromPathSegment(const QString& segment, const ParamSpec& param, Value&
     }
     bool ok = true;
     switch (param.kind) {
-    case ValueKind::Text: out = segment; return true;
-    case ValueKind::Int32: out = segment.toInt(&ok); break;
-    case ValueKind::Int64: out = segment.toLongLong(&ok); break;
-    case ValueKind::Double: out = segment.toDouble(&ok); break; // '.' decimal point in any locale
+    case ValueKind::Text:
+        out = segment;
+        return true;
+    case ValueKind::Int32:
+        out = segment.toInt(&ok);
+        break;
+    case ValueKind::Int64:
+        out = segment.toLongLong(&ok);
+        break;
+    case ValueKind::Double:
+        out = segment.toDouble(&ok);
+        break; // '.' decimal point in any locale
     case ValueKind::Boolean:
         ok = segment == QLatin1String("true") || segment == QLatin1String("false");
         out = segment == QLatin1String("true");
         break;
     default:
-        error = QStringLiteral("%1 (%2) adres içinde gönderilemez").arg(param.name, valueKindName(param.kind));
+        error =
+            QStringLiteral("%1 (%2) adres içinde gönderilemez").arg(param.name, valueKindName(param.kind));
         return false;
     }
     if (!ok)
@@ -722,7 +799,8 @@ ClosingStream readClosingStream(od::value value, const PaddedInput& input, QByte
 
 } // namespace
 
-bool decodeResponse(const MethodSpec& method, const QByteArray& body, std::vector<Value>& outputs, QString* error)
+bool decodeResponse(const MethodSpec& method, const QByteArray& body, std::vector<Value>& outputs,
+                    QString* error)
 {
     auto fail = [&](const QString& text) {
         if (error)
@@ -788,11 +866,13 @@ bool decodeResponse(const MethodSpec& method, const QByteArray& body, std::vecto
                         return true;
                     }
                     if (done == ClosingStream::Bad)
-                        return fail(QStringLiteral("%1, çıktı %2: %3").arg(method.name).arg(values.size()).arg(err));
+                        return fail(
+                            QStringLiteral("%1, çıktı %2: %3").arg(method.name).arg(values.size()).arg(err));
                 }
                 Value value;
                 if (!readValue(v, kinds[values.size()], value, err))
-                    return fail(QStringLiteral("%1, çıktı %2: %3").arg(method.name).arg(values.size()).arg(err));
+                    return fail(
+                        QStringLiteral("%1, çıktı %2: %3").arg(method.name).arg(values.size()).arg(err));
                 values.push_back(std::move(value));
             }
         } else if (key == "error" || key == "SessionExpired") {
@@ -855,6 +935,9 @@ QString decodeErrorBody(int httpStatus, const QByteArray& body)
     return text;
 }
 
-bool isSessionExpiredBody(const QByteArray& body) { return stringMember(body, "SessionExpired").has_value(); }
+bool isSessionExpiredBody(const QByteArray& body)
+{
+    return stringMember(body, "SessionExpired").has_value();
+}
 
 } // namespace kestrova::wire

@@ -22,7 +22,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -34,7 +33,8 @@ namespace kestrova::wire {
 inline constexpr qsizetype kJsonReadAhead = 64;
 
 // The text of a JSON value as it stands on the wire (a marshalled record, or any JSON value).
-struct JsonText {
+struct JsonText
+{
     QByteArray text;
     bool operator==(const JsonText&) const = default;
 };
@@ -43,7 +43,8 @@ struct JsonText {
 //   Text → QString, Int32 → qint32, Int64 → qint64, Double → double, Boolean → bool,
 //   Record / JsonValue → JsonText (never the text "null": that is monostate),
 //   Table / DataPacket → MemTable, Stream → QByteArray.
-using Value = std::variant<std::monostate, QString, qint32, qint64, double, bool, JsonText, MemTable, QByteArray>;
+using Value =
+    std::variant<std::monostate, QString, qint32, qint64, double, bool, JsonText, MemTable, QByteArray>;
 
 bool isNull(const Value& value);
 // True when `value` has the alternative of `kind`, or is null where the kind allows null

@@ -7,7 +7,6 @@
 #include <QByteArray>
 #include <QFile>
 #include <QRandomGenerator>
-
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -34,30 +33,47 @@ inline MemTable stockTable(int rows = 20000)
 {
     MemTable t;
     const QList<ColumnDef> columns = {
-        {"STOKNO", FieldType::Int32},         {"KOD", FieldType::Text},
-        {"ADI", FieldType::Text},             {"BARKOD", FieldType::Text},
-        {"OEMNO", FieldType::Text},           {"URETICIKOD", FieldType::Text},
-        {"MARKA", FieldType::Text},           {"MODEL", FieldType::Text},
-        {"ANAGRUP", FieldType::Text},         {"ALTGRUP", FieldType::Text},
-        {"DEPARTMAN", FieldType::Text},       {"BIRIM", FieldType::Text},
-        {"RENK", FieldType::Text},            {"BEDEN", FieldType::Text},
-        {"OZELKOD", FieldType::Text},         {"PKOD", FieldType::Text},
-        {"DPKOD", FieldType::Text},           {"LISTEFIYATI", FieldType::Double},
-        {"NETFIYAT", FieldType::Double},      {"KDVLIFIYAT", FieldType::Double},
-        {"KAMPANYALIFIYAT", FieldType::Double}, {"ISK1", FieldType::Double},
-        {"ISK2", FieldType::Double},          {"ISK3", FieldType::Double},
-        {"ISK4", FieldType::Double},          {"KDV", FieldType::Double},
-        {"KALAN", FieldType::Double},         {"ALINANSIPARIS", FieldType::Double},
-        {"VERILENSIPARIS", FieldType::Double}, {"DURUM", FieldType::Int32},
-        {"YENI", FieldType::Int32},           {"KAMPANYALI", FieldType::Int32},
-        {"RESIMVAR", FieldType::Int32},       {"TUTAR", FieldType::Currency},
+        {"STOKNO", FieldType::Int32},
+        {"KOD", FieldType::Text},
+        {"ADI", FieldType::Text},
+        {"BARKOD", FieldType::Text},
+        {"OEMNO", FieldType::Text},
+        {"URETICIKOD", FieldType::Text},
+        {"MARKA", FieldType::Text},
+        {"MODEL", FieldType::Text},
+        {"ANAGRUP", FieldType::Text},
+        {"ALTGRUP", FieldType::Text},
+        {"DEPARTMAN", FieldType::Text},
+        {"BIRIM", FieldType::Text},
+        {"RENK", FieldType::Text},
+        {"BEDEN", FieldType::Text},
+        {"OZELKOD", FieldType::Text},
+        {"PKOD", FieldType::Text},
+        {"DPKOD", FieldType::Text},
+        {"LISTEFIYATI", FieldType::Double},
+        {"NETFIYAT", FieldType::Double},
+        {"KDVLIFIYAT", FieldType::Double},
+        {"KAMPANYALIFIYAT", FieldType::Double},
+        {"ISK1", FieldType::Double},
+        {"ISK2", FieldType::Double},
+        {"ISK3", FieldType::Double},
+        {"ISK4", FieldType::Double},
+        {"KDV", FieldType::Double},
+        {"KALAN", FieldType::Double},
+        {"ALINANSIPARIS", FieldType::Double},
+        {"VERILENSIPARIS", FieldType::Double},
+        {"DURUM", FieldType::Int32},
+        {"YENI", FieldType::Int32},
+        {"KAMPANYALI", FieldType::Int32},
+        {"RESIMVAR", FieldType::Int32},
+        {"TUTAR", FieldType::Currency},
         {"TARIH", FieldType::DateTime},
     };
     t.setColumns(columns);
     const QStringList brands = {"BOSCH", "VALEO", "MAHLE", "FEBİ", "SACHS", "ŞAHİN OTO", "GÜNEŞ", "ÇELİK"};
     const QStringList groups = {"FREN SİSTEMİ", "MOTOR", "SÜSPANSİYON", "ELEKTRİK", "ŞANZIMAN", "GÖVDE"};
-    const QStringList parts = {"BALATA", "DİSK", "AMORTİSÖR", "ÇAMURLUK", "FAR", "KAYIŞ", "YAĞ FİLTRESİ",
-                               "SİLECEK", "RADYATÖR", "DEBRİYAJ SETİ"};
+    const QStringList parts = {"BALATA", "DİSK",         "AMORTİSÖR", "ÇAMURLUK", "FAR",
+                               "KAYIŞ",  "YAĞ FİLTRESİ", "SİLECEK",   "RADYATÖR", "DEBRİYAJ SETİ"};
     const QStringList models = {"DOĞAN", "ŞAHİN", "KARTAL", "TEMPRA", "TİPO", "LİNEA", "EGEA", "FİORİNO"};
     QRandomGenerator rng(2406);
     for (int r = 0; r < rows; ++r) {
@@ -65,8 +81,9 @@ inline MemTable stockTable(int rows = 20000)
         int c = 0;
         t.setInt(r, c++, 100000 + r);
         t.setText(r, c++, QStringLiteral("KS-%1").arg(r * 7 % 99991, 5, 10, QLatin1Char('0')));
-        t.setText(r, c++, parts[rng.bounded(parts.size())] + QLatin1Char(' ') + models[rng.bounded(models.size())] +
-                              QStringLiteral(" ÖN SAĞ \"%1\"").arg(rng.bounded(1000)));
+        t.setText(r, c++,
+                  parts[rng.bounded(parts.size())] + QLatin1Char(' ') + models[rng.bounded(models.size())] +
+                      QStringLiteral(" ÖN SAĞ \"%1\"").arg(rng.bounded(1000)));
         t.setText(r, c++, QString::number(8690000000000LL + rng.bounded(99999999)));
         if (r % 3)
             t.setText(r, c, QStringLiteral("OEM%1").arg(rng.bounded(1000000)));

@@ -5,12 +5,10 @@
 #include "remote/TServerMethods1Client.h"
 #include "remote/testing/LocalResponder.h"
 
+#include <QCoreApplication>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-
-#include <QCoreApplication>
-
 #include <cstdio>
 
 using namespace kestrova;

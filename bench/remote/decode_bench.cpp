@@ -9,7 +9,6 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryFile>
-
 #include <cstdio>
 
 using namespace kestrova;
@@ -39,7 +38,8 @@ void tableDecode(const QByteArray& json)
         if (e.error != QJsonParseError::NoError)
             std::printf("Qt parse failed\n");
     });
-    std::printf("Table decode: %d rows x %d columns, JSON %.2f MiB\n", table.rowCount(), table.columnCount(), mb);
+    std::printf("Table decode: %d rows x %d columns, JSON %.2f MiB\n", table.rowCount(), table.columnCount(),
+                mb);
     std::printf("  full decode (bytes -> MemTable): %8.2f ms  %8.1f MiB/s\n", ours * 1e3, mb / ours);
     std::printf("  QJsonDocument parse only:        %8.2f ms  %8.1f MiB/s\n", qt * 1e3, mb / qt);
     std::printf("  ratio full decode / Qt parse:    %8.3f  (target <= 1.0)\n", ours / qt);
@@ -90,6 +90,7 @@ int memoryChild(const QString& path)
     QString error;
     const bool ok = wire::decodeTable(json, table, &error);
     const qint64 peak = bench::statusField("VmHWM:");
+    const qint64 after = bench::statusField("VmRSS:");
     const double jsonMb = double(json.size()) / (1024.0 * 1024.0);
     std::printf("Memory: decoding the %d-row table (%s)\n", table.rowCount(), ok ? "ok" : qPrintable(error));
     std::printf("  JSON text:                      %8.2f MiB\n", jsonMb);
@@ -97,7 +98,8 @@ int memoryChild(const QString& path)
     std::printf("  peak resident during decode:    %8.2f MiB\n", peak / 1048576.0);
     std::printf("  peak added by the decode:       %8.2f MiB = %.2fx the JSON size (target <= 3x)\n",
                 (peak - before) / 1048576.0, double(peak - before) / double(json.size()));
-    std::printf("  table cells (approximate):      %8.2f MiB\n", table.approximateBytes() / 1048576.0);
+    std::printf("  of which the decoded table:     %8.2f MiB (resident after the decode, parser freed)\n",
+                (after - before) / 1048576.0);
     return ok ? 0 : 1;
 }
 

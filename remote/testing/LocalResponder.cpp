@@ -1,11 +1,10 @@
 #include "LocalResponder.h"
 
+#include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-
-#include <atomic>
 #include <condition_variable>
 #include <list>
 #include <mutex>
@@ -18,7 +17,8 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
-struct LocalResponder::Impl {
+struct LocalResponder::Impl
+{
     Handler handler;
     asio::io_context io;
     tcp::acceptor acceptor{io};
@@ -42,8 +42,8 @@ struct LocalResponder::Impl {
             if (ec)
                 break;
             const auto& request = parser.get();
-            RawRequest raw{std::string(request.method_string()), std::string(request.target()), request.body(),
-                           std::string(request[http::field::pragma])};
+            RawRequest raw{std::string(request.method_string()), std::string(request.target()),
+                           request.body(), std::string(request[http::field::pragma])};
             const CannedAnswer answer = handler(raw);
             ++served;
             if (answer.mode == CannedAnswer::Mode::DropBeforeAnswer)
@@ -102,11 +102,23 @@ LocalResponder::LocalResponder(Handler handler) : m_impl(std::make_unique<Impl>(
     m_impl->acceptThread = std::thread([this] { m_impl->acceptLoop(); });
 }
 
-LocalResponder::~LocalResponder() { stop(); }
+LocalResponder::~LocalResponder()
+{
+    stop();
+}
 
-quint16 LocalResponder::port() const { return m_impl->acceptor.local_endpoint().port(); }
-int LocalResponder::connectionsAccepted() const { return m_impl->accepted; }
-int LocalResponder::requestsServed() const { return m_impl->served; }
+quint16 LocalResponder::port() const
+{
+    return m_impl->acceptor.local_endpoint().port();
+}
+int LocalResponder::connectionsAccepted() const
+{
+    return m_impl->accepted;
+}
+int LocalResponder::requestsServed() const
+{
+    return m_impl->served;
+}
 
 void LocalResponder::stop()
 {

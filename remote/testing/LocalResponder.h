@@ -7,7 +7,6 @@
 #include "remote/WireCodec.h"
 
 #include <QString>
-
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,14 +15,16 @@
 
 namespace kestrova::testing {
 
-struct RawRequest {
+struct RawRequest
+{
     std::string method;
     std::string target;
     std::string body;
     std::string pragma;
 };
 
-struct CannedAnswer {
+struct CannedAnswer
+{
     enum class Mode {
         Normal,           // the answer as given (Content-Length, keep-alive)
         CloseAfter,       // the answer with "Connection: close", then the socket closes
@@ -46,7 +47,8 @@ struct CannedAnswer {
 
 using Handler = std::function<CannedAnswer(const RawRequest&)>;
 
-class LocalResponder {
+class LocalResponder
+{
 public:
     explicit LocalResponder(Handler handler);
     ~LocalResponder();

@@ -111,13 +111,18 @@ bool parseArgument(const ParamSpec& param, const QString& text, wire::Value& val
     // Plain values use the path-segment rules: the same text a URL would carry.
     QByteArray json;
     switch (param.kind) {
-    case ValueKind::Text: value = text; return true;
+    case ValueKind::Text:
+        value = text;
+        return true;
     case ValueKind::Int32:
     case ValueKind::Int64:
     case ValueKind::Double:
-    case ValueKind::Boolean: json = text.toUtf8(); break;
+    case ValueKind::Boolean:
+        json = text.toUtf8();
+        break;
     default:
-        error = QStringLiteral("%1 (%2) komut satırından verilemez").arg(param.name, valueKindName(param.kind));
+        error =
+            QStringLiteral("%1 (%2) komut satırından verilemez").arg(param.name, valueKindName(param.kind));
         return false;
     }
     if (!wire::decodeValue(json, param.kind, value, &error)) {
@@ -135,10 +140,14 @@ QString cellText(MemTable& t, int row, int column)
     case FieldType::Double:
     case FieldType::Currency:
         return QString::number(t.doubleAt(row, column), 'g', QLocale::FloatingPointShortest);
-    case FieldType::DateTime: return QString::fromLatin1(wire::formatDateTimeText(t.doubleAt(row, column)));
-    case FieldType::Boolean: return t.boolAt(row, column) ? QStringLiteral("true") : QStringLiteral("false");
-    case FieldType::Bytes: return QStringLiteral("<%1 bayt>").arg(t.bytesAt(row, column).size());
-    default: return t.textAt(row, column);
+    case FieldType::DateTime:
+        return QString::fromLatin1(wire::formatDateTimeText(t.doubleAt(row, column)));
+    case FieldType::Boolean:
+        return t.boolAt(row, column) ? QStringLiteral("true") : QStringLiteral("false");
+    case FieldType::Bytes:
+        return QStringLiteral("<%1 bayt>").arg(t.bytesAt(row, column).size());
+    default:
+        return t.textAt(row, column);
     }
 }
 
@@ -147,8 +156,8 @@ void printTable(MemTable& t, bool csv, QTextStream& out)
     const int columns = t.columnCount();
     if (csv) {
         auto quote = [](const QString& s) -> QString {
-            if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n')) &&
-                !s.contains(QLatin1Char('\r')))
+            if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) &&
+                !s.contains(QLatin1Char('\n')) && !s.contains(QLatin1Char('\r')))
                 return s;
             QString q = s;
             q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
@@ -183,7 +192,7 @@ void printTable(MemTable& t, bool csv, QTextStream& out)
         for (int c = 0; c < columns; ++c) {
             const int w = int(widths[size_t(c)]);
             parts << (!header && isNumericType(t.columnType(c)) ? texts[c].rightJustified(w)
-                                                                 : texts[c].leftJustified(w));
+                                                                : texts[c].leftJustified(w));
         }
         QString text = parts.join(QStringLiteral("  "));
         while (text.endsWith(QLatin1Char(' ')))
@@ -207,32 +216,44 @@ bool printValue(const QString& label, ValueKind kind, wire::Value& value, bool c
                 QTextStream& out, QTextStream& err)
 {
     if (!label.isEmpty())
-        out << label << ":" << ((kind == ValueKind::Table || kind == ValueKind::DataPacket ||
-                                 kind == ValueKind::Record || kind == ValueKind::JsonValue)
-                                    ? "\n"
-                                    : " ");
+        out << label << ":"
+            << ((kind == ValueKind::Table || kind == ValueKind::DataPacket || kind == ValueKind::Record ||
+                 kind == ValueKind::JsonValue)
+                    ? "\n"
+                    : " ");
     if (wire::isNull(value)) {
         out << "null\n";
         return true;
     }
     switch (kind) {
-    case ValueKind::Text: out << std::get<QString>(value) << '\n'; break;
-    case ValueKind::Int32: out << std::get<qint32>(value) << '\n'; break;
-    case ValueKind::Int64: out << std::get<qint64>(value) << '\n'; break;
+    case ValueKind::Text:
+        out << std::get<QString>(value) << '\n';
+        break;
+    case ValueKind::Int32:
+        out << std::get<qint32>(value) << '\n';
+        break;
+    case ValueKind::Int64:
+        out << std::get<qint64>(value) << '\n';
+        break;
     case ValueKind::Double:
         out << QString::number(std::get<double>(value), 'g', QLocale::FloatingPointShortest) << '\n';
         break;
-    case ValueKind::Boolean: out << (std::get<bool>(value) ? "true" : "false") << '\n'; break;
+    case ValueKind::Boolean:
+        out << (std::get<bool>(value) ? "true" : "false") << '\n';
+        break;
     case ValueKind::Record:
     case ValueKind::JsonValue: {
         const QByteArray& text = std::get<wire::JsonText>(value).text;
         const QJsonDocument doc = QJsonDocument::fromJson(text);
-        out << (doc.isNull() ? QString::fromUtf8(text) : QString::fromUtf8(doc.toJson(QJsonDocument::Indented)))
+        out << (doc.isNull() ? QString::fromUtf8(text)
+                             : QString::fromUtf8(doc.toJson(QJsonDocument::Indented)))
             << (doc.isNull() ? "\n" : "");
         break;
     }
     case ValueKind::Table:
-    case ValueKind::DataPacket: printTable(std::get<MemTable>(value), csv, out); break;
+    case ValueKind::DataPacket:
+        printTable(std::get<MemTable>(value), csv, out);
+        break;
     case ValueKind::Stream: {
         const QByteArray& bytes = std::get<QByteArray>(value);
         QFile file(streamFile);
@@ -243,7 +264,8 @@ bool printValue(const QString& label, ValueKind kind, wire::Value& value, bool c
         out << bytes.size() << " bayt -> " << streamFile << '\n';
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return true;
 }
@@ -315,9 +337,7 @@ int runCallTool(QStringList args, QTextStream& out, QTextStream& err, const QPro
     if (streamFile.isEmpty())
         streamFile = method->name + QStringLiteral(".bin");
 
-    ConnectionProfile profile;
-    profile.hostName = address.host;
-    profile.port = address.port;
+    ConnectionProfile profile = connectionProfileFor(address);
     if (timeoutMs > 0)
         profile.callTimeoutMs = timeoutMs;
     ServerConnection connection(profile);
@@ -336,7 +356,8 @@ int runCallTool(QStringList args, QTextStream& out, QTextStream& err, const QPro
     for (size_t i = 0; i < outputs.size(); ++i) {
         const bool isResult = qsizetype(i) == outParams.size();
         const ValueKind kind = isResult ? method->result : outParams[qsizetype(i)]->kind;
-        const QString label = labels ? (isResult ? QStringLiteral("sonuç") : outParams[qsizetype(i)]->name) : QString();
+        const QString label =
+            labels ? (isResult ? QStringLiteral("sonuç") : outParams[qsizetype(i)]->name) : QString();
         if (!printValue(label, kind, outputs[i], csv, streamFile, out, err))
             return kFailed;
     }

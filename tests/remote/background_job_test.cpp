@@ -1,12 +1,10 @@
 #include "remote/BackgroundJob.h"
 
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
 #include <QThread>
-
 #include <atomic>
 #include <chrono>
+#include <gtest/gtest.h>
 
 using namespace kestrova;
 

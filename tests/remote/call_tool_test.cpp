@@ -1,22 +1,21 @@
+#include "model/RecordJson.h"
 #include "remote/testing/LocalResponder.h"
 #include "remote/tool/CallTool.h"
-
-#include "model/RecordJson.h"
-
-#include <gtest/gtest.h>
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 using namespace kestrova;
 using namespace kestrova::testing;
 
 namespace {
 
-bool serve(const MethodSpec& m, const std::vector<wire::Value>& in, std::vector<wire::Value>& out, QString& error)
+bool serve(const MethodSpec& m, const std::vector<wire::Value>& in, std::vector<wire::Value>& out,
+           QString& error)
 {
     if (m.name == "EchoString") {
         out = {std::get<QString>(in[0])};
@@ -49,7 +48,8 @@ bool serve(const MethodSpec& m, const std::vector<wire::Value>& in, std::vector<
     return true;
 }
 
-struct ToolRun {
+struct ToolRun
+{
     int code = -1;
     QString out;
     QString err;
@@ -114,18 +114,19 @@ TEST(CallTool, SavesStreamsToAFile)
 TEST(CallTool, UsageErrorsAndFailedCalls)
 {
     LocalResponder responder(methodHandler(serve));
-    struct Case {
+    struct Case
+    {
         QStringList args;
         int code;
     };
     const Case cases[] = {
         {{}, 2},
         {{"NoSuchMethod"}, 2},
-        {{"EchoString"}, 2},                  // missing argument
-        {{"ResimVer5", "yedi"}, 2},           // not a number
-        {{"SepetSayisi", "YOKALAN=1"}, 2},    // unknown record field
+        {{"EchoString"}, 2},               // missing argument
+        {{"ResimVer5", "yedi"}, 2},        // not a number
+        {{"SepetSayisi", "YOKALAN=1"}, 2}, // unknown record field
         {{"--bogus", "EchoString", "x"}, 2},
-        {{"DepartmanlariGetir"}, 1},          // server error
+        {{"DepartmanlariGetir"}, 1}, // server error
     };
     for (const Case& c : cases) {
         const ToolRun r = call(responder, c.args);

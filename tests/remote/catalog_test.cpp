@@ -1,23 +1,60 @@
 #include "remote/MethodCatalog.h"
 
-#include <gtest/gtest.h>
-
 #include <QSet>
+#include <gtest/gtest.h>
 
 using namespace kestrova;
 
 TEST(MethodCatalog, ScreenMethodsAreTheFortyEightNamedOnes)
 {
-    const QStringList expected = {
-        "BuyukGetir", "CikisGonder", "MobilCariBilgisiGetir", "MailGonserCari", "MailGonserCariNormal", "CariAra",
-        "SepetSayisi", "TusSonuclariVer", "CariSepetVer", "RaporGetir", "BalonGetir", "StokAraDulvane",
-        "DepartmanlariGetir", "ResimVer5", "YenilerVer", "KampanyaliVer", "TumSiparislerVer", "SepetVer",
-        "SepetEkle", "SepetGuncelle", "SepetSatirSil", "SepetHepsiniSil", "SepetSecimGuncelle", "TeslimVer",
-        "KargoVer", "KargolarVer", "SiparisKaydet", "BakiyelerVer", "BakiyeDuzenle", "BakiyeDegistir",
-        "BakiyeFiyatDegistir", "SiparisAytintisiDip", "OncekiSiparisler2", "SiparisAyrintisi", "CariEkstreVer2",
-        "CariEkstreVer2Baslik", "FaturaGetir", "FaturaAltGetir", "Tahsilat", "SanalposSiranoVer",
-        "SAnalPosPdfVer", "DosyaListesi2", "BelgeIndir", "KayanYaziGetir", "BannerResimVer", "AcilisReklamAdet",
-        "AcilisREklamVer", "AcilisEkranlarVer2"};
+    const QStringList expected = {"BuyukGetir",
+                                  "CikisGonder",
+                                  "MobilCariBilgisiGetir",
+                                  "MailGonserCari",
+                                  "MailGonserCariNormal",
+                                  "CariAra",
+                                  "SepetSayisi",
+                                  "TusSonuclariVer",
+                                  "CariSepetVer",
+                                  "RaporGetir",
+                                  "BalonGetir",
+                                  "StokAraDulvane",
+                                  "DepartmanlariGetir",
+                                  "ResimVer5",
+                                  "YenilerVer",
+                                  "KampanyaliVer",
+                                  "TumSiparislerVer",
+                                  "SepetVer",
+                                  "SepetEkle",
+                                  "SepetGuncelle",
+                                  "SepetSatirSil",
+                                  "SepetHepsiniSil",
+                                  "SepetSecimGuncelle",
+                                  "TeslimVer",
+                                  "KargoVer",
+                                  "KargolarVer",
+                                  "SiparisKaydet",
+                                  "BakiyelerVer",
+                                  "BakiyeDuzenle",
+                                  "BakiyeDegistir",
+                                  "BakiyeFiyatDegistir",
+                                  "SiparisAytintisiDip",
+                                  "OncekiSiparisler2",
+                                  "SiparisAyrintisi",
+                                  "CariEkstreVer2",
+                                  "CariEkstreVer2Baslik",
+                                  "FaturaGetir",
+                                  "FaturaAltGetir",
+                                  "Tahsilat",
+                                  "SanalposSiranoVer",
+                                  "SAnalPosPdfVer",
+                                  "DosyaListesi2",
+                                  "BelgeIndir",
+                                  "KayanYaziGetir",
+                                  "BannerResimVer",
+                                  "AcilisReklamAdet",
+                                  "AcilisREklamVer",
+                                  "AcilisEkranlarVer2"};
     QStringList screens;
     for (const MethodSpec& m : allMethods())
         if (m.calledByScreens)

@@ -3,7 +3,6 @@
 #include "remote/WireCodec.h"
 
 #include <gtest/gtest.h>
-
 #include <limits>
 
 using namespace kestrova;
@@ -71,7 +70,8 @@ TEST(WireRequest, EncodesInputsInDeclarationOrder)
     QByteArray body;
     QString error;
     ASSERT_TRUE(encodeRequest(method("SepetEkle"), inputs, body, &error)) << error.toStdString();
-    EXPECT_TRUE(body.startsWith("{\"_parameters\":[{\"type\":\"baglantiu.TSonucBilgisi\",\"id\":1,\"fields\":"));
+    EXPECT_TRUE(
+        body.startsWith("{\"_parameters\":[{\"type\":\"baglantiu.TSonucBilgisi\",\"id\":1,\"fields\":"));
     EXPECT_TRUE(body.endsWith(",1203,55,\"869\",\"FREN BALATASI \\\"ÖN\\\"\",2.5,18,120.75,0,42,1]}"))
         << body.constData();
 
@@ -91,7 +91,8 @@ TEST(WireRequest, RefusesWrongCountOrKind)
     EXPECT_FALSE(encodeRequest(method("SepetVer"), {QStringLiteral("12")}, body, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(encodeRequest(method("MobilStokaraGeri"),
-                               {QString(), std::monostate{}, qint32(0), qint32(0), std::monostate{}}, body, &error));
+                               {QString(), std::monostate{}, qint32(0), qint32(0), std::monostate{}}, body,
+                               &error));
     EXPECT_TRUE(body.isEmpty());
 }
 
@@ -118,20 +119,21 @@ TEST(WireRequest, PathSegmentsComeFirstThenTheBody)
 
 TEST(WireRequest, BadRequestsAreRefusedWithAReason)
 {
-    struct Case {
+    struct Case
+    {
         const char* method;
         QStringList path;
         QByteArray body;
     };
     const Case cases[] = {
-        {"SepetVer", {"12", "13"}, ""},                       // too many in the path
-        {"SepetVer", {}, "{\"_parameters\":[1,2]}"},          // too many in the body
-        {"SepetVer", {"abc"}, ""},                            // not a number
-        {"SepetVer", {}, "{\"_parameters\":[\"12\"]}"},       // text for int32
-        {"SepetVer", {}, "{\"_parameters\":[1]"},             // truncated
-        {"SepetVer", {}, "{\"_parameters\":[1]} x"},          // trailing text
-        {"CikisGonder", {"{}"}, ""},                          // record in the path
-        {"SepetVer", {}, "{\"_parameters\":[4294967296]}"},   // out of int32 range
+        {"SepetVer", {"12", "13"}, ""},                     // too many in the path
+        {"SepetVer", {}, "{\"_parameters\":[1,2]}"},        // too many in the body
+        {"SepetVer", {"abc"}, ""},                          // not a number
+        {"SepetVer", {}, "{\"_parameters\":[\"12\"]}"},     // text for int32
+        {"SepetVer", {}, "{\"_parameters\":[1]"},           // truncated
+        {"SepetVer", {}, "{\"_parameters\":[1]} x"},        // trailing text
+        {"CikisGonder", {"{}"}, ""},                        // record in the path
+        {"SepetVer", {}, "{\"_parameters\":[4294967296]}"}, // out of int32 range
     };
     for (const Case& c : cases) {
         std::vector<Value> in{qint32(7)};
@@ -205,30 +207,31 @@ TEST(WireResponse, AStreamAloneTravelsRaw)
 
 TEST(WireResponse, BadAnswersFailAndLeaveTheOutputAlone)
 {
-    struct Case {
+    struct Case
+    {
         const char* method;
         QByteArray body;
     };
     const Case cases[] = {
         {"SepetSayisi", "not json"},
         {"SepetSayisi", ""},
-        {"SepetSayisi", "[1]"},                                 // not an object
-        {"SepetSayisi", "{\"result\":[1]"},                     // truncated
-        {"SepetSayisi", "{\"result\":[1]}{"},                   // trailing text
-        {"SepetSayisi", "{\"result\":[\"1\"]}"},                // wrong type
-        {"SepetSayisi", "{\"result\":[1.5]}"},                  // not an integer
-        {"SepetSayisi", "{\"result\":[null]}"},                 // null scalar
-        {"SepetSayisi", "{\"result\":[]}"},                     // too few
-        {"SepetSayisi", "{\"result\":[1,2]}"},                  // too many
-        {"SepetSayisi", "{\"result\":{}}"},                     // not a list
-        {"SepetSayisi", "{\"answer\":[1]}"},                    // no result
-        {"KayanYaziGetir", "{\"result\":[\"abc]}"},             // unterminated string
-        {"ResimVer5", "{\"result\":[3,[1,2,256]]}"},            // not a byte
-        {"ResimVer5", "{\"result\":[3,[1,-2,3]]}"},             // negative byte
-        {"ResimVer5", "{\"result\":[3,[1,\"2\",3]]}"},          // text in a byte array
-        {"BuyukGetir", "{\"result\":[[1]]}"},                   // record that is not an object
-        {"SiparisKaydet", "{\"result\":[1]}"},                  // number for boolean
-        {"SepetSayisi", "{\"error\":\"Sepet bulunamadı\"}"},    // error object with a 200
+        {"SepetSayisi", "[1]"},                              // not an object
+        {"SepetSayisi", "{\"result\":[1]"},                  // truncated
+        {"SepetSayisi", "{\"result\":[1]}{"},                // trailing text
+        {"SepetSayisi", "{\"result\":[\"1\"]}"},             // wrong type
+        {"SepetSayisi", "{\"result\":[1.5]}"},               // not an integer
+        {"SepetSayisi", "{\"result\":[null]}"},              // null scalar
+        {"SepetSayisi", "{\"result\":[]}"},                  // too few
+        {"SepetSayisi", "{\"result\":[1,2]}"},               // too many
+        {"SepetSayisi", "{\"result\":{}}"},                  // not a list
+        {"SepetSayisi", "{\"answer\":[1]}"},                 // no result
+        {"KayanYaziGetir", "{\"result\":[\"abc]}"},          // unterminated string
+        {"ResimVer5", "{\"result\":[3,[1,2,256]]}"},         // not a byte
+        {"ResimVer5", "{\"result\":[3,[1,-2,3]]}"},          // negative byte
+        {"ResimVer5", "{\"result\":[3,[1,\"2\",3]]}"},       // text in a byte array
+        {"BuyukGetir", "{\"result\":[[1]]}"},                // record that is not an object
+        {"SiparisKaydet", "{\"result\":[1]}"},               // number for boolean
+        {"SepetSayisi", "{\"error\":\"Sepet bulunamadı\"}"}, // error object with a 200
     };
     for (const Case& c : cases) {
         std::vector<Value> out{QStringLiteral("untouched")};
@@ -273,4 +276,19 @@ TEST(WireValue, TextEscapesAndRawUtf8BothRead)
     ASSERT_TRUE(decodeValue("\"ÇARK\"", ValueKind::Text, back));
     EXPECT_EQ(std::get<QString>(back), QStringLiteral("ÇARK"));
     EXPECT_FALSE(decodeValue("\"\xff\xfe\"", ValueKind::Text, back)); // not UTF-8
+}
+
+TEST(WireRequest, ASingleRecordBodyFeedsTheNextInput)
+{
+    // CikisGonder(bilgi record): the body is the record itself, not {"_parameters":[…]}.
+    TSonucBilgisi s = session();
+    const QByteArray record = json::recordToJsonText(&s);
+    std::vector<Value> in;
+    QString error;
+    ASSERT_TRUE(decodeRequest(method("CikisGonder"), {}, record, in, &error)) << error.toStdString();
+    ASSERT_EQ(in.size(), 1u);
+    EXPECT_EQ(std::get<JsonText>(in[0]).text, record);
+    // and a plain value after a path segment: SepetSecimGuncelle(sirano, secim)
+    ASSERT_TRUE(decodeRequest(method("SepetSecimGuncelle"), {"5"}, "1", in, &error));
+    EXPECT_EQ(std::get<qint32>(in[1]), 1);
 }

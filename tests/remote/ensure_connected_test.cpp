@@ -1,13 +1,11 @@
 #include "remote/EnsureConnected.h"
 #include "remote/ServerConnection.h"
 
-#include <boost/asio/ip/tcp.hpp>
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
 #include <QThread>
-
+#include <boost/asio/ip/tcp.hpp>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 
@@ -25,14 +23,16 @@ quint16 freePort()
     return a.local_endpoint().port();
 }
 
-struct Recorder {
+struct Recorder
+{
     std::vector<std::chrono::milliseconds> pauses;
     std::vector<QString> messages;
     std::vector<bool> onUiThread;
     std::function<void(int)> onPause; // called with the pause number (1-based)
 };
 
-class EnsureConnectedTest : public ::testing::Test {
+class EnsureConnectedTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

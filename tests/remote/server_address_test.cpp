@@ -6,7 +6,8 @@ using namespace kestrova;
 
 TEST(ServerAddress, DefaultsEnvironmentAndOptions)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         QStringList args;
         QStringList env;
@@ -16,7 +17,12 @@ TEST(ServerAddress, DefaultsEnvironmentAndOptions)
         QStringList rest;
     };
     const Case cases[] = {
-        {"default", {"SepetVer", "12"}, {}, "siparis.kestrova.com.tr", 9090, "http://siparis.kestrova.com.tr/",
+        {"default",
+         {"SepetVer", "12"},
+         {},
+         "siparis.kestrova.com.tr",
+         9090,
+         "http://siparis.kestrova.com.tr/",
          {"SepetVer", "12"}},
         {"environment", {}, {"KESTROVA_SERVER=10.0.0.5:9191"}, "10.0.0.5", 9191, "http://10.0.0.5/", {}},
         {"option beats environment",
@@ -26,10 +32,20 @@ TEST(ServerAddress, DefaultsEnvironmentAndOptions)
          8080,
          "http://127.0.0.1/",
          {"EchoString"}},
-        {"web option", {"--web=http://127.0.0.1:8081/site"}, {}, "siparis.kestrova.com.tr", 9090,
-         "http://127.0.0.1:8081/site/", {}},
-        {"web environment", {}, {"KESTROVA_WEB=http://localhost:8081/"}, "siparis.kestrova.com.tr", 9090,
-         "http://localhost:8081/", {}},
+        {"web option",
+         {"--web=http://127.0.0.1:8081/site"},
+         {},
+         "siparis.kestrova.com.tr",
+         9090,
+         "http://127.0.0.1:8081/site/",
+         {}},
+        {"web environment",
+         {},
+         {"KESTROVA_WEB=http://localhost:8081/"},
+         "siparis.kestrova.com.tr",
+         9090,
+         "http://localhost:8081/",
+         {}},
         {"no port", {"--server=sunucu"}, {}, "sunucu", 9090, "http://sunucu/", {}},
         {"ipv6", {"--server", "[::1]:9000"}, {}, "::1", 9000, "http://[::1]/", {}},
     };
@@ -69,5 +85,6 @@ TEST(ServerAddress, WebPagesUnderTheBase)
     ServerAddress a = defaultServerAddress();
     EXPECT_EQ(a.webUrl("onlineodeme.aspx?carinosu=1203").toString(),
               "http://siparis.kestrova.com.tr/onlineodeme.aspx?carinosu=1203");
-    EXPECT_EQ(a.webUrl("exe/KestrovaSetup.exe").toString(), "http://siparis.kestrova.com.tr/exe/KestrovaSetup.exe");
+    EXPECT_EQ(a.webUrl("exe/KestrovaSetup.exe").toString(),
+              "http://siparis.kestrova.com.tr/exe/KestrovaSetup.exe");
 }

@@ -1,9 +1,8 @@
 #include "remote/TableCodec.h"
 #include "remote/WireCodec.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 using namespace kestrova;
 using namespace kestrova::wire;
@@ -108,7 +107,8 @@ TEST(TableCodec, BadTablesAreRefusedWhole)
 {
     const char* head = "{\"table\":[[\"A\",6,0,0,0,4,0,0,true,false,0,false,false],"
                        "[\"B\",26,1,0,0,4,0,0,true,false,0,false,false]],";
-    struct Case {
+    struct Case
+    {
         const char* name;
         QByteArray json;
     };
@@ -139,7 +139,8 @@ TEST(TableCodec, BadTablesAreRefusedWhole)
 
 TEST(TableCodec, DateTexts)
 {
-    struct Case {
+    struct Case
+    {
         const char* text;
         double days;
     };

@@ -1,18 +1,15 @@
 // The client against a local responder: keep-alive, prepared commands, sessions, and every way a
 // server can answer badly.
+#include "model/RecordJson.h"
 #include "remote/ServerConnection.h"
 #include "remote/TServerMethods1Client.h"
 #include "remote/TableCodec.h"
 #include "remote/testing/LocalResponder.h"
 
-#include "model/RecordJson.h"
-
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 
 using namespace kestrova;
 using namespace kestrova::testing;
@@ -43,7 +40,8 @@ MemTable basket(int rows)
 }
 
 // A server that knows a handful of methods.
-bool serve(const MethodSpec& m, const std::vector<wire::Value>& in, std::vector<wire::Value>& out, QString& error)
+bool serve(const MethodSpec& m, const std::vector<wire::Value>& in, std::vector<wire::Value>& out,
+           QString& error)
 {
     if (m.name == "EchoString") {
         out = {std::get<QString>(in[0])};
@@ -186,7 +184,8 @@ TEST(Transport, ServerErrorTextReachesTheCaller)
 TEST(Transport, BadAnswersAreFailedCallsAndTheTableIsKept)
 {
     const std::string goodTable = "{\"result\":[" + wire::encodeTable(basket(50)).toStdString() + "]}";
-    struct Case {
+    struct Case
+    {
         const char* name;
         CannedAnswer answer;
     };
@@ -194,7 +193,8 @@ TEST(Transport, BadAnswersAreFailedCallsAndTheTableIsKept)
         {"invalid json", {200, "application/json", "{\"result\":[{\"table\":[[\"A\",6]],\"A\":[1,]}]}"}},
         {"wrong type", {200, "application/json", "{\"result\":[\"tablo\"]}"}},
         {"truncated body", {200, "application/json", goodTable.substr(0, goodTable.size() - 40)}},
-        {"column lengths", {200, "application/json", "{\"result\":[{\"table\":[[\"A\",6],[\"B\",6]],\"A\":[1,2],\"B\":[1]}]}"}},
+        {"column lengths",
+         {200, "application/json", "{\"result\":[{\"table\":[[\"A\",6],[\"B\",6]],\"A\":[1,2],\"B\":[1]}]}"}},
         {"dropped mid-answer", {200, "application/json", goodTable, CannedAnswer::Mode::DropMidBody}},
         {"dropped before answer", {200, "application/json", goodTable, CannedAnswer::Mode::DropBeforeAnswer}},
         {"not found", {404, "text/html", "<html>yok</html>"}},
