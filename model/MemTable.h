@@ -102,6 +102,11 @@ public:
     std::vector<QString>& textColumn(int column) { return m_columns[size_t(column)].texts; }
     std::vector<QByteArray>& bytesColumn(int column) { return m_columns[size_t(column)].bytes; }
     std::vector<quint8>& nullColumn(int column) { return m_columns[size_t(column)].nulls; }
+    const std::vector<qint64>& intColumn(int column) const { return m_columns[size_t(column)].ints; }
+    const std::vector<double>& doubleColumn(int column) const { return m_columns[size_t(column)].reals; }
+    const std::vector<QString>& textColumn(int column) const { return m_columns[size_t(column)].texts; }
+    const std::vector<QByteArray>& bytesColumn(int column) const { return m_columns[size_t(column)].bytes; }
+    const std::vector<quint8>& nullColumn(int column) const { return m_columns[size_t(column)].nulls; }
     void setRowCountUnchecked(int rows) { m_rowCount = rows; }
     // The memory the cells take, for the benchmarks (approximate, excludes shared strings).
     qsizetype approximateBytes() const;
