@@ -316,7 +316,9 @@ bool ServerConnection::connectSocket(QString* error)
     }
     d.stream->socket().set_option(tcp::no_delay(true), ec);
     d.stream->socket().non_blocking(true, ec);
-    d.hostHeader = m_profile.hostName.toStdString() + ':' + std::to_string(m_profile.port);
+    const std::string host = m_profile.hostName.toStdString();
+    d.hostHeader = (host.find(':') != std::string::npos ? '[' + host + ']' : host) + ':' +
+                   std::to_string(m_profile.port);
     ++m_connectCount;
     return true;
 }
