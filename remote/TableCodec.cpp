@@ -235,13 +235,12 @@ void encodeTable(QByteArray& out, const MemTable& table)
     }
     out += ']';
     // Cells read straight from the column vectors: no per-cell QVariant.
-    auto& mutableTable = const_cast<MemTable&>(table);
     for (int c = 0; c < columns; ++c) {
         out += ',';
         writeString(out, table.columnName(c));
         out += ":[";
         const FieldType type = table.columnType(c);
-        const std::vector<quint8>& nulls = mutableTable.nullColumn(c);
+        const std::vector<quint8>& nulls = table.nullColumn(c);
         for (int r = 0; r < rows; ++r) {
             if (r > 0)
                 out += ',';
@@ -252,25 +251,25 @@ void encodeTable(QByteArray& out, const MemTable& table)
             switch (type) {
             case FieldType::Int32:
             case FieldType::Int64:
-                out += QByteArray::number(mutableTable.intColumn(c)[size_t(r)]);
+                out += QByteArray::number(table.intColumn(c)[size_t(r)]);
                 break;
             case FieldType::Boolean:
-                out += mutableTable.intColumn(c)[size_t(r)] ? "true" : "false";
+                out += table.intColumn(c)[size_t(r)] ? "true" : "false";
                 break;
             case FieldType::Double:
             case FieldType::Currency:
-                writeDouble(out, mutableTable.doubleColumn(c)[size_t(r)]);
+                writeDouble(out, table.doubleColumn(c)[size_t(r)]);
                 break;
             case FieldType::DateTime:
                 out += '"';
-                out += formatDateTimeText(mutableTable.doubleColumn(c)[size_t(r)]);
+                out += formatDateTimeText(table.doubleColumn(c)[size_t(r)]);
                 out += '"';
                 break;
             case FieldType::Text:
-                writeString(out, mutableTable.textColumn(c)[size_t(r)]);
+                writeString(out, table.textColumn(c)[size_t(r)]);
                 break;
             case FieldType::Bytes:
-                encodeByteArray(out, mutableTable.bytesColumn(c)[size_t(r)]);
+                encodeByteArray(out, table.bytesColumn(c)[size_t(r)]);
                 break;
             }
         }
