@@ -1,6 +1,8 @@
 #include "remote/TableCodec.h"
 #include "remote/WireCodec.h"
 
+#include <QRandomGenerator>
+
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -179,4 +181,37 @@ TEST(TableCodec, TableInsideAResponse)
     const QByteArray broken = "{\"result\":[{\"table\":[[\"A\",6]],\"A\":[1,\"x\"]}]}";
     EXPECT_FALSE(decodeResponse(*m, broken, out, &error));
     EXPECT_NE(error.indexOf("A"), -1);
+}
+
+TEST(TableCodec, EveryTruncationAndRandomDamageFailsCleanly)
+{
+    const MethodSpec* m = findMethod(u"SepetVer");
+    QByteArray body;
+    ASSERT_TRUE(encodeResponse(*m, {sampleTable()}, false, body));
+    // Every cut of the answer short of the whole is an error, never a crash or a partial table.
+    for (qsizetype cut = 0; cut < body.size(); ++cut) {
+        std::vector<Value> out;
+        QString error;
+        EXPECT_FALSE(decodeResponse(*m, body.left(cut), out, &error)) << "cut at " << cut;
+        EXPECT_TRUE(out.empty());
+    }
+    // Damaged bytes: either a clean error or a whole table of the original shape.
+    QRandomGenerator rng(1234);
+    int failures = 0;
+    for (int i = 0; i < 3000; ++i) {
+        QByteArray damaged = body;
+        for (int k = 0; k < 1 + int(rng.bounded(3)); ++k)
+            damaged[qsizetype(rng.bounded(quint32(damaged.size())))] = char(rng.bounded(256));
+        std::vector<Value> out;
+        QString error;
+        if (decodeResponse(*m, damaged, out, &error)) {
+            const MemTable& t = std::get<MemTable>(out[0]);
+            for (int c = 0; c < t.columnCount(); ++c)
+                EXPECT_EQ(int(t.nullColumn(c).size()), t.rowCount());
+        } else {
+            EXPECT_FALSE(error.isEmpty());
+            ++failures;
+        }
+    }
+    EXPECT_GT(failures, 0);
 }
