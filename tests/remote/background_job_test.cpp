@@ -76,6 +76,8 @@ TEST(BackgroundJob, ClosedOwnerReceivesNothingAndWorkSeesTheCancellation)
 TEST(BackgroundJob, TwoJobsRunSideBySide)
 {
     QObject owner;
+    QThreadPool pool; // two workers whatever the machine's core count
+    pool.setMaxThreadCount(2);
     std::atomic_int running = 0;
     std::atomic_int peak = 0;
     int completions = 0;
@@ -91,7 +93,7 @@ TEST(BackgroundJob, TwoJobsRunSideBySide)
                 --running;
                 return 0;
             },
-            [&](int&) { ++completions; });
+            [&](int&) { ++completions; }, &pool);
     }
     pumpUntil([&] { return completions == 2; });
     EXPECT_EQ(completions, 2);
