@@ -2,7 +2,6 @@
 #include "remote/WireCodec.h"
 
 #include <QRandomGenerator>
-
 #include <cmath>
 #include <gtest/gtest.h>
 
