@@ -1,6 +1,7 @@
 // kestrova-server: the reference application server (DataSnap REST + plain web) with its demo data,
 // and the administration of the machine identifiers that sign in.
 
+#include "model/identity/Identity.h"
 #include "server/http/DataSnapHandler.h"
 #include "server/http/HttpServer.h"
 #include "server/http/WebHandler.h"
@@ -81,11 +82,12 @@ int main(int argc, char** argv)
         "  (none) / serve                         serve TServerMethods1 and the web pages\n"
         "  register --machine-id ID --user NAME   let computer ID sign in as user NAME\n"
         "  list                                   list the registered computers\n"
-        "  remove --machine-id ID                 forget computer ID\n\n"
+        "  remove --machine-id ID                 forget computer ID\n"
+        "  whoami                                 print this computer's machine identifier\n\n"
         "Demo users (password 1234): DEMO (dealer, kind 0), BAYI3 (kind 3), BAYI4 (kind 4),\n"
         "TEMSILCI (representative, kind 1), MUDUR (manager, kind 2), PASIF (inactive)."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("serve, register, list or remove"));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("serve, register, list, remove or whoami"));
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("DataSnap REST port (0 = any free port)."),
                                         QStringLiteral("port"), QStringLiteral("9090"));
     const QCommandLineOption webPortOption(QStringLiteral("web-port"), QStringLiteral("Plain web port (0 = any free port)."),
@@ -119,6 +121,10 @@ int main(int argc, char** argv)
 
     const QStringList positional = parser.positionalArguments();
     const QString command = positional.isEmpty() ? QStringLiteral("serve") : positional.first();
+    if (command == QLatin1String("whoami")) {
+        out(GetMachineId());
+        return 0;
+    }
     if (!QStringList{QStringLiteral("serve"), QStringLiteral("register"), QStringLiteral("list"), QStringLiteral("remove")}
              .contains(command))
         return failWith(QStringLiteral("bilinmeyen komut: ") + command);

@@ -268,7 +268,7 @@ QByteArray bannerGif(const QString& text)
         p.drawEllipse(QPoint(x, h / 2), 45, 45);
         QFont font;
         font.setBold(true);
-        font.setPixelSize(30);
+        font.setPixelSize(26);
         p.setFont(font);
         p.setPen(f % 2 ? Qt::white : QColor(51, 0, 102));
         p.drawText(image.rect(), Qt::AlignCenter, text);
@@ -319,7 +319,15 @@ QByteArray renderPdf(const PdfDocument& document)
     y += 10;
     if (!document.table.isEmpty()) {
         const int columns = int(document.table.first().size());
-        const int colWidth = columns > 0 ? width / columns : width;
+        QList<int> weights = document.columnWeights;
+        while (weights.size() < columns)
+            weights.append(1);
+        int weightSum = 0;
+        for (int c = 0; c < columns; ++c)
+            weightSum += std::max(1, weights[c]);
+        QList<int> left{0};
+        for (int c = 0; c < columns; ++c)
+            left.append(left.last() + width * std::max(1, weights[c]) / std::max(1, weightSum));
         for (qsizetype r = 0; r < document.table.size(); ++r) {
             if (y > page.height() - 40) {
                 writer.newPage();
@@ -330,7 +338,7 @@ QByteArray renderPdf(const PdfDocument& document)
             if (r == 0)
                 p.fillRect(QRect(0, y, width, 18), QColor(230, 230, 235));
             for (int c = 0; c < columns && c < row.size(); ++c)
-                p.drawText(QRect(c * colWidth + 2, y, colWidth - 4, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                p.drawText(QRect(left[c] + 2, y, left[c + 1] - left[c] - 4, 18), Qt::AlignLeft | Qt::AlignVCenter,
                            row[c]);
             y += 18;
         }

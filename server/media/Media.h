@@ -29,6 +29,7 @@ struct PdfDocument {
     QStringList headerLines;
     QList<QStringList> table;
     QStringList footerLines;
+    QList<int> columnWeights; // relative column widths; equal when empty
 };
 QByteArray renderPdf(const PdfDocument& document);
 

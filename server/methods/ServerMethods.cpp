@@ -150,25 +150,6 @@ ServerMethods::ServerMethods(Database& db, ServerConfig config) : m_db(db), m_st
     registerHandlers();
 }
 
-double ServerMethods::round2(double value)
-{
-    if (!std::isfinite(value))
-        return 0;
-    return std::round(value * 100.0 + (value >= 0 ? 1e-7 : -1e-7)) / 100.0;
-}
-
-ServerMethods::LineAmounts ServerMethods::lineAmounts(double quantity, double price, double discount, double vat)
-{
-    LineAmounts a;
-    a.tutar = round2(quantity * price);
-    a.netBirimFiyat = discount > 0.0001 ? round2(price - round2(price * discount / 100.0)) : price;
-    a.netTutar = round2(quantity * a.netBirimFiyat);
-    a.indirimTutar = round2(a.tutar - a.netTutar);
-    a.vergi = round2(a.netTutar * vat / 100.0);
-    a.kdvliTutar = round2(a.netTutar + a.vergi);
-    return a;
-}
-
 void ServerMethods::priceStockTable(MemTable& t, double accountDiscount)
 {
     const int cK = t.columnIndex(u"K");
@@ -228,6 +209,25 @@ void ServerMethods::registerHandlers()
     Store& store = m_store;
     const ServerConfig& config = m_config;
     auto& h = m_handlers;
+
+    // Methods whose int32 inputs go straight to one query of the store.
+    auto tableBy1 = [&store](Outcome<MemTable> (Store::*query)(int)) -> Handler {
+        return [&store, query](Call& c) -> Outcome<Outputs> {
+            const int a = c.int32(0);
+            if (c.failed())
+                return fail(c.error());
+            return tableResult((store.*query)(a));
+        };
+    };
+    auto tableBy2 = [&store](Outcome<MemTable> (Store::*query)(int, int)) -> Handler {
+        return [&store, query](Call& c) -> Outcome<Outputs> {
+            const int a = c.int32(0);
+            const int b = c.int32(1);
+            if (c.failed())
+                return fail(c.error());
+            return tableResult((store.*query)(a, b));
+        };
+    };
 
     // The signed-in user behind a session record: the record's machine must be registered to the
     // record's user, and the account must be active. The kind comes from the database, not the record.
@@ -454,6 +454,7 @@ void ServerMethods::registerHandlers()
                 total += t.doubleAt(r, 4);
             }
             doc.footerLines = {QStringLiteral("Toplam bakiye: ") + money(round2(total)) + QStringLiteral(" TL")};
+            doc.columnWeights = {2, 5, 2, 2, 2, 1};
         } else if (report == 7) {
             auto rows = store.salesRows(carino, std::floor(from), std::floor(to) + 1);
             if (!rows)
@@ -471,6 +472,7 @@ void ServerMethods::registerHandlers()
                 sales += t.doubleAt(r, 3);
             }
             doc.footerLines = {QStringLiteral("Toplam satış: ") + money(round2(sales)) + QStringLiteral(" TL")};
+            doc.columnWeights = {2, 6, 2, 2, 2, 2};
         } else {
             return streamResult({}); // no such report: nothing to send
         }
@@ -530,21 +532,10 @@ void ServerMethods::registerHandlers()
         priceStockTable(rows.value(), 0);
         return one(rows.take());
     });
-    h.insert(QStringLiteral("TumSiparislerVer"), [&store](Call& c) -> Outcome<Outputs> {
-        const int carino = c.int32(0);
-        const int stokno = c.int32(1);
-        if (c.failed())
-            return fail(c.error());
-        return tableResult(store.allOrderLines(carino, stokno));
-    });
+    h.insert(QStringLiteral("TumSiparislerVer"), tableBy2(&Store::allOrderLines));
 
     // Basket and order ------------------------------------------------------------------------------------
-    h.insert(QStringLiteral("SepetVer"), [&store](Call& c) -> Outcome<Outputs> {
-        const int carino = c.int32(0);
-        if (c.failed())
-            return fail(c.error());
-        return tableResult(store.basket(carino));
-    });
+    h.insert(QStringLiteral("SepetVer"), tableBy1(&Store::basket));
     // Shared by add and change: the line as the server will store it. Dealers order at the server's own
     // price and discount; only representatives may set them. Quantities are 1 to 10000.
     auto buildLine = [&store](Call& c, const UserRow& user, int stokno, BasketLine& line) -> QString {
@@ -574,7 +565,7 @@ void ServerMethods::registerHandlers()
             line.indirim = stock->kampanyali ? 0.0 : (stock->indirim > 0 ? stock->indirim : store.accountDiscount(line.carino));
         }
         line.kampanyali = stock->kampanyali ? 1 : 0;
-        const LineAmounts a = lineAmounts(line.miktar, line.birimFiyat, line.indirim, line.kdv);
+        const LineAmounts a = server::lineAmounts(line.miktar, line.birimFiyat, line.indirim, line.kdv);
         line.tutar = a.tutar;
         line.indirimTutar = a.indirimTutar;
         line.netBirimFiyat = a.netBirimFiyat;
@@ -671,12 +662,7 @@ void ServerMethods::registerHandlers()
     });
     h.insert(QStringLiteral("TeslimVer"), [&store](Call&) { return tableResult(store.deliveryKinds()); });
     h.insert(QStringLiteral("KargoVer"), [&store](Call&) { return tableResult(store.cargoKinds()); });
-    h.insert(QStringLiteral("KargolarVer"), [&store](Call& c) -> Outcome<Outputs> {
-        const int kind = c.int32(0);
-        if (c.failed())
-            return fail(c.error());
-        return tableResult(store.cargoFirms(kind));
-    });
+    h.insert(QStringLiteral("KargolarVer"), tableBy1(&Store::cargoFirms));
     h.insert(QStringLiteral("SiparisKaydet"), [&store, checkedUser](Call& c) -> Outcome<Outputs> {
         const TSonucBilgisi b = c.session(0);
         OrderHeader order;
@@ -702,12 +688,7 @@ void ServerMethods::registerHandlers()
             return fail(stored.error());
         return one(stored.value() > 0);
     });
-    h.insert(QStringLiteral("BakiyelerVer"), [&store](Call& c) -> Outcome<Outputs> {
-        const int carino = c.int32(0);
-        if (c.failed())
-            return fail(c.error());
-        return tableResult(store.openBalances(carino));
-    });
+    h.insert(QStringLiteral("BakiyelerVer"), tableBy1(&Store::openBalances));
     // The balance line must belong to an account the user may act for.
     auto balanceLine = [&store, checkedUser](Call& c, TSonucBilgisi& b) -> Outcome<OrderLineRow> {
         b = c.session(0);
@@ -780,19 +761,8 @@ void ServerMethods::registerHandlers()
     });
 
     // Statement, history and documents --------------------------------------------------------------------
-    h.insert(QStringLiteral("OncekiSiparisler2"), [&store](Call& c) -> Outcome<Outputs> {
-        const int carino = c.int32(0);
-        if (c.failed())
-            return fail(c.error());
-        return tableResult(store.previousOrders(carino));
-    });
-    h.insert(QStringLiteral("SiparisAyrintisi"), [&store](Call& c) -> Outcome<Outputs> {
-        const int carino = c.int32(0);
-        const int idno = c.int32(1);
-        if (c.failed())
-            return fail(c.error());
-        return tableResult(store.orderLines(carino, idno));
-    });
+    h.insert(QStringLiteral("OncekiSiparisler2"), tableBy1(&Store::previousOrders));
+    h.insert(QStringLiteral("SiparisAyrintisi"), tableBy2(&Store::orderLines));
     h.insert(QStringLiteral("CariEkstreVer2"), [&store](Call& c) -> Outcome<Outputs> {
         const int carino = c.int32(0);
         const double from = c.number(1);
@@ -809,25 +779,9 @@ void ServerMethods::registerHandlers()
             return fail(c.error());
         return tableResult(store.openingTotals(carino, std::floor(from)));
     });
-    h.insert(QStringLiteral("FaturaGetir"), [&store](Call& c) -> Outcome<Outputs> {
-        const int carino = c.int32(0);
-        const int idno = c.int32(1);
-        if (c.failed())
-            return fail(c.error());
-        return tableResult(store.invoiceLines(carino, idno));
-    });
-    h.insert(QStringLiteral("FaturaAltGetir"), [&store](Call& c) -> Outcome<Outputs> {
-        const int idno = c.int32(0);
-        if (c.failed())
-            return fail(c.error());
-        return tableResult(store.invoiceTotals(idno));
-    });
-    h.insert(QStringLiteral("Tahsilat"), [&store](Call& c) -> Outcome<Outputs> {
-        const int idno = c.int32(0);
-        if (c.failed())
-            return fail(c.error());
-        return tableResult(store.collection(idno));
-    });
+    h.insert(QStringLiteral("FaturaGetir"), tableBy2(&Store::invoiceLines));
+    h.insert(QStringLiteral("FaturaAltGetir"), tableBy1(&Store::invoiceTotals));
+    h.insert(QStringLiteral("Tahsilat"), tableBy1(&Store::collection));
     h.insert(QStringLiteral("SanalposSiranoVer"), [&store](Call& c) -> Outcome<Outputs> {
         const int idno = c.int32(0);
         if (c.failed())
@@ -852,6 +806,7 @@ void ServerMethods::registerHandlers()
         doc.table = {{QStringLiteral("Açıklama"), QStringLiteral("Tutar")},
                      {QStringLiteral("Sanal Pos tahsilatı"), money(r->tutar) + QStringLiteral(" TL")}};
         doc.footerLines = {QStringLiteral("Ödemeniz için teşekkür ederiz. Kestrova Otomotiv")};
+        doc.columnWeights = {3, 1};
         const QByteArray pdf = media::renderPdf(doc);
         store.cacheReceiptPdf(r->sirano, pdf);
         return streamResult(pdf);

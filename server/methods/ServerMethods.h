@@ -6,6 +6,7 @@
 #include "remote/MethodCatalog.h"
 #include "remote/WireCodec.h"
 #include "server/methods/CatalogueIndex.h"
+#include "server/Money.h"
 #include "server/Outcome.h"
 #include "server/storage/Store.h"
 
@@ -37,12 +38,6 @@ public:
     Store& store() { return m_store; }
     const ServerConfig& config() const { return m_config; }
 
-    // Line amounts from quantity, unit price, discount rate and VAT rate, two-decimal rounding.
-    struct LineAmounts {
-        double tutar = 0, indirimTutar = 0, netBirimFiyat = 0, netTutar = 0, vergi = 0, kdvliTutar = 0;
-    };
-    static LineAmounts lineAmounts(double quantity, double price, double discount, double vat);
-    static double round2(double value);
     // Fills FIYAT, INDIRIM, NETFIYAT and KDVDAHIL of stock rows for an account's discount.
     static void priceStockTable(MemTable& table, double accountDiscount);
 

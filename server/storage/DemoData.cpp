@@ -1,6 +1,7 @@
 #include "server/storage/DemoData.h"
 
 #include "model/MemTable.h"
+#include "server/Money.h"
 #include "server/media/Media.h"
 #include "server/storage/Schema.h"
 
@@ -38,11 +39,6 @@ public:
 private:
     quint64 m_state;
 };
-
-double round2(double v)
-{
-    return std::round(v * 100.0 + (v >= 0 ? 1e-9 : -1e-9)) / 100.0;
-}
 
 struct Department {
     const char* name;
@@ -343,16 +339,6 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
         return fail(user.error());
 
     // Baskets ---------------------------------------------------------------------------------
-    auto lineAmounts = [](double qty, double price, double discount, double kdv) {
-        struct A { double tutar, indirimtutar, netbirim, nettutar, vergi, kdvli; } a{};
-        a.tutar = round2(qty * price);
-        a.netbirim = discount > 0.0001 ? round2(price - round2(price * discount / 100.0)) : price;
-        a.nettutar = round2(qty * a.netbirim);
-        a.indirimtutar = round2(a.tutar - a.nettutar);
-        a.vergi = round2(a.nettutar * kdv / 100.0);
-        a.kdvli = round2(a.nettutar + a.vergi);
-        return a;
-    };
     Inserter basket(db, QStringLiteral(
         "INSERT INTO sepet (carino, stokno, barkod, stokadi, miktar, kdv, birimfiyat, indirimorani1, tutar,"
         " indirimtutar, netbirimfiyat, nettutar, vergitutari, kdvlitutar, sec, verilistarihi, saat, verenidno,"
@@ -365,8 +351,8 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
             const double qty = rng.between(1, 10);
             const auto a = lineAmounts(qty, s.price, s.discount, s.kdv);
             const int minutes = rng.between(480, 1080);
-            basket.run({carino, s.stokno, s.code, s.name, qty, s.kdv, s.price, s.discount, a.tutar, a.indirimtutar,
-                        a.netbirim, a.nettutar, a.vergi, a.kdvli, l == lines - 1 && lines > 1 ? 0 : 1,
+            basket.run({carino, s.stokno, s.code, s.name, qty, s.kdv, s.price, s.discount, a.tutar, a.indirimTutar,
+                        a.netBirimFiyat, a.netTutar, a.vergi, a.kdvliTutar, l == lines - 1 && lines > 1 ? 0 : 1,
                         dayCount(today.addDays(-rng.below(5)), minutes),
                         QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QChar(u'0')).arg(minutes % 60, 2, 10, QChar(u'0')),
                         i == 0 ? demo::kDealerUser : demo::kRepresentativeUser,
@@ -435,7 +421,7 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
                 if ((recent && status < 7) || (status == 7 && rng.chance(recent ? 0.5 : 0.03)))
                     remaining = rng.between(1, int(qty));
                 orderLine.run({idno, ++basketSerial, s.stokno, s.code, s.name, qty, s.kdv, s.price, s.price,
-                               s.discount, a.tutar, a.indirimtutar, a.netbirim, a.nettutar, a.vergi, qty - remaining,
+                               s.discount, a.tutar, a.indirimTutar, a.netBirimFiyat, a.netTutar, a.vergi, qty - remaining,
                                remaining, dayCount(date, minutes),
                                QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QChar(u'0')).arg(minutes % 60, 2, 10, QChar(u'0')),
                                i == 0 ? demo::kDealerUser : demo::kRepresentativeUser,
@@ -530,7 +516,7 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
                           QString::number(catalogue[k].kdv)});
     media::PdfDocument pricePdf{QStringLiteral("Kestrova Genel Fiyat Listesi"),
                                 {QStringLiteral("Fiyatlar KDV hariç Türk lirasıdır.")}, priceRows.mid(0, 45),
-                                {QStringLiteral("Kestrova Otomotiv Yedek Parça")}};
+                                {QStringLiteral("Kestrova Otomotiv Yedek Parça")}, {2, 6, 2, 1}};
     QString xlsxError;
     const QByteArray xlsx = media::xlsxPriceList(priceRows, &xlsxError);
     if (xlsx.isEmpty())

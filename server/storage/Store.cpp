@@ -1,5 +1,7 @@
 #include "server/storage/Store.h"
 
+#include "server/Money.h"
+
 #include <QDateTime>
 
 namespace kestrova::server {
@@ -712,15 +714,12 @@ Outcome<bool> Store::setOrderLinePrice(int stokharNo, double price, double disco
     const auto line = orderLine(stokharNo);
     if (!line)
         return false;
-    auto r2 = [](double v) { return std::round(v * 100.0 + (v >= 0 ? 1e-9 : -1e-9)) / 100.0; };
-    const double tutar = r2(line->miktar * price);
-    const double netUnit = discount > 0.0001 ? r2(price - r2(price * discount / 100.0)) : price;
-    const double net = r2(line->miktar * netUnit);
+    const LineAmounts a = lineAmounts(line->miktar, price, discount, line->kdv);
     Query q(m_db, QStringLiteral("UPDATE siparissatirlari SET birimfiyat = ?, indirimorani1 = ?, tutar = ?,"
                                  " indirimtutar = ?, netbirimfiyat = ?, nettutar = ?, vergitutari = ?"
                                  " WHERE stokhar_no = ?"));
-    q.bind(price).bind(discount).bind(tutar).bind(r2(tutar - net)).bind(netUnit).bind(net)
-        .bind(r2(net * line->kdv / 100.0)).bind(stokharNo);
+    q.bind(price).bind(discount).bind(a.tutar).bind(a.indirimTutar).bind(a.netBirimFiyat).bind(a.netTutar)
+        .bind(a.vergi).bind(stokharNo);
     if (!q.exec())
         return failed<bool>(q);
     return q.rowsAffected() > 0;

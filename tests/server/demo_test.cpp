@@ -1,6 +1,7 @@
 // The seeded demo data: what it holds, and that the same seed gives the same data.
 
 #include "server/media/Media.h"
+#include "server/methods/CatalogueIndex.h"
 #include "server/storage/DemoData.h"
 #include "server/storage/Schema.h"
 #include "server/storage/Store.h"
@@ -122,11 +123,47 @@ TEST(ServerMedia, PicturesAndDocumentsDecode)
         same = (decoded.pixel(i % 200, i / 200) & 0xFFFFFF) == palette[noise[i]];
     EXPECT_TRUE(same);
 
-    media::PdfDocument doc{QStringLiteral("Deneme"), {QStringLiteral("Satır")}, {{QStringLiteral("A"), QStringLiteral("B")}}, {}};
+    media::PdfDocument doc{QStringLiteral("Deneme"), {QStringLiteral("Satır")}, {{QStringLiteral("A"), QStringLiteral("B")}}, {}, {}};
     EXPECT_TRUE(media::renderPdf(doc).startsWith("%PDF-"));
     const QByteArray docx = media::docxDocument(QStringLiteral("Başlık"), {QStringLiteral("<özel> & karakter")});
     EXPECT_TRUE(docx.startsWith("PK\x03\x04"));
     EXPECT_TRUE(docx.contains("&lt;özel&gt; &amp; karakter"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ServerCatalogueIndex, FindsExactlyTheItemsContainingEveryWord)
+{
+    MemTable rows;
+    rows.setColumns({{QStringLiteral("STOK_STOKNO"), FieldType::Int32}, {QStringLiteral("ADI"), FieldType::Text}});
+    std::vector<QString> texts;
+    const QStringList names = {QStringLiteral("FREN BALATASI ON FIAT"), QStringLiteral("FREN DISKI RENAULT"),
+                               QStringLiteral("FAR SAG FIAT DOBLO"), QStringLiteral("AMORTISOR ARKA FIAT"),
+                               QStringLiteral("KAFA CONTASI"), QStringLiteral("FA")};
+    for (int i = 0; i < names.size(); ++i) {
+        rows.appendRow();
+        rows.setInt(i, 0, i + 1);
+        rows.setText(i, 1, names[i]);
+        texts.push_back(names[i]);
+    }
+    const CatalogueIndex index(rows, texts);
+    auto numbers = [&](const QStringList& tokens, int limit = 100) {
+        const MemTable t = index.search(tokens, limit);
+        QList<qint64> out;
+        for (int r = 0; r < t.rowCount(); ++r)
+            out.append(t.intAt(r, 0));
+        EXPECT_EQ(t.columnCount(), 2);
+        return out;
+    };
+    EXPECT_EQ(numbers({QStringLiteral("FREN")}), (QList<qint64>{1, 2}));
+    EXPECT_EQ(numbers({QStringLiteral("FREN"), QStringLiteral("FIAT")}), (QList<qint64>{1}));
+    EXPECT_EQ(numbers({QStringLiteral("FIAT")}, 2), (QList<qint64>{1, 3}));          // the limit, in catalogue order
+    EXPECT_EQ(numbers({QStringLiteral("FA")}), (QList<qint64>{3, 5, 6}));             // short words: every item looked at
+    EXPECT_EQ(numbers({QStringLiteral("FA"), QStringLiteral("DOBLO")}), (QList<qint64>{3}));
+    EXPECT_EQ(numbers({QStringLiteral("XYZ")}), QList<qint64>{});
+    EXPECT_EQ(numbers({QStringLiteral("ISKI")}), (QList<qint64>{2}));                  // inside a word
 }
 
 } // namespace

@@ -532,7 +532,7 @@ TEST_F(ServerMethodsTest, PricesFollowCampaignAndDiscountRules)
         EXPECT_NEAR(fresh.doubleAt(r, fresh.columnIndex(u"NETFIYAT")), price * (1 - discount / 100), 0.011);
     }
     // Two-decimal rounding of the line amounts.
-    const auto a = ServerMethods::lineAmounts(3, 0.25, 50, 18);
+    const auto a = lineAmounts(3, 0.25, 50, 18);
     EXPECT_DOUBLE_EQ(a.netBirimFiyat, 0.12);
     EXPECT_DOUBLE_EQ(a.netTutar, 0.36);
     EXPECT_DOUBLE_EQ(a.tutar, 0.75);
