@@ -1,13 +1,13 @@
 #include "app/TForm1.h"
 
 #include "app/AppSupport.h"
-#include "app/NewsLine.h"
 #include "app/Remote.h"
 #include "app/Tgirisform.h"
 #include "app/Tkullanicikayit.h"
 #include "app/Tseccari.h"
 #include "common/MessageDialog.h"
 #include "common/Shell.h"
+#include "widgets/marquee/NewsLine.h"
 
 #include <QAction>
 #include <QApplication>
@@ -217,10 +217,12 @@ void TForm1::buildUi()
     bottom->setFixedHeight(40);
     bottom->setObjectName(QStringLiteral("altpanel"));
     bottom->setStyleSheet(QStringLiteral("#altpanel { background: #2a1040; border-radius: 4px; }"
-                                         "#kayanyazi { color: white; }"));
+                                         "#kayanyazi { background: #2a1040; color: white; }"));
     auto* bottomLayout = new QHBoxLayout(bottom);
     bottomLayout->setContentsMargins(6, 0, 6, 0);
-    kayanyazi = new NewsLine(bottom);
+    kayanyazi = new TRealTimeMarquee(bottom);
+    kayanyazi->setObjectName(QStringLiteral("kayanyazi"));
+    configureNewsLine(*kayanyazi);
     bottomLayout->addWidget(kayanyazi);
     layout->addWidget(bottom);
 
@@ -318,13 +320,8 @@ void TForm1::startupNews()
             return out;
         },
         [this](Out& out) {
-            if (out.ok) {
-                kayanyazi->stop();
-                kayanyazi->clearItems();
-                if (!out.text.trimmed().isEmpty())
-                    kayanyazi->addHtmlItem(out.text);
-                kayanyazi->start();
-            }
+            if (out.ok)
+                showNewsText(*kayanyazi, out.text);
             startupBanner();
         });
 }

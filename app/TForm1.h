@@ -20,7 +20,7 @@ namespace kestrova {
 
 class ServerConnection;
 class Spinner;
-class NewsLine;
+class TRealTimeMarquee;
 
 // The main window: owns the run's connection profile and session record, runs the login from its
 // creation handler, and carries the header, the search bar, the tab set, the news line, the general
@@ -84,7 +84,7 @@ public:
     QWidget* skredikarti = nullptr;
     QWidget* dosyalar = nullptr;
     // News line
-    NewsLine* kayanyazi = nullptr;
+    TRealTimeMarquee* kayanyazi = nullptr;
 
     void musteritusClick();
     void N4Click();

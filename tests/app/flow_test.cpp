@@ -3,7 +3,7 @@
 // The flows that end the process are in exit_test.cpp.
 #include "AppTestSupport.h"
 
-#include "app/NewsLine.h"
+#include "widgets/marquee/Marquee.h"
 #include "app/TForm1.h"
 #include "app/Tgirisform.h"
 #include "app/Tkullanicikayit.h"
@@ -148,7 +148,10 @@ TEST_F(Flow, DealerSignsInAndTheMainWindowIsFilledFromTheServer)
     EXPECT_EQ(tabText(*form, form->skampanyali), QStringLiteral("%1=Kampanyalı").arg(counters[2]));
     EXPECT_EQ(form->sepettevar(), counters[0] > 0);
     EXPECT_EQ(tabText(*form, form->sTabSheetduyuru), QStringLiteral("%1=Duyurular").arg(form->acilisadet()));
-    EXPECT_EQ(form->kayanyazi->items().size(), 1);
+    ASSERT_EQ(form->kayanyazi->Items().Count(), 1);
+    EXPECT_EQ(form->kayanyazi->Items().GetItems(0)->Style(), msHTML);
+    EXPECT_FALSE(form->kayanyazi->Items().GetItems(0)->Text().trimmed().isEmpty());
+    EXPECT_TRUE(form->kayanyazi->Active());
     EXPECT_TRUE(MessageDialog::shown().isEmpty());
 
     // The settings were saved with the typed texts.
