@@ -1,6 +1,7 @@
 #include "server/http/HttpServer.h"
 
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
@@ -10,6 +11,7 @@
 #include <QDebug>
 
 #include <atomic>
+#include <future>
 #include <exception>
 #include <thread>
 #include <vector>
@@ -189,7 +191,8 @@ bool HttpServer::start(const HttpServerOptions& options, RequestHandler handler,
             *error = QStringLiteral("Geçersiz adres: ") + options.address;
         return false;
     }
-    d.acceptor.emplace(d.io);
+    // The acceptor lives on its own strand: its accept loop and the close in stop() never overlap.
+    d.acceptor.emplace(net::make_strand(d.io));
     const tcp::endpoint endpoint{address, options.port};
     d.acceptor->open(endpoint.protocol(), ec);
     if (!ec)
@@ -232,11 +235,13 @@ void HttpServer::stop()
     Impl& d = *m_impl;
     if (d.threads.empty())
         return;
-    net::post(d.io, [&d] {
+    std::promise<void> closed;
+    net::post(d.acceptor->get_executor(), [&d, &closed] {
         beast::error_code ignored;
-        if (d.acceptor)
-            d.acceptor->close(ignored);
+        d.acceptor->close(ignored);
+        closed.set_value();
     });
+    closed.get_future().wait();
     d.work.reset();
     d.io.stop();
     for (auto& t : d.threads)

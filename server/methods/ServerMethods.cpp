@@ -249,6 +249,13 @@ void ServerMethods::registerHandlers()
             return *seller == u.saticiNo;
         return carino == u.carino;
     };
+    // Customer lists are for representatives only.
+    auto representative = [sessionUser](const TSonucBilgisi& b) -> Outcome<UserRow> {
+        auto user = sessionUser(b);
+        if (user && !isRepresentative(user.value().musteriTipi))
+            return Outcome<UserRow>::failure(QStringLiteral("Cari listesi yalnız temsilciler içindir"));
+        return user;
+    };
     // Customers a user sees: a manager every account, a representative his own, a dealer its own.
     auto sellerScope = [](const UserRow& u) { return u.musteriTipi == 2 ? 0 : u.saticiNo; };
     auto checkedUser = [sessionUser, mayActFor](const TSonucBilgisi& b, int carino) -> Outcome<UserRow> {
@@ -353,28 +360,24 @@ void ServerMethods::registerHandlers()
     };
     h.insert(QStringLiteral("MailGonserCari"), [mail](Call& c) { return mail(c, false); });
     h.insert(QStringLiteral("MailGonserCariNormal"), [mail](Call& c) { return mail(c, true); });
-    h.insert(QStringLiteral("CariAra"), [&store, sessionUser, sellerScope](Call& c) -> Outcome<Outputs> {
+    h.insert(QStringLiteral("CariAra"), [&store, representative, sellerScope](Call& c) -> Outcome<Outputs> {
         const TSonucBilgisi b = c.session(0);
         const QString text = c.text(1);
         if (c.failed())
             return fail(c.error());
-        const auto user = sessionUser(b);
+        const auto user = representative(b);
         if (!user)
             return fail(user.error());
-        if (!isRepresentative(user.value().musteriTipi))
-            return fail(QStringLiteral("Cari arama yalnız temsilciler içindir"));
         return tableResult(store.customers(sellerScope(user.value()), foldForSearch(text.trimmed()), -1));
     });
-    h.insert(QStringLiteral("CariSepetVer"), [&store, sessionUser, sellerScope](Call& c) -> Outcome<Outputs> {
+    h.insert(QStringLiteral("CariSepetVer"), [&store, representative, sellerScope](Call& c) -> Outcome<Outputs> {
         const TSonucBilgisi b = c.session(0);
         const int n = c.int32(1);
         if (c.failed())
             return fail(c.error());
-        const auto user = sessionUser(b);
+        const auto user = representative(b);
         if (!user)
             return fail(user.error());
-        if (!isRepresentative(user.value().musteriTipi))
-            return fail(QStringLiteral("Cari listesi yalnız temsilciler içindir"));
         if (n < 1 || n > 7)
             return fail(QStringLiteral("CariSepetVer: liste kodu 1 ile 7 arasında olmalı"));
         return tableResult(store.customers(sellerScope(user.value()), QString(), n));
