@@ -59,6 +59,11 @@ QPushButton:hover, QToolButton:hover {
     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f8f1fd, stop:1 #e5d2f4);
 }
 QPushButton:pressed, QToolButton:pressed { background: #c8a9e2; }
+QToolButton[popupMode="1"] { padding-right: 18px; }
+QToolButton::menu-button {
+    border: 0px; border-left: 1px solid #8e5cb8; width: 16px;
+    border-top-right-radius: 4px; border-bottom-right-radius: 4px; background: #e5d2f4;
+}
 QPushButton:disabled, QToolButton:disabled { color: #9a8aa8; border-color: #c7b4d8; }
 QPushButton:focus { border: 2px solid #6a3595; }
 QLineEdit, QSpinBox, QDoubleSpinBox, QDateEdit, QComboBox {

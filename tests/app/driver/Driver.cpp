@@ -8,11 +8,13 @@
 //   tab:WINDOW/TEXT      wait until a tab of WINDOW has a caption containing TEXT
 //   shot:WINDOW/FILE     save a picture of WINDOW to FILE
 //   close:WINDOW         close the visible window WINDOW
+//   wait:MS              let MS milliseconds pass
 // Windows and children are named by object name. Every step prints "step N done" as it is performed.
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTabWidget>
 #include <QTimer>
 #include <QWidget>
@@ -83,6 +85,18 @@ Action ready(const QString& step)
             if (!w->grab().save(rest))
                 std::fprintf(stderr, "driver: cannot save %s\n", qPrintable(rest));
         };
+    }
+    if (kind == u"wait") {
+        static QElapsedTimer since;
+        static QString waiting;
+        if (waiting != step || !since.isValid()) {
+            waiting = step;
+            since.start();
+        }
+        if (since.elapsed() < arg.toLongLong())
+            return {};
+        waiting.clear();
+        return [] {};
     }
     if (kind == u"close") {
         QWidget* w = visibleWindow(window);
