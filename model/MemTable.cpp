@@ -76,7 +76,7 @@ void MemTable::Column::insertAt(size_t at)
     else if (usesReals(t))
         reals.insert(reals.begin() + qsizetype(at), 0.0);
     else if (t == FieldType::Text)
-        texts.insert(texts.begin() + qsizetype(at), QString());
+        texts.insert(size_t(at));
     else
         bytes.insert(bytes.begin() + qsizetype(at), QByteArray());
     nulls.insert(nulls.begin() + qsizetype(at), 1);
@@ -90,7 +90,7 @@ void MemTable::Column::eraseAt(size_t at)
     else if (usesReals(t))
         reals.erase(reals.begin() + qsizetype(at));
     else if (t == FieldType::Text)
-        texts.erase(texts.begin() + qsizetype(at));
+        texts.erase(size_t(at));
     else
         bytes.erase(bytes.begin() + qsizetype(at));
     nulls.erase(nulls.begin() + qsizetype(at));
@@ -303,7 +303,7 @@ QVariant MemTable::value(int row, int column) const
     case FieldType::Double:
     case FieldType::Currency: return QVariant(c.reals[r]);
     case FieldType::DateTime: return QVariant(dayCountToDateTime(c.reals[r]));
-    case FieldType::Text: return QVariant(c.texts[r]);
+    case FieldType::Text: return QVariant(c.texts.at(r));
     case FieldType::Bytes: return QVariant(c.bytes[r]);
     }
     return {};
@@ -383,7 +383,7 @@ void MemTable::setNull(int row, int column)
     Column& c = m_columns[size_t(column)];
     c.nulls[size_t(row)] = 1;
     if (c.def.type == FieldType::Text)
-        c.texts[size_t(row)].clear();
+        c.texts.setUtf8(size_t(row), {});
     else if (c.def.type == FieldType::Bytes)
         c.bytes[size_t(row)].clear();
     notify([row, column](TableObserver* o) { o->cellChanged(row, column); });
@@ -398,7 +398,7 @@ void MemTable::setInt(int row, int column, qint64 value)
     else if (usesReals(c.def.type))
         c.reals[size_t(row)] = double(value);
     else if (c.def.type == FieldType::Text)
-        c.texts[size_t(row)] = QString::number(value);
+        c.texts.set(size_t(row), QString::number(value));
     else
         c.bytes[size_t(row)] = QByteArray::number(value);
     c.nulls[size_t(row)] = 0;
@@ -414,7 +414,7 @@ void MemTable::setDouble(int row, int column, double value)
     else if (usesInts(c.def.type))
         c.ints[size_t(row)] = c.def.type == FieldType::Boolean ? (value != 0) : qint64(std::llround(value));
     else if (c.def.type == FieldType::Text)
-        c.texts[size_t(row)] = QString::number(value, 'g', 17);
+        c.texts.set(size_t(row), QString::number(value, 'g', 17));
     else
         c.bytes[size_t(row)] = QByteArray::number(value, 'g', 17);
     c.nulls[size_t(row)] = 0;
@@ -428,7 +428,7 @@ void MemTable::setText(int row, int column, const QString& value)
     checkCell(row, column);
     Column& c = m_columns[size_t(column)];
     if (c.def.type == FieldType::Text) {
-        c.texts[size_t(row)] = value;
+        c.texts.set(size_t(row), value);
         c.nulls[size_t(row)] = 0;
         notify([row, column](TableObserver* o) { o->cellChanged(row, column); });
     } else {
@@ -460,7 +460,7 @@ qint64 MemTable::intAt(int row, int column) const
     if (usesReals(c.def.type))
         return qint64(c.reals[size_t(row)]);
     if (c.def.type == FieldType::Text)
-        return c.texts[size_t(row)].toLongLong();
+        return c.texts.at(size_t(row)).toLongLong();
     return 0;
 }
 
@@ -475,7 +475,7 @@ double MemTable::doubleAt(int row, int column) const
     if (usesInts(c.def.type))
         return double(c.ints[size_t(row)]);
     if (c.def.type == FieldType::Text)
-        return c.texts[size_t(row)].toDouble();
+        return c.texts.at(size_t(row)).toDouble();
     return 0.0;
 }
 
@@ -489,7 +489,7 @@ QString MemTable::textAt(int row, int column) const
     if (c.nulls[r])
         return {};
     switch (c.def.type) {
-    case FieldType::Text: return c.texts[r];
+    case FieldType::Text: return c.texts.at(r);
     case FieldType::Int32:
     case FieldType::Int64: return QString::number(c.ints[r]);
     case FieldType::Boolean: return c.ints[r] ? QStringLiteral("True") : QStringLiteral("False");
@@ -525,10 +525,8 @@ qsizetype MemTable::approximateBytes() const
     qsizetype total = 0;
     for (const Column& c : m_columns) {
         total += qsizetype(c.ints.capacity() * sizeof(qint64) + c.reals.capacity() * sizeof(double) +
-                           c.nulls.capacity() + c.texts.capacity() * sizeof(QString) +
+                           c.nulls.capacity() + c.texts.memoryBytes() +
                            c.bytes.capacity() * sizeof(QByteArray));
-        for (const QString& s : c.texts)
-            total += s.capacity() * 2;
         for (const QByteArray& b : c.bytes)
             total += b.capacity();
     }
@@ -591,6 +589,7 @@ int MemTable::findRow(int column, const QVariant& value, int from) const
         return -1;
     const Column& c = m_columns[size_t(column)];
     const FieldType t = c.def.type;
+    const QByteArray needle = t == FieldType::Text ? value.toString().toUtf8() : QByteArray();
     for (int r = qMax(0, from); r < m_rowCount; ++r) {
         if (c.nulls[size_t(r)]) {
             if (!value.isValid() || value.isNull())
@@ -605,7 +604,7 @@ int MemTable::findRow(int column, const QVariant& value, int from) const
         else if (usesReals(t))
             match = c.reals[size_t(r)] == value.toDouble();
         else if (t == FieldType::Text)
-            match = c.texts[size_t(r)] == value.toString();
+            match = c.texts.utf8(size_t(r)) == std::string_view(needle.constData(), size_t(needle.size()));
         else
             match = c.bytes[size_t(r)] == value.toByteArray();
         if (match)

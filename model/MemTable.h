@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariant>
 
+#include "TextColumn.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -99,12 +101,12 @@ public:
     // The vectors must keep rowCount() entries; call setRowCountUnchecked() after filling.
     std::vector<qint64>& intColumn(int column) { return m_columns[size_t(column)].ints; }
     std::vector<double>& doubleColumn(int column) { return m_columns[size_t(column)].reals; }
-    std::vector<QString>& textColumn(int column) { return m_columns[size_t(column)].texts; }
+    TextColumn& textColumn(int column) { return m_columns[size_t(column)].texts; }
     std::vector<QByteArray>& bytesColumn(int column) { return m_columns[size_t(column)].bytes; }
     std::vector<quint8>& nullColumn(int column) { return m_columns[size_t(column)].nulls; }
     const std::vector<qint64>& intColumn(int column) const { return m_columns[size_t(column)].ints; }
     const std::vector<double>& doubleColumn(int column) const { return m_columns[size_t(column)].reals; }
-    const std::vector<QString>& textColumn(int column) const { return m_columns[size_t(column)].texts; }
+    const TextColumn& textColumn(int column) const { return m_columns[size_t(column)].texts; }
     const std::vector<QByteArray>& bytesColumn(int column) const { return m_columns[size_t(column)].bytes; }
     const std::vector<quint8>& nullColumn(int column) const { return m_columns[size_t(column)].nulls; }
     void setRowCountUnchecked(int rows) { m_rowCount = rows; }
@@ -148,7 +150,7 @@ private:
         QString format;
         std::vector<qint64> ints;     // Int32, Int64, Boolean
         std::vector<double> reals;    // Double, Currency, DateTime
-        std::vector<QString> texts;   // Text
+        TextColumn texts;             // Text
         std::vector<QByteArray> bytes; // Bytes
         std::vector<quint8> nulls;    // 1 = null
         void resize(size_t rows);

@@ -64,6 +64,7 @@ bool parseByteArrayText(std::string_view text, QByteArray& out, QString& error);
 // Appends the JSON text of a double (shortest round-trip form, NaN/infinity as 0).
 void writeDouble(QByteArray& out, double value);
 void writeString(QByteArray& out, QStringView text);
+void writeUtf8String(QByteArray& out, std::string_view utf8);
 
 } // namespace kestrova::wire::detail
 

@@ -266,7 +266,7 @@ void encodeTable(QByteArray& out, const MemTable& table)
                 out += '"';
                 break;
             case FieldType::Text:
-                writeString(out, table.textColumn(c)[size_t(r)]);
+                writeUtf8String(out, table.textColumn(c).utf8(size_t(r)));
                 break;
             case FieldType::Bytes:
                 encodeByteArray(out, table.bytesColumn(c)[size_t(r)]);
@@ -289,54 +289,14 @@ QByteArray encodeTable(const MemTable& table)
 
 namespace {
 
-// Repeated texts of a column (brands, groups, units) share one string: less memory and fewer
-// allocations. Columns whose values are mostly distinct stop being tracked early.
-class TextInterner
-{
-public:
-    QString get(std::string_view utf8)
-    {
-        if (!m_enabled)
-            return make(utf8);
-        if (m_hasLast && utf8 == m_lastKey)
-            return m_lastValue;
-        auto it = m_map.find(utf8);
-        if (it == m_map.end()) {
-            if (m_map.size() >= kMaxDistinct) {
-                m_enabled = false;
-                m_map.clear();
-                return make(utf8);
-            }
-            it = m_map.emplace(utf8, make(utf8)).first;
-        }
-        m_hasLast = true;
-        m_lastKey = utf8;
-        m_lastValue = it->second;
-        return it->second;
-    }
-
-private:
-    static constexpr size_t kMaxDistinct = 256;
-    static QString make(std::string_view utf8)
-    {
-        return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-    }
-
-    bool m_enabled = true;
-    bool m_hasLast = false;
-    std::string_view m_lastKey; // views into the text being decoded, valid while it is
-    QString m_lastValue;
-    std::unordered_map<std::string_view, QString> m_map;
-};
-
 struct ColumnData
 {
     ColumnDef def;
-    TextInterner interner;
+    TextColumnInterner interner;
     bool seen = false;
     std::vector<qint64> ints;
     std::vector<double> reals;
-    std::vector<QString> texts;
+    TextColumn texts;
     std::vector<QByteArray> bytes;
     std::vector<quint8> nulls;
 };
@@ -408,7 +368,7 @@ bool readColumn(od::array array, ColumnData& column, size_t expectedRows, QStrin
                 column.reals.push_back(0);
                 break;
             case FieldType::Text:
-                column.texts.emplace_back();
+                column.texts.pushUtf8({});
                 break;
             case FieldType::Bytes:
                 column.bytes.emplace_back();
@@ -478,13 +438,13 @@ bool readColumn(od::array array, ColumnData& column, size_t expectedRows, QStrin
                 token.remove_suffix(1);
             if (token.size() >= 2 && token.back() == '"' &&
                 std::memchr(token.data() + 1, '\\', token.size() - 2) == nullptr) {
-                column.texts.push_back(column.interner.get(token.substr(1, token.size() - 2)));
+                column.interner.push(column.texts, token.substr(1, token.size() - 2));
                 break;
             }
             std::string_view s;
             if (v.get_string().get(s))
                 return cellError(error, column, row, typeText(type));
-            column.texts.push_back(QString::fromUtf8(s.data(), qsizetype(s.size())));
+            column.texts.pushUtf8(s);
             break;
         }
         case FieldType::Bytes: {

@@ -72,11 +72,16 @@ void writeDouble(QByteArray& out, double value)
 }
 void writeString(QByteArray& out, QStringView text)
 {
-    // Runs of characters that need no escape are copied in one piece.
     const QByteArray utf8 = text.toUtf8();
-    const char* p = utf8.constData();
+    writeUtf8String(out, std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+
+void writeUtf8String(QByteArray& out, std::string_view utf8)
+{
+    // Runs of characters that need no escape are copied in one piece.
+    const char* p = utf8.data();
     const char* end = p + utf8.size();
-    out.reserve(out.size() + utf8.size() + 2);
+    out.reserve(out.size() + qsizetype(utf8.size()) + 2);
     out += '"';
     const char* run = p;
     for (; p < end; ++p) {

@@ -157,3 +157,49 @@ TEST(MemTable, OutOfRangeCellsThrowInsteadOfCorrupting)
     EXPECT_THROW(t.setInt(0, 9, 1), std::out_of_range);
     EXPECT_THROW(t.removeRow(-1), std::out_of_range);
 }
+
+TEST(TextColumn, EditsAppendAndCompactionKeepsEveryRow)
+{
+    TextColumn col;
+    col.push_back(u"FREN");
+    col.pushUtf8("YAĞ");
+    col.pushCopyOf(0); // shares the bytes of row 0
+    col.push_back(u"");
+    EXPECT_EQ(col.at(1), QString::fromUtf8("YAĞ"));
+    EXPECT_EQ(col.at(2), "FREN");
+    EXPECT_TRUE(col.isEmptyAt(3));
+
+    col.set(0, u"BALATA"); // the shared row keeps its old text
+    EXPECT_EQ(col.at(0), "BALATA");
+    EXPECT_EQ(col.at(2), "FREN");
+
+    // Rewriting one row many times leaves dead bytes behind until the buffer is compacted.
+    const QString big(1000, QChar(u'Ş'));
+    for (int i = 0; i < 200; ++i)
+        col.set(1, QString(big + QString::number(i)));
+    EXPECT_EQ(col.at(1), big + "199");
+    EXPECT_EQ(col.at(0), "BALATA");
+    EXPECT_EQ(col.at(2), "FREN");
+    EXPECT_LT(col.memoryBytes(), size_t(200 * 1000)) << "dead text was never reclaimed";
+
+    col.insert(1);
+    EXPECT_TRUE(col.isEmptyAt(1));
+    col.erase(0);
+    EXPECT_EQ(col.size(), 4u);
+    EXPECT_EQ(col.at(1), big + "199");
+}
+
+TEST(TextColumn, InternerSharesRepeatedTexts)
+{
+    TextColumn shared;
+    TextColumn plain;
+    TextColumnInterner interner;
+    const std::string brands[] = {"BOSCH", "VALEO", "BOSCH", "MANN", "BOSCH", "VALEO"};
+    for (int i = 0; i < 1000; ++i) {
+        interner.push(shared, brands[i % 6]);
+        plain.pushUtf8(brands[i % 6]);
+    }
+    for (size_t r = 0; r < shared.size(); ++r)
+        ASSERT_EQ(shared.utf8(r), plain.utf8(r)) << r;
+    EXPECT_LT(shared.memoryBytes(), plain.memoryBytes());
+}

@@ -619,7 +619,7 @@ int DataGrid::incrementalSearch(const QString& text, bool includeCurrent)
     for (int i = 0; i < count; ++i) {
         const int shown = (start + i) % count;
         const int row = m_proxy->mapToSource(m_proxy->index(shown, c)).row();
-        const QString* stored = m_model->textRef(row, c);
+        const std::optional<QString> stored = m_model->storedText(row, c);
         if ((stored ? *stored : m_model->displayText(row, c)).startsWith(text, Qt::CaseInsensitive)) {
             const QModelIndex index = m_proxy->index(shown, c);
             m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |

@@ -136,15 +136,14 @@ QString GridModel::displayText(int row, int c) const
     return m_table->textAt(row, tc);
 }
 
-const QString* GridModel::textRef(int row, int c) const
+std::optional<QString> GridModel::storedText(int row, int c) const
 {
-    static const QString empty;
     const int tc = m_table ? m_bind[size_t(c)] : -1;
     if (tc < 0 || m_customText[size_t(c)] || m_table->columnType(tc) != FieldType::Text)
-        return nullptr;
+        return std::nullopt;
     if (row < 0 || row >= m_table->rowCount())
-        return nullptr;
-    return m_table->nullColumn(tc)[size_t(row)] ? &empty : &m_table->textColumn(tc)[size_t(row)];
+        return std::nullopt;
+    return m_table->nullColumn(tc)[size_t(row)] ? QString() : m_table->textColumn(tc).at(size_t(row));
 }
 
 double GridModel::number(int row, int c) const

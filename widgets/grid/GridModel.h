@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "model/MemTable.h"
 #include "widgets/grid/GridColumn.h"
 
@@ -42,9 +44,9 @@ public:
 
     // Fast reads for the grid's own code (no QVariant on the way).
     QString displayText(int row, int c) const;
-    // The stored text of a plain text cell, without a copy; null where the shown text is made
-    // (numbers, dates, screen-drawn cells). A null cell reads as the empty text.
-    const QString* textRef(int row, int c) const;
+    // The stored text of a plain text cell; nullopt where the shown text is made (numbers, dates,
+    // screen-drawn cells). A null cell reads as the empty text.
+    std::optional<QString> storedText(int row, int c) const;
     double number(int row, int c) const; // numeric value; text is read as a number, else 0
     bool isNull(int row, int c) const;
     // Sum of column c over the table rows that `accept` lets through (all when it is empty).

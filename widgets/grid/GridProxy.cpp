@@ -47,7 +47,7 @@ bool GridProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent)
     if (m_filters.isEmpty())
         return true;
     for (auto it = m_filters.cbegin(); it != m_filters.cend(); ++it) {
-        const QString* text = m_source->textRef(sourceRow, it.key());
+        const std::optional<QString> text = m_source->storedText(sourceRow, it.key());
         if (!it.value().contains(text ? *text : m_source->displayText(sourceRow, it.key())))
             return false;
     }
