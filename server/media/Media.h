@@ -36,6 +36,8 @@ QByteArray renderPdf(const PdfDocument& document);
 // Minimal Office documents for the download list.
 QByteArray xlsxPriceList(const QList<QStringList>& rows, QString* error);
 QByteArray docxDocument(const QString& title, const QStringList& paragraphs);
+// One slide with a title and a few lines.
+QByteArray pptxPresentation(const QString& title, const QStringList& lines);
 // A stored (uncompressed) ZIP archive.
 QByteArray zipStore(const QList<QPair<QString, QByteArray>>& entries);
 

@@ -564,6 +564,11 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
     file.run({5, QStringLiteral("Fiyat Listesi Veritabanı"), QStringLiteral("D:\\B2B\\Dosyalar\\FiyatListesi.mdb"), databaseFile});
     file.run({6, QStringLiteral("Sipariş Formu (Metin)"), QStringLiteral("D:\\B2B\\Dosyalar\\SiparisFormu.txt"),
               QStringLiteral("KESTROVA SİPARİŞ FORMU\r\nCari Kod:\r\nStok Kod;Miktar\r\n").toUtf8()});
+    file.run({8, QStringLiteral("Bayi Toplantısı Sunumu"), QStringLiteral("D:\\B2B\\Dosyalar\\BayiToplantisi.pptx"),
+              media::pptxPresentation(QStringLiteral("Kestrova Bayi Toplantısı"),
+                                      {QStringLiteral("Yeni ürün grupları ve kampanyalar"),
+                                       QStringLiteral("Sipariş ve kargo süreçleri"),
+                                       QStringLiteral("B2B sistemindeki yenilikler")})});
     file.run({7, QStringLiteral("Fiyat Listesi Arşivi (ZIP)"), QStringLiteral("D:\\B2B\\Dosyalar\\FiyatListesi.zip"),
               media::zipStore({{QStringLiteral("fiyatlistesi.csv"), csv}, {QStringLiteral("fiyatlistesi.pdf"), pdf}})});
     if (!file.ok())

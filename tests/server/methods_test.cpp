@@ -606,7 +606,7 @@ TEST_F(ServerMethodsTest, PicturesFilesAdvertsAndNewsTravelWhole)
         EXPECT_GT(fileSize, 0);
         EXPECT_TRUE(path.endsWith(name)) << name.toStdString();
     }
-    for (const char* ext : {".PDF", ".XLSX", ".JPG", ".DOCX", ".MDB", ".TXT"})
+    for (const char* ext : {".PDF", ".XLSX", ".JPG", ".DOCX", ".PPTX", ".MDB", ".TXT"})
         EXPECT_TRUE(extensions.count(QLatin1String(ext))) << ext;
 
     // Banner: an animated GIF of several frames.
