@@ -301,6 +301,14 @@ TEST_F(ServerHttpTest, ConcurrentClientsAddBasketLinesWithoutLosingAny)
                     ++failures;
                 if (client.EchoString(QStringLiteral("x")) != QStringLiteral("x"))
                     ++failures;
+                // Pictures and receipts are drawn on first request, on whichever thread serves it.
+                qint64 size = -1;
+                const auto picture = client.ResimVer5(100 + t * perClient + i, size);
+                if (!picture || picture->size() != size)
+                    ++failures;
+                const auto receipt = client.SAnalPosPdfVer(1 + (t + i) % 5, size);
+                if (!receipt || receipt->size() != size || !receipt->startsWith("%PDF-"))
+                    ++failures;
             }
         });
     for (auto& t : threads)
