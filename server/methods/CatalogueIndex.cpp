@@ -50,27 +50,49 @@ MemTable CatalogueIndex::search(const QStringList& tokens, int limit) const
 
 MemTable CatalogueIndex::copyRows(const std::vector<int>& rows) const
 {
+    // Column by column straight into the vectors: no per-cell conversion, texts stay UTF-8.
     MemTable out;
     out.setColumns(m_rows.columns());
-    out.reserveRows(int(rows.size()));
-    auto& source = const_cast<MemTable&>(m_rows); // read-only use of the column vectors
-    for (const int r : rows) {
-        const int o = out.appendRow();
-        for (int c = 0; c < m_rows.columnCount(); ++c) {
-            if (source.nullColumn(c)[size_t(r)])
-                continue;
-            switch (m_rows.columnType(c)) {
-            case FieldType::Int32:
-            case FieldType::Int64:
-            case FieldType::Boolean: out.setInt(o, c, source.intColumn(c)[size_t(r)]); break;
-            case FieldType::Double:
-            case FieldType::Currency:
-            case FieldType::DateTime: out.setDouble(o, c, source.doubleColumn(c)[size_t(r)]); break;
-            case FieldType::Text: out.setText(o, c, source.textColumn(c)[size_t(r)]); break;
-            case FieldType::Bytes: out.setBytes(o, c, source.bytesColumn(c)[size_t(r)]); break;
-            }
+    for (int c = 0; c < m_rows.columnCount(); ++c) {
+        std::vector<quint8>& nulls = out.nullColumn(c);
+        nulls.reserve(rows.size());
+        for (const int r : rows)
+            nulls.push_back(m_rows.nullColumn(c)[size_t(r)]);
+        switch (m_rows.columnType(c)) {
+        case FieldType::Int32:
+        case FieldType::Int64:
+        case FieldType::Boolean: {
+            std::vector<qint64>& to = out.intColumn(c);
+            to.reserve(rows.size());
+            for (const int r : rows)
+                to.push_back(m_rows.intColumn(c)[size_t(r)]);
+            break;
+        }
+        case FieldType::Double:
+        case FieldType::Currency:
+        case FieldType::DateTime: {
+            std::vector<double>& to = out.doubleColumn(c);
+            to.reserve(rows.size());
+            for (const int r : rows)
+                to.push_back(m_rows.doubleColumn(c)[size_t(r)]);
+            break;
+        }
+        case FieldType::Text: {
+            TextColumn& to = out.textColumn(c);
+            to.reserve(rows.size());
+            for (const int r : rows)
+                to.pushUtf8(m_rows.textColumn(c).utf8(size_t(r)));
+            break;
+        }
+        case FieldType::Bytes: {
+            std::vector<QByteArray>& to = out.bytesColumn(c);
+            for (const int r : rows)
+                to.push_back(m_rows.bytesColumn(c)[size_t(r)]);
+            break;
+        }
         }
     }
+    out.setRowCountUnchecked(int(rows.size()));
     out.first();
     return out;
 }

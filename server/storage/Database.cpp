@@ -18,6 +18,7 @@ namespace {
 struct ThreadConnections {
     struct Entry {
         QString name;
+        QSqlDatabase db; // kept here: looking a connection up by name takes a global lock
         QHash<QString, QSqlQuery*> statements;
     };
     QHash<quint64, Entry> byDatabase;
@@ -28,6 +29,7 @@ struct ThreadConnections {
         if (it == byDatabase.end())
             return;
         qDeleteAll(it->statements);
+        it->db = QSqlDatabase();
         const QString name = it->name;
         byDatabase.erase(it);
         QSqlDatabase::removeDatabase(name);
@@ -68,7 +70,7 @@ QSqlDatabase Database::connection()
     auto& connections = threadConnections();
     auto it = connections.byDatabase.find(m_id);
     if (it != connections.byDatabase.end())
-        return QSqlDatabase::database(it->name, false);
+        return it->db;
     const QString name = QStringLiteral("kestrova-%1-%2")
                              .arg(m_id)
                              .arg(reinterpret_cast<quintptr>(QThread::currentThreadId()));
@@ -81,7 +83,7 @@ QSqlDatabase Database::connection()
         pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         pragma.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
     }
-    connections.byDatabase.insert(m_id, {name, {}});
+    connections.byDatabase.insert(m_id, {name, db, {}});
     return db;
 }
 
