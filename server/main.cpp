@@ -111,12 +111,18 @@ int main(int argc, char** argv)
     const QCommandLineOption timeoutOption(QStringLiteral("idle-timeout"),
                                            QStringLiteral("Seconds a request may take to arrive whole."),
                                            QStringLiteral("seconds"), QStringLiteral("30"));
+    const QCommandLineOption searchLimitOption(QStringLiteral("search-limit"), QStringLiteral("Stock rows at most per search."),
+                                               QStringLiteral("rows"), QStringLiteral("250"));
+    const QCommandLineOption cacheOption(QStringLiteral("answer-cache"),
+                                         QStringLiteral("Seconds an identical catalogue call gets the stored answer (0 = off)."),
+                                         QStringLiteral("seconds"), QStringLiteral("30"));
     const QCommandLineOption machineOption(QStringLiteral("machine-id"), QStringLiteral("Machine identifier."),
                                            QStringLiteral("id"));
     const QCommandLineOption userOption(QStringLiteral("user"), QStringLiteral("User name (DEMO, TEMSILCI, …)."),
                                         QStringLiteral("name"));
     parser.addOptions({portOption, webPortOption, bindOption, dbOption, resetOption, sizeOption, versionOption,
-                       setupOption, threadsOption, bodyLimitOption, timeoutOption, machineOption, userOption});
+                       setupOption, threadsOption, bodyLimitOption, timeoutOption, searchLimitOption, cacheOption,
+                       machineOption, userOption});
     parser.process(app);
 
     const QStringList positional = parser.positionalArguments();
@@ -192,8 +198,9 @@ int main(int argc, char** argv)
     }
     ServerConfig config;
     config.clientVersion = store.setting(QStringLiteral("version"), QStringLiteral("24")).toInt();
+    config.searchLimit = std::max(1, parser.value(searchLimitOption).toInt());
     ServerMethods methods(db, config);
-    DataSnapHandler dataSnap(methods);
+    DataSnapHandler dataSnap(methods, std::max(0, parser.value(cacheOption).toInt()));
     WebHandler web(methods, parser.value(setupOption));
 
     HttpServerOptions options;
