@@ -72,7 +72,7 @@ private:
             return;
         const auto inputs = m_spec.inputs();
         const QString name = i < inputs.size() ? inputs[i]->name : QString::number(i + 1);
-        m_error = QStringLiteral("%1: '%2' parametresi %3 olmalı").arg(m_spec.name, name, QLatin1String(what));
+        m_error = QStringLiteral("%1: '%2' parametresi %3 olmalı").arg(m_spec.name, name, QString::fromUtf8(what));
     }
 
     const MethodSpec& m_spec;
