@@ -21,14 +21,15 @@ cmake --build "$build" -j "$jobs" --target kestrova kestrova-server kestrova-cal
 
 server="$build/server/kestrova-server"
 client="$build/app/kestrova"
-call="$build/remote/tool/kestrova-call"
+call="$build/remote/kestrova-call"
 data="${XDG_DATA_HOME:-$HOME/.local/share}/kestrova-demo"
 mkdir -p "$data"
 db="$data/demo.sqlite"
 port=9090
 webport=8080
 
-machine_id="$("$call" --machine-id)"
+machine_id="$("$server" whoami)"
+# Demo users (password 1234): DEMO is a dealer, TEMSILCI a sales representative.
 "$server" --db "$db" register --machine-id "$machine_id" --user "$user"
 
 "$server" --db "$db" --port "$port" --web-port "$webport" &
