@@ -63,10 +63,27 @@ QWidget* tabPage(const char* name)
 
 } // namespace
 
+namespace {
+std::vector<TForm1::Extension>& extensions()
+{
+    static std::vector<TForm1::Extension> list;
+    return list;
+}
+} // namespace
+
+void TForm1::addExtension(Extension extension) { extensions().push_back(std::move(extension)); }
+
+void TForm1::runExtensions(Stage stage)
+{
+    for (const Extension& extension : extensions())
+        extension(*this, stage);
+}
+
 TForm1::TForm1()
     : m_bagc(std::make_unique<ServerConnection>())
 {
     buildUi();
+    runExtensions(Stage::Built);
     FormCreate();
 }
 
@@ -271,11 +288,14 @@ void TForm1::FormCreate()
     }
 
     adaptToAccountKind();
+    runExtensions(Stage::SignedIn);
 
     // The start-up job: header labels, news line, banner, advert count, tab counters, in this order;
     // each step reports its own connection failure and the next one still runs.
     BaslikYaz();
     startupNews();
+    // The departments of the stock tab load beside it.
+    runExtensions(Stage::Started);
 }
 
 void TForm1::adaptToAccountKind()

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -29,6 +30,12 @@ class TForm1 final : public QMainWindow {
 public:
     static inline const QString kTitle = QStringLiteral("Kestrova Online Sipariş Programı");
     static inline const QString kWebSite = QStringLiteral("https://www.kestrova.com.tr");
+
+    // The screens of the tabs attach themselves here: called when the frame is built (before the
+    // login), after the login with the account kind known, and once the start-up loads have begun.
+    enum class Stage { Built, SignedIn, Started };
+    using Extension = std::function<void(TForm1& form, Stage stage)>;
+    static void addExtension(Extension extension);
 
     // Builds the window and runs the creation handler; a login that does not end in OK ends the
     // process. The window is not shown here: the caller shows it maximised.
@@ -105,6 +112,7 @@ protected:
 
 private:
     void buildUi();
+    void runExtensions(Stage stage);
     void FormCreate();
     void adaptToAccountKind();
     void BaslikYaz();

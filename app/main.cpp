@@ -2,7 +2,11 @@
 #include "app/TForm1.h"
 #include "app/Theme.h"
 
+#include "remote/ServerAddress.h"
+
 #include <QApplication>
+
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
@@ -10,6 +14,14 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("kestrova"));
     // The process ends through the exit notice, not by the last window closing.
     QApplication::setQuitOnLastWindowClosed(false);
+    // A mistyped --server or --web is reported before any window opens.
+    QStringList args = QApplication::arguments();
+    kestrova::ServerAddress address;
+    QString error;
+    if (!kestrova::resolveServerAddress(args, address, &error)) {
+        std::fprintf(stderr, "kestrova: %s\n", qPrintable(error));
+        return 2;
+    }
     kestrova::applyTheme(app);
 
     kestrova::TForm1 form;

@@ -28,6 +28,24 @@ namespace {
 QString serverProgram() { return QStringLiteral(KESTROVA_SERVER_PROGRAM); }
 
 QList<QProcess*> g_servers;
+QStringList g_folders; // created by this process (not by a death-test child)
+
+// Stops the servers and removes the folders when the test program ends.
+void cleanUpAtExit()
+{
+    static const bool registered = [] {
+        std::atexit([] {
+            for (QProcess* p : g_servers) {
+                p->terminate();
+                p->waitForFinished(5000);
+            }
+            for (const QString& folder : g_folders)
+                QDir(folder).removeRecursively();
+        });
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
 
 } // namespace
 
@@ -42,6 +60,8 @@ QString sharedFolder(const char* name)
         QDir(dir).removeRecursively();
         QDir().mkpath(dir);
         qputenv(key.constData(), dir.toUtf8());
+        g_folders.append(dir);
+        cleanUpAtExit();
     }
     return dir;
 }
@@ -129,17 +149,7 @@ bool ReferenceServer::start(const char* name, const QStringList& extraArgs)
         return false;
     }
     qputenv(key.constData(), QStringLiteral("%1|%2|%3").arg(port).arg(webPort).arg(database).toUtf8());
-    // The servers end with the test process.
-    static const bool cleanup = [] {
-        std::atexit([] {
-            for (QProcess* p : g_servers) {
-                p->terminate();
-                p->waitForFinished(5000);
-            }
-        });
-        return true;
-    }();
-    Q_UNUSED(cleanup);
+    cleanUpAtExit();
     ok = true;
     return true;
 }

@@ -20,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
+#include <QMenu>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
@@ -481,6 +483,22 @@ TEST_F(Flow, PasswordChangeRequestStartsFromTheAccountCard)
     });
     form->N4Click();
     EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(Flow, GeneralMenu)
+{
+    auto form = openMainWindow("DEMO");
+    const QList<QAction*> items = form->Genelmenu->actions();
+    QStringList captions;
+    for (QAction* a : items)
+        captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Mail Gönder"), QStringLiteral("-"),
+                                     QStringLiteral("Şifre Değiştirme İsteği"), QStringLiteral("-"), TForm1::kWebSite,
+                                     QStringLiteral("-"), QStringLiteral("Çıkış")}));
+    form->araedit->setText(QStringLiteral("FILTRE"));
+    form->websiteitemClick();
+    EXPECT_EQ(shell->lines(), QStringList{TForm1::kWebSite});
+    EXPECT_EQ(form->araedit->selectedText(), QStringLiteral("FILTRE"));
 }
 
 } // namespace
