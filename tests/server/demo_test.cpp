@@ -44,30 +44,39 @@ TEST(ServerDemoData, HoldsEveryKindOfThingTheScreensShow)
     QString error;
     ASSERT_TRUE(generateDemoData(db, DemoOptions{3000, 24}, &error)) << error.toStdString();
     EXPECT_TRUE(hasDemoData(db));
-    EXPECT_GE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM departmanlar")), 20);
-    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM stoklar")), 3000);
-    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(DISTINCT durum) FROM stoklar")), 6);
-    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(DISTINCT kdv) FROM stoklar WHERE kdv IN (8, 18)")), 2);
-    EXPECT_GT(scalar(db, QStringLiteral("SELECT COUNT(*) FROM stoklar WHERE yeni = 1")), 0);
-    EXPECT_GT(scalar(db, QStringLiteral("SELECT COUNT(*) FROM stoklar WHERE kampanyali = 1 AND kampfiyat < listefiyat")), 0);
-    const int pictures = scalar(db, QStringLiteral("SELECT COUNT(*) FROM stoklar WHERE resim = 1"));
-    EXPECT_GT(pictures, 3000 / 2);
-    EXPECT_LT(pictures, 3000);
-    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(DISTINCT musteritipi) FROM kullanicilar")), 5);
-    EXPECT_GE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM cariler")), 20);
-    EXPECT_GT(scalar(db, QStringLiteral("SELECT COUNT(*) FROM sepet")), 0);
-    EXPECT_GT(scalar(db, QStringLiteral("SELECT COUNT(*) FROM siparissatirlari WHERE kalan > 0")), 0);
-    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(DISTINCT durum) FROM siparisler")), 6);
-    EXPECT_GT(scalar(db, QStringLiteral("SELECT COUNT(*) FROM hareketler WHERE turadi = 'Tediye'")), 0);
-    EXPECT_GT(scalar(db, QStringLiteral("SELECT COUNT(*) FROM sanalpos")), 0);
-    // Two years of history.
-    EXPECT_GE(scalar(db, QStringLiteral("SELECT CAST(MAX(tarih) - MIN(tarih) AS INTEGER) FROM hareketler")), 700);
-    EXPECT_GE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM dosyalar")), 7);
-    EXPECT_GE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM ekranlar WHERE tur = 0")), 3);
-    EXPECT_GE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM kargofirmalari WHERE uyari <> ''")), 1);
-    // Every stock item has its folded search text: code, OEM numbers, description in upper case.
-    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM stoklar WHERE aranan LIKE '%' || barkod || '%'"
-                                        " AND aranan LIKE '%' || UPPER(oem1) || '%' AND aranan NOT GLOB '*[a-z]*'")), 3000);
+    struct Count {
+        const char* sql;
+        int least;
+        int most;
+    };
+    const std::vector<Count> counts = {
+        {"SELECT COUNT(*) FROM departmanlar", 20, 100},
+        {"SELECT COUNT(*) FROM stoklar", 3000, 3000},
+        {"SELECT COUNT(DISTINCT durum) FROM stoklar", 6, 6},                     // all six stock statuses
+        {"SELECT COUNT(DISTINCT kdv) FROM stoklar WHERE kdv IN (8, 18)", 2, 2},
+        {"SELECT COUNT(*) FROM stoklar WHERE yeni = 1", 1, 3000},
+        {"SELECT COUNT(*) FROM stoklar WHERE kampanyali = 1 AND kampfiyat < listefiyat", 1, 3000},
+        {"SELECT COUNT(*) FROM stoklar WHERE resim = 1", 1501, 2999},            // a good share has a picture
+        {"SELECT COUNT(DISTINCT musteritipi) FROM kullanicilar", 5, 5},
+        {"SELECT COUNT(*) FROM cariler", 20, 1000},
+        {"SELECT COUNT(*) FROM sepet", 1, 1000},
+        {"SELECT COUNT(*) FROM siparissatirlari WHERE kalan > 0", 1, 100000},
+        {"SELECT COUNT(DISTINCT durum) FROM siparisler", 6, 6},
+        {"SELECT COUNT(*) FROM hareketler WHERE turadi = 'Tediye'", 1, 100000},
+        {"SELECT COUNT(*) FROM sanalpos", 1, 100000},
+        {"SELECT CAST(MAX(tarih) - MIN(tarih) AS INTEGER) FROM hareketler", 700, 800}, // two years
+        {"SELECT COUNT(*) FROM dosyalar", 7, 100},
+        {"SELECT COUNT(*) FROM ekranlar WHERE tur = 0", 3, 100},
+        {"SELECT COUNT(*) FROM kargofirmalari WHERE uyari <> ''", 1, 100},
+        // Every stock item has its folded search text: code, OEM numbers, description in upper case.
+        {"SELECT COUNT(*) FROM stoklar WHERE aranan LIKE '%' || barkod || '%' AND aranan LIKE '%' || UPPER(oem1) || '%'"
+         " AND aranan NOT GLOB '*[a-z]*'", 3000, 3000},
+    };
+    for (const Count& c : counts) {
+        const int n = scalar(db, QString::fromUtf8(c.sql));
+        EXPECT_GE(n, c.least) << c.sql;
+        EXPECT_LE(n, c.most) << c.sql;
+    }
 }
 
 TEST(ServerDemoData, SameSeedSameData)
