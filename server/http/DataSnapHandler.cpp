@@ -155,6 +155,12 @@ HttpResponse DataSnapHandler::handle(const HttpRequest& request)
     if (!spec || !m_methods.provides(spec->name))
         return errorResponse(500, QStringLiteral("Metot bulunamadı: ") + name);
 
+    // Request filters (query parameters such as "ss.r=1,5" or "t.r=…") are not applied by this server.
+    for (const QByteArray& pair : query.split('&')) {
+        const QByteArray key = pair.left(pair.indexOf('='));
+        if (key.contains('.'))
+            return errorResponse(409, QStringLiteral("İstek süzgeci uygulanamıyor: ") + QString::fromUtf8(key));
+    }
     QStringList pathInputs;
     for (qsizetype i = 4; i < segments.size(); ++i)
         pathInputs.append(wire::decodePathSegment(segments[i]));

@@ -180,6 +180,7 @@ TEST_F(ServerHttpTest, FailuresAnswerAsADataSnapServerDoes)
         {"POST", kBase + "%22CariEkstreVer2%22", "{\"_parameters\":[1001,\"x\",1]}", 500},
         {"POST", kBase + "%22EchoString%22", "\xff\xfe\x00", 500},
         {"GET", kBase + "SepetVer/99999999999", {}, 500},
+        {"GET", kBase + "DepartmanlariGetir?t.r=1,5", {}, 409},                        // a request filter
     };
     for (const Case& c : cases) {
         const Reply r = send(port(), c.method, c.target, c.body);
