@@ -59,6 +59,8 @@ public:
         req.set(http::field::host, "127.0.0.1");
         req.set(http::field::content_type, "application/json");
         req.keep_alive(true);
+        if (!m_session.empty())
+            req.set(http::field::pragma, "dssession=" + m_session); // as the real client does
         req.body() = call.body;
         req.prepare_payload();
         beast::error_code ec;
@@ -70,11 +72,18 @@ public:
         if (ec)
             return -1;
         bytes = res.body().size();
+        const auto pragma = res[http::field::pragma];
+        const auto start = pragma.find("dssession=");
+        if (start != beast::string_view::npos) {
+            const auto value = pragma.substr(start + 10);
+            m_session = std::string(value.substr(0, value.find(',')));
+        }
         return res.result_int();
     }
 
 private:
     net::io_context m_io;
+    std::string m_session;
     beast::tcp_stream m_stream;
     beast::flat_buffer m_buffer;
 };
@@ -243,7 +252,7 @@ int main(int argc, char** argv)
     }
     std::printf("kestrova-server load benchmark: %d stock items (generated in %.1f s), %d keep-alive clients, "
                 "%d server threads, %.1f s per scenario\n",
-                20000, genSeconds, clients, options.threads, seconds);
+                DemoOptions{}.stockCount, genSeconds, clients, options.threads, seconds);
 
     const Figures echo = runScenario(server.port(), clients, seconds, [&](int) {
         return std::vector<Call>{{base + "EchoString%22", params("\"kestrova\"")}};

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QSet>
 
 #include <chrono>
@@ -74,12 +75,61 @@ struct DataSnapHandler::Cache {
     }
 };
 
-DataSnapHandler::DataSnapHandler(ServerMethods& methods, int cacheSeconds) : m_methods(methods)
+struct DataSnapHandler::Sessions {
+    using Clock = std::chrono::steady_clock;
+    static constexpr int kCapacity = 100000;
+
+    std::chrono::minutes lifetime{20};
+    std::mutex mutex;
+    QHash<QByteArray, Clock::time_point> lastUse;
+
+    // The id a request names in its Pragma header, empty when none.
+    static QByteArray named(const HttpRequest& request)
+    {
+        for (const QByteArray& item : request.header("pragma").split(',')) {
+            const QByteArray trimmed = item.trimmed();
+            if (trimmed.toLower().startsWith("dssession="))
+                return trimmed.mid(10);
+        }
+        return {};
+    }
+    // True when the session is known and still alive (and marks it used).
+    bool touch(const QByteArray& id)
+    {
+        std::lock_guard lock(mutex);
+        const auto it = lastUse.find(id);
+        if (it == lastUse.end())
+            return false;
+        if (Clock::now() - *it > lifetime) {
+            lastUse.erase(it);
+            return false;
+        }
+        *it = Clock::now();
+        return true;
+    }
+    QByteArray open()
+    {
+        const QByteArray id = QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0');
+        std::lock_guard lock(mutex);
+        if (lastUse.size() >= kCapacity) {
+            const auto now = Clock::now();
+            lastUse.removeIf([&](const auto& entry) { return now - entry.value() > lifetime; });
+            if (lastUse.size() >= kCapacity)
+                lastUse.clear(); // their clients get SessionExpired once and start again
+        }
+        lastUse.insert(id, Clock::now());
+        return id;
+    }
+};
+
+DataSnapHandler::DataSnapHandler(ServerMethods& methods, int cacheSeconds, int sessionMinutes)
+    : m_methods(methods), m_sessions(std::make_unique<Sessions>())
 {
     if (cacheSeconds > 0) {
         m_cache = std::make_unique<Cache>();
         m_cache->lifetime = std::chrono::seconds(cacheSeconds);
     }
+    m_sessions->lifetime = std::chrono::minutes(std::max(1, sessionMinutes));
 }
 
 DataSnapHandler::~DataSnapHandler() = default;
@@ -111,6 +161,24 @@ QString queryValue(const QByteArray& query, const QByteArray& name)
 }
 
 HttpResponse DataSnapHandler::handle(const HttpRequest& request)
+{
+    QByteArray session = Sessions::named(request);
+    if (!session.isEmpty() && !m_sessions->touch(session)) {
+        HttpResponse expired;
+        expired.status = 403;
+        expired.contentType = "application/json; charset=utf-8";
+        expired.body = "{\"SessionExpired\":\"Oturum sona erdi\"}";
+        return expired;
+    }
+    if (session.isEmpty())
+        session = m_sessions->open();
+    HttpResponse response = dispatch(request);
+    const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(m_sessions->lifetime).count();
+    response.headers.append(qMakePair(QByteArray("Pragma"), "dssession=" + session + ",dssessionexpires=" + QByteArray::number(ms)));
+    return response;
+}
+
+HttpResponse DataSnapHandler::dispatch(const HttpRequest& request)
 {
     QList<QByteArray> segments;
     QByteArray query;

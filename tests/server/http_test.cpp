@@ -156,6 +156,52 @@ TEST_F(ServerHttpTest, PathAndBodyFormsQuotedAndPlainGiveTheSameAnswer)
     }
 }
 
+TEST_F(ServerHttpTest, SessionsAreGivenKeptAndExpiredAsADataSnapServerDoes)
+{
+    auto pragmaOf = [](const Reply& r) {
+        for (const QByteArray& line : r.headers.split('\n'))
+            if (line.toLower().startsWith("pragma:"))
+                return line.mid(7).trimmed();
+        return QByteArray();
+    };
+    auto sendWith = [&](const QByteArray& pragma) {
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), port());
+        Reply reply;
+        if (!socket.waitForConnected(5000))
+            return reply;
+        socket.write("GET " + kBase + "EchoString/x HTTP/1.1\r\nHost: h\r\nPragma: " + pragma + "\r\n\r\n");
+        readReply(socket, reply);
+        return reply;
+    };
+    const Reply first = send(port(), "GET", kBase + "EchoString/x");
+    const QByteArray given = pragmaOf(first);
+    ASSERT_TRUE(given.startsWith("dssession=")) << first.headers.constData();
+    EXPECT_TRUE(given.contains(",dssessionexpires=1200000"));
+    const QByteArray id = given.mid(10, given.indexOf(',') - 10);
+    const Reply again = sendWith("dssession=" + id);
+    EXPECT_EQ(again.status, 200);
+    EXPECT_EQ(pragmaOf(again), given);
+    const Reply stale = sendWith("dssession=0123456789abcdef");
+    EXPECT_EQ(stale.status, 403);
+    EXPECT_EQ(stale.body, QByteArray("{\"SessionExpired\":\"Oturum sona erdi\"}"));
+
+    // The real client, holding a session of another server (as after a restart), starts a new one.
+    auto connection = s_server->connect();
+    TServerMethods1Client client(*connection);
+    ASSERT_EQ(client.EchoString(QStringLiteral("a")), QStringLiteral("a"));
+    ASSERT_FALSE(connection->sessionId().isEmpty());
+    ReferenceServer other;
+    ASSERT_TRUE(other.ok);
+    connection->close();
+    connection->setPort(other.rest.port());
+    ASSERT_TRUE(connection->open());
+    const QString before = connection->sessionId();
+    ASSERT_FALSE(before.isEmpty()); // still holds the first server's session
+    EXPECT_EQ(client.EchoString(QStringLiteral("b")), QStringLiteral("b")) << client.lastError().toStdString();
+    EXPECT_NE(connection->sessionId(), before);
+}
+
 TEST_F(ServerHttpTest, FailuresAnswerAsADataSnapServerDoes)
 {
     struct Case {
