@@ -15,7 +15,8 @@ inline double round2(double value)
     return std::round(value * 100.0 + (value >= 0 ? 1e-7 : -1e-7)) / 100.0;
 }
 
-struct LineAmounts {
+struct LineAmounts
+{
     double tutar = 0;         // quantity × unit price
     double indirimTutar = 0;  // discount of the line
     double netBirimFiyat = 0; // unit price after discount

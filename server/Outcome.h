@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <optional>
 #include <utility>
 
@@ -9,7 +8,8 @@ namespace kestrova::server {
 
 // A value or the reason there is none. The server's methods answer with these; the HTTP layer
 // turns an error into the DataSnap error body.
-template <class T> class Outcome {
+template <class T> class Outcome
+{
 public:
     Outcome(T value) : m_value(std::move(value)) {}
     static Outcome failure(QString error)
@@ -31,6 +31,8 @@ private:
     QString m_error;
 };
 
-struct Done {};
+struct Done
+{
+};
 
 } // namespace kestrova::server

@@ -17,7 +17,6 @@
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTextStream>
-
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -76,53 +75,65 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("kestrova-server"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Kestrova reference application server.\n\n"
-        "Commands:\n"
-        "  (none) / serve                         serve TServerMethods1 and the web pages\n"
-        "  register --machine-id ID --user NAME   let computer ID sign in as user NAME\n"
-        "  list                                   list the registered computers\n"
-        "  remove --machine-id ID                 forget computer ID\n"
-        "  whoami                                 print this computer's machine identifier\n\n"
-        "Demo users (password 1234): DEMO (dealer, kind 0), BAYI3 (kind 3), BAYI4 (kind 4),\n"
-        "TEMSILCI (representative, kind 1), MUDUR (manager, kind 2), PASIF (inactive)."));
+    parser.setApplicationDescription(
+        QStringLiteral("Kestrova reference application server.\n\n"
+                       "Commands:\n"
+                       "  (none) / serve                         serve TServerMethods1 and the web pages\n"
+                       "  register --machine-id ID --user NAME   let computer ID sign in as user NAME\n"
+                       "  list                                   list the registered computers\n"
+                       "  remove --machine-id ID                 forget computer ID\n"
+                       "  whoami                                 print this computer's machine identifier\n\n"
+                       "Demo users (password 1234): DEMO (dealer, kind 0), BAYI3 (kind 3), BAYI4 (kind 4),\n"
+                       "TEMSILCI (representative, kind 1), MUDUR (manager, kind 2), PASIF (inactive)."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("serve, register, list, remove or whoami"));
-    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("DataSnap REST port (0 = any free port)."),
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("serve, register, list, remove or whoami"));
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("DataSnap REST port (0 = any free port)."),
                                         QStringLiteral("port"), QStringLiteral("9090"));
-    const QCommandLineOption webPortOption(QStringLiteral("web-port"), QStringLiteral("Plain web port (0 = any free port)."),
+    const QCommandLineOption webPortOption(QStringLiteral("web-port"),
+                                           QStringLiteral("Plain web port (0 = any free port)."),
                                            QStringLiteral("port"), QStringLiteral("8080"));
     const QCommandLineOption bindOption(QStringLiteral("bind"), QStringLiteral("Address to listen on."),
                                         QStringLiteral("address"), QStringLiteral("0.0.0.0"));
-    const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("SQLite database file (created with demo data)."),
+    const QCommandLineOption dbOption(QStringLiteral("db"),
+                                      QStringLiteral("SQLite database file (created with demo data)."),
                                       QStringLiteral("file"), defaultDatabase());
-    const QCommandLineOption resetOption(QStringLiteral("reset"), QStringLiteral("Delete the database and start over."));
-    const QCommandLineOption sizeOption(QStringLiteral("demo-size"), QStringLiteral("full (20,000 stock items) or small (2,000)."),
+    const QCommandLineOption resetOption(QStringLiteral("reset"),
+                                         QStringLiteral("Delete the database and start over."));
+    const QCommandLineOption sizeOption(QStringLiteral("demo-size"),
+                                        QStringLiteral("full (20,000 stock items) or small (2,000)."),
                                         QStringLiteral("size"), QStringLiteral("full"));
-    const QCommandLineOption versionOption(QStringLiteral("client-version"),
-                                           QStringLiteral("Publish this client version (stored in the database; default 24)."),
-                                           QStringLiteral("n"));
+    const QCommandLineOption versionOption(
+        QStringLiteral("client-version"),
+        QStringLiteral("Publish this client version (stored in the database; default 24)."),
+        QStringLiteral("n"));
     const QCommandLineOption setupOption(QStringLiteral("setup-file"),
-                                         QStringLiteral("File served as /exe/KestrovaSetup.exe."), QStringLiteral("file"));
-    const QCommandLineOption threadsOption(QStringLiteral("threads"), QStringLiteral("Request threads per port."),
-                                           QStringLiteral("n"), QStringLiteral("8"));
-    const QCommandLineOption bodyLimitOption(QStringLiteral("max-body"), QStringLiteral("Largest request body in bytes."),
+                                         QStringLiteral("File served as /exe/KestrovaSetup.exe."),
+                                         QStringLiteral("file"));
+    const QCommandLineOption threadsOption(QStringLiteral("threads"),
+                                           QStringLiteral("Request threads per port."), QStringLiteral("n"),
+                                           QStringLiteral("8"));
+    const QCommandLineOption bodyLimitOption(QStringLiteral("max-body"),
+                                             QStringLiteral("Largest request body in bytes."),
                                              QStringLiteral("bytes"), QString::number(4 * 1024 * 1024));
     const QCommandLineOption timeoutOption(QStringLiteral("idle-timeout"),
                                            QStringLiteral("Seconds a request may take to arrive whole."),
                                            QStringLiteral("seconds"), QStringLiteral("30"));
-    const QCommandLineOption searchLimitOption(QStringLiteral("search-limit"), QStringLiteral("Stock rows at most per search."),
+    const QCommandLineOption searchLimitOption(QStringLiteral("search-limit"),
+                                               QStringLiteral("Stock rows at most per search."),
                                                QStringLiteral("rows"), QStringLiteral("250"));
-    const QCommandLineOption cacheOption(QStringLiteral("answer-cache"),
-                                         QStringLiteral("Seconds an identical catalogue call gets the stored answer (0 = off)."),
-                                         QStringLiteral("seconds"), QStringLiteral("30"));
-    const QCommandLineOption machineOption(QStringLiteral("machine-id"), QStringLiteral("Machine identifier."),
-                                           QStringLiteral("id"));
-    const QCommandLineOption userOption(QStringLiteral("user"), QStringLiteral("User name (DEMO, TEMSILCI, …)."),
-                                        QStringLiteral("name"));
-    parser.addOptions({portOption, webPortOption, bindOption, dbOption, resetOption, sizeOption, versionOption,
-                       setupOption, threadsOption, bodyLimitOption, timeoutOption, searchLimitOption, cacheOption,
-                       machineOption, userOption});
+    const QCommandLineOption cacheOption(
+        QStringLiteral("answer-cache"),
+        QStringLiteral("Seconds an identical catalogue call gets the stored answer (0 = off)."),
+        QStringLiteral("seconds"), QStringLiteral("30"));
+    const QCommandLineOption machineOption(QStringLiteral("machine-id"),
+                                           QStringLiteral("Machine identifier."), QStringLiteral("id"));
+    const QCommandLineOption userOption(
+        QStringLiteral("user"), QStringLiteral("User name (DEMO, TEMSILCI, …)."), QStringLiteral("name"));
+    parser.addOptions({portOption, webPortOption, bindOption, dbOption, resetOption, sizeOption,
+                       versionOption, setupOption, threadsOption, bodyLimitOption, timeoutOption,
+                       searchLimitOption, cacheOption, machineOption, userOption});
     parser.process(app);
 
     const QStringList positional = parser.positionalArguments();
@@ -131,7 +142,8 @@ int main(int argc, char** argv)
         out(GetMachineId());
         return 0;
     }
-    if (!QStringList{QStringLiteral("serve"), QStringLiteral("register"), QStringLiteral("list"), QStringLiteral("remove")}
+    if (!QStringList{QStringLiteral("serve"), QStringLiteral("register"), QStringLiteral("list"),
+                     QStringLiteral("remove")}
              .contains(command))
         return failWith(QStringLiteral("bilinmeyen komut: ") + command);
 
@@ -160,12 +172,15 @@ int main(int argc, char** argv)
     Store store(db);
 
     if (command == QLatin1String("register")) {
-        if (!parser.isSet(machineOption) || parser.value(machineOption).trimmed().isEmpty() || !parser.isSet(userOption))
+        if (!parser.isSet(machineOption) || parser.value(machineOption).trimmed().isEmpty() ||
+            !parser.isSet(userOption))
             return failWith(QStringLiteral("register için --machine-id ve --user gerekli"));
-        const auto done = store.registerMachine(parser.value(machineOption).trimmed(), parser.value(userOption).trimmed());
+        const auto done =
+            store.registerMachine(parser.value(machineOption).trimmed(), parser.value(userOption).trimmed());
         if (!done)
             return failWith(done.error());
-        out(QStringLiteral("%1 -> %2 kaydedildi").arg(parser.value(machineOption).trimmed(), parser.value(userOption).trimmed()));
+        out(QStringLiteral("%1 -> %2 kaydedildi")
+                .arg(parser.value(machineOption).trimmed(), parser.value(userOption).trimmed()));
         return 0;
     }
     if (command == QLatin1String("remove")) {
@@ -211,16 +226,19 @@ int main(int argc, char** argv)
     HttpServer restServer;
     HttpServer webServer;
     options.port = quint16(parser.value(portOption).toUInt());
-    if (!restServer.start(options, [&dataSnap](const HttpRequest& r) { return dataSnap.handle(r); }, &error))
+    if (!restServer.start(
+            options, [&dataSnap](const HttpRequest& r) { return dataSnap.handle(r); }, &error))
         return failWith(error);
     HttpServerOptions webOptions = options;
     webOptions.threads = 2;
     webOptions.port = quint16(parser.value(webPortOption).toUInt());
-    if (!webServer.start(webOptions, [&web](const HttpRequest& r) { return web.handle(r); }, &error))
+    if (!webServer.start(
+            webOptions, [&web](const HttpRequest& r) { return web.handle(r); }, &error))
         return failWith(error);
     out(QStringLiteral("datasnap-port: %1").arg(restServer.port()));
     out(QStringLiteral("web-port: %1").arg(webServer.port()));
-    out(QStringLiteral("Kestrova sunucusu hazır: http://%1:%2/datasnap/rest/TServerMethods1/ (istemci sürümü %3)")
+    out(QStringLiteral(
+            "Kestrova sunucusu hazır: http://%1:%2/datasnap/rest/TServerMethods1/ (istemci sürümü %3)")
             .arg(options.address == QLatin1String("0.0.0.0") ? QStringLiteral("127.0.0.1") : options.address)
             .arg(restServer.port())
             .arg(config.clientVersion));

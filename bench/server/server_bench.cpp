@@ -11,19 +11,17 @@
 #include "server/methods/ServerMethods.h"
 #include "server/storage/DemoData.h"
 
+#include <QCommandLineParser>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-
-#include <QCommandLineParser>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QGuiApplication>
-#include <QTemporaryDir>
-
-#include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -38,13 +36,15 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-struct Call {
+struct Call
+{
     std::string target;
     std::string body;
 };
 
 // One keep-alive connection that sends prepared requests and reads whole answers.
-class Client {
+class Client
+{
 public:
     explicit Client(quint16 port) : m_stream(m_io)
     {
@@ -88,7 +88,8 @@ private:
     beast::flat_buffer m_buffer;
 };
 
-struct Figures {
+struct Figures
+{
     double perSecond = 0;
     double p50 = 0;
     double p99 = 0;
@@ -181,10 +182,15 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption clientsOption(QStringLiteral("clients"), QStringLiteral("Keep-alive clients."), QStringLiteral("n"), QStringLiteral("50"));
-    const QCommandLineOption secondsOption(QStringLiteral("seconds"), QStringLiteral("Seconds per scenario."), QStringLiteral("s"), QStringLiteral("3"));
-    const QCommandLineOption threadsOption(QStringLiteral("threads"), QStringLiteral("Server request threads."), QStringLiteral("n"), QStringLiteral("8"));
-    const QCommandLineOption searchOption(QStringLiteral("search"), QStringLiteral("Search text."), QStringLiteral("text"), QStringLiteral("FAR"));
+    const QCommandLineOption clientsOption(QStringLiteral("clients"), QStringLiteral("Keep-alive clients."),
+                                           QStringLiteral("n"), QStringLiteral("50"));
+    const QCommandLineOption secondsOption(QStringLiteral("seconds"), QStringLiteral("Seconds per scenario."),
+                                           QStringLiteral("s"), QStringLiteral("3"));
+    const QCommandLineOption threadsOption(QStringLiteral("threads"),
+                                           QStringLiteral("Server request threads."), QStringLiteral("n"),
+                                           QStringLiteral("8"));
+    const QCommandLineOption searchOption(QStringLiteral("search"), QStringLiteral("Search text."),
+                                          QStringLiteral("text"), QStringLiteral("FAR"));
     parser.addOptions({clientsOption, secondsOption, threadsOption, searchOption});
     parser.process(app);
     const int clients = std::max(1, parser.value(clientsOption).toInt());
@@ -210,8 +216,11 @@ int main(int argc, char** argv)
     HttpServerOptions options;
     options.address = QStringLiteral("127.0.0.1");
     options.threads = std::max(1, parser.value(threadsOption).toInt());
-    if (!server.start(options, [&handler](const HttpRequest& r) { return handler.handle(r); }, &error) ||
-        !uncachedServer.start(options, [&uncachedHandler](const HttpRequest& r) { return uncachedHandler.handle(r); }, &error)) {
+    if (!server.start(
+            options, [&handler](const HttpRequest& r) { return handler.handle(r); }, &error) ||
+        !uncachedServer.start(
+            options, [&uncachedHandler](const HttpRequest& r) { return uncachedHandler.handle(r); },
+            &error)) {
         std::fprintf(stderr, "server: %s\n", qPrintable(error));
         return 1;
     }
@@ -220,7 +229,8 @@ int main(int argc, char** argv)
     auto session = [&](const QString& machine, int carino) {
         auto out = methods.call(QStringLiteral("BuyukGetir"), {machine});
         std::optional<TSonucBilgisi> record;
-        json::recordFromJson(QJsonDocument::fromJson(std::get<wire::JsonText>(out.value()[0]).text).object(), record);
+        json::recordFromJson(QJsonDocument::fromJson(std::get<wire::JsonText>(out.value()[0]).text).object(),
+                             record);
         record->setBILGISAYARID(machine);
         if (carino)
             record->setCARINO(carino);
@@ -234,7 +244,9 @@ int main(int argc, char** argv)
         // Where one search's time goes, single-threaded.
         const MethodSpec* spec = findMethod(u"StokAraDulvane");
         std::vector<wire::Value> inputs;
-        wire::decodeRequest(*spec, {}, QByteArray("{\"_parameters\":[\"") + searchText.toUtf8() + "\"," + dealer + "]}", inputs);
+        wire::decodeRequest(*spec, {},
+                            QByteArray("{\"_parameters\":[\"") + searchText.toUtf8() + "\"," + dealer + "]}",
+                            inputs);
         const int rounds = 50;
         auto t0 = Clock::now();
         Outcome<Outputs> out = methods.call(*spec, inputs);
@@ -250,9 +262,10 @@ int main(int argc, char** argv)
                     std::chrono::duration<double, std::milli>(t2 - t1).count() / rounds,
                     std::get<MemTable>(out.value()[0]).rowCount());
     }
-    std::printf("kestrova-server load benchmark: %d stock items (generated in %.1f s), %d keep-alive clients, "
-                "%d server threads, %.1f s per scenario\n",
-                DemoOptions{}.stockCount, genSeconds, clients, options.threads, seconds);
+    std::printf(
+        "kestrova-server load benchmark: %d stock items (generated in %.1f s), %d keep-alive clients, "
+        "%d server threads, %.1f s per scenario\n",
+        DemoOptions{}.stockCount, genSeconds, clients, options.threads, seconds);
 
     const Figures echo = runScenario(server.port(), clients, seconds, [&](int) {
         return std::vector<Call>{{base + "EchoString%22", params("\"kestrova\"")}};
@@ -266,13 +279,15 @@ int main(int argc, char** argv)
     print(qPrintable(QStringLiteral("StokAraDulvane \"%1\" (answer cache)").arg(searchText)), search, "req");
     // Every client searches its own rotating 3-letter texts on a server without the answer cache:
     // each search runs the index, the pricing and the encoding.
-    const QStringList texts = {QStringLiteral("FAR"), QStringLiteral("FRE"), QStringLiteral("AMO"), QStringLiteral("BUJ"),
-                               QStringLiteral("RAD"), QStringLiteral("FIL"), QStringLiteral("POM"), QStringLiteral("KAY"),
-                               QStringLiteral("CON"), QStringLiteral("ROT"), QStringLiteral("AKU"), QStringLiteral("DEB")};
+    const QStringList texts = {QStringLiteral("FAR"), QStringLiteral("FRE"), QStringLiteral("AMO"),
+                               QStringLiteral("BUJ"), QStringLiteral("RAD"), QStringLiteral("FIL"),
+                               QStringLiteral("POM"), QStringLiteral("KAY"), QStringLiteral("CON"),
+                               QStringLiteral("ROT"), QStringLiteral("AKU"), QStringLiteral("DEB")};
     const Figures searchNoCache = runScenario(uncachedServer.port(), clients, seconds, [&](int c) {
         std::vector<Call> calls;
         for (int i = 0; i < 4; ++i)
-            calls.push_back({base + "StokAraDulvane%22", params("\"" + texts[(c + i) % texts.size()].toUtf8() + "\"," + dealer)});
+            calls.push_back({base + "StokAraDulvane%22",
+                             params("\"" + texts[(c + i) % texts.size()].toUtf8() + "\"," + dealer)});
         return calls;
     });
     Figures perSearch = searchNoCache; // a cycle is four searches
@@ -285,8 +300,8 @@ int main(int argc, char** argv)
         [&](int c) {
             const int carino = 1001 + c % 40;
             const QByteArray manager = session(QStringLiteral("BENCH-MANAGER"), carino);
-            const QByteArray add = manager + "," + QByteArray::number(carino) + "," + QByteArray::number(1 + c * 37 % 20000) +
-                                   ",\"\",\"\",2,18,125.5,10,5,0";
+            const QByteArray add = manager + "," + QByteArray::number(carino) + "," +
+                                   QByteArray::number(1 + c * 37 % 20000) + ",\"\",\"\",2,18,125.5,10,5,0";
             return std::vector<Call>{{base + "SepetEkle%22", params(add)},
                                      {base + "SepetVer%22", params(QByteArray::number(carino))}};
         },
@@ -299,7 +314,8 @@ int main(int argc, char** argv)
     auto ratios = [&](const char* name, const Figures& f) {
         const double throughputRatio = echo.perSecond > 0 ? f.perSecond / echo.perSecond : 0;
         const double tailRatio = f.p50 > 0 ? f.p99 / f.p50 : 0;
-        std::printf("%-14s search/EchoString throughput = %.3f (target >= 0.25: %s)   p99/p50 = %.2f (target <= 10: %s)\n",
+        std::printf("%-14s search/EchoString throughput = %.3f (target >= 0.25: %s)   p99/p50 = %.2f (target "
+                    "<= 10: %s)\n",
                     name, throughputRatio, throughputRatio >= 0.25 ? "met" : "NOT met", tailRatio,
                     tailRatio <= 10 ? "met" : "NOT met");
     };

@@ -7,7 +7,6 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSet>
-
 #include <chrono>
 #include <mutex>
 
@@ -43,9 +42,11 @@ HttpResponse errorResponse(int status, const QString& message)
 
 } // namespace
 
-struct DataSnapHandler::Cache {
+struct DataSnapHandler::Cache
+{
     using Clock = std::chrono::steady_clock;
-    struct Entry {
+    struct Entry
+    {
         HttpResponse response;
         Clock::time_point stored;
     };
@@ -75,7 +76,8 @@ struct DataSnapHandler::Cache {
     }
 };
 
-struct DataSnapHandler::Sessions {
+struct DataSnapHandler::Sessions
+{
     using Clock = std::chrono::steady_clock;
     static constexpr int kCapacity = 100000;
 
@@ -109,7 +111,8 @@ struct DataSnapHandler::Sessions {
     }
     QByteArray open()
     {
-        const QByteArray id = QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0');
+        const QByteArray id =
+            QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0');
         std::lock_guard lock(mutex);
         if (lastUse.size() >= kCapacity) {
             const auto now = Clock::now();
@@ -174,7 +177,8 @@ HttpResponse DataSnapHandler::handle(const HttpRequest& request)
         session = m_sessions->open();
     HttpResponse response = dispatch(request);
     const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(m_sessions->lifetime).count();
-    response.headers.append(qMakePair(QByteArray("Pragma"), "dssession=" + session + ",dssessionexpires=" + QByteArray::number(ms)));
+    response.headers.append(qMakePair(
+        QByteArray("Pragma"), "dssession=" + session + ",dssessionexpires=" + QByteArray::number(ms)));
     return response;
 }
 
@@ -213,10 +217,13 @@ HttpResponse DataSnapHandler::dispatch(const HttpRequest& request)
         else if (verb == "DELETE")
             name.prepend(QStringLiteral("cancel"));
         else if (verb != "GET")
-            return errorResponse(501, QStringLiteral("Desteklenmeyen istek türü: ") + QString::fromLatin1(verb));
+            return errorResponse(501,
+                                 QStringLiteral("Desteklenmeyen istek türü: ") + QString::fromLatin1(verb));
     }
-    if (request.method != "GET" && request.method != "POST" && request.method != "PUT" && request.method != "DELETE")
-        return errorResponse(501, QStringLiteral("Desteklenmeyen istek türü: ") + QString::fromLatin1(request.method));
+    if (request.method != "GET" && request.method != "POST" && request.method != "PUT" &&
+        request.method != "DELETE")
+        return errorResponse(501, QStringLiteral("Desteklenmeyen istek türü: ") +
+                                      QString::fromLatin1(request.method));
     const MethodSpec* spec = findMethod(name);
     if (!spec)
         spec = findMethod(name, Qt::CaseInsensitive);
@@ -227,16 +234,19 @@ HttpResponse DataSnapHandler::dispatch(const HttpRequest& request)
     for (const QByteArray& pair : query.split('&')) {
         const QByteArray key = pair.left(pair.indexOf('='));
         if (key.contains('.'))
-            return errorResponse(409, QStringLiteral("İstek süzgeci uygulanamıyor: ") + QString::fromUtf8(key));
+            return errorResponse(409,
+                                 QStringLiteral("İstek süzgeci uygulanamıyor: ") + QString::fromUtf8(key));
     }
     QStringList pathInputs;
     for (qsizetype i = 4; i < segments.size(); ++i)
         pathInputs.append(wire::decodePathSegment(segments[i]));
-    static const QSet<QString> catalogueMethods = {QStringLiteral("StokAraDulvane"), QStringLiteral("DepartmanlariGetir"),
-                                                   QStringLiteral("YenilerVer"), QStringLiteral("KampanyaliVer")};
+    static const QSet<QString> catalogueMethods = {
+        QStringLiteral("StokAraDulvane"), QStringLiteral("DepartmanlariGetir"), QStringLiteral("YenilerVer"),
+        QStringLiteral("KampanyaliVer")};
     QByteArray cacheKey;
     if (m_cache && catalogueMethods.contains(spec->name)) {
-        cacheKey = spec->name.toUtf8() + '\n' + pathInputs.join(u'/').toUtf8() + '\n' + query + '\n' + request.body;
+        cacheKey =
+            spec->name.toUtf8() + '\n' + pathInputs.join(u'/').toUtf8() + '\n' + query + '\n' + request.body;
         if (auto cached = m_cache->find(cacheKey)) {
             cached->status = request.method == "PUT" ? 201 : 200;
             return *cached;
@@ -259,10 +269,12 @@ HttpResponse DataSnapHandler::dispatch(const HttpRequest& request)
     HttpResponse response;
     response.status = request.method == "PUT" ? 201 : 200;
     bool raw = false;
-    const bool jsonStreams = queryValue(query, "json").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    const bool jsonStreams =
+        queryValue(query, "json").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     if (!wire::encodeResponse(*spec, outputs.value(), jsonStreams, response.body, &raw, &error))
         return errorResponse(500, error);
-    response.contentType = raw ? QByteArray("application/octet-stream") : QByteArray("application/json; charset=utf-8");
+    response.contentType =
+        raw ? QByteArray("application/octet-stream") : QByteArray("application/json; charset=utf-8");
     if (!cacheKey.isEmpty())
         m_cache->store(cacheKey, response);
     return response;

@@ -14,7 +14,8 @@
 
 namespace kestrova::server {
 
-class DataSnapHandler {
+class DataSnapHandler
+{
 public:
     // Answers of the catalogue methods (search, departments, new and campaign lists) depend only on
     // their request and the catalogue, which does not change while the server runs: an identical

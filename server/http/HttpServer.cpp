@@ -1,18 +1,16 @@
 #include "server/http/HttpServer.h"
 
+#include <QDebug>
+#include <atomic>
 #include <boost/asio/dispatch.hpp>
-#include <boost/asio/post.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/version.hpp>
-
-#include <QDebug>
-
-#include <atomic>
-#include <future>
 #include <exception>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -41,7 +39,8 @@ BeastResponse toBeast(const HttpResponse& r, unsigned version, bool keepAlive)
     res.set(http::field::server, "kestrova-server");
     res.set(http::field::content_type, std::string(r.contentType.constData(), size_t(r.contentType.size())));
     for (const auto& [name, value] : r.headers)
-        res.set(std::string(name.constData(), size_t(name.size())), std::string(value.constData(), size_t(value.size())));
+        res.set(std::string(name.constData(), size_t(name.size())),
+                std::string(value.constData(), size_t(value.size())));
     res.keep_alive(keepAlive);
     res.body().assign(r.body.constData(), size_t(r.body.size()));
     res.prepare_payload();
@@ -57,7 +56,8 @@ HttpResponse plainError(int status, const QByteArray& message)
     return r;
 }
 
-class Session : public std::enable_shared_from_this<Session> {
+class Session : public std::enable_shared_from_this<Session>
+{
 public:
     Session(tcp::socket&& socket, const RequestHandler& handler, const HttpServerOptions& options)
         : m_stream(std::move(socket)), m_handler(handler), m_options(options)
@@ -76,7 +76,8 @@ private:
         m_parser->body_limit(m_options.bodyLimit);
         m_parser->header_limit(16 * 1024);
         m_stream.expires_after(m_options.idleTimeout);
-        http::async_read(m_stream, m_buffer, *m_parser, beast::bind_front_handler(&Session::onRead, shared_from_this()));
+        http::async_read(m_stream, m_buffer, *m_parser,
+                         beast::bind_front_handler(&Session::onRead, shared_from_this()));
     }
 
     void onRead(beast::error_code ec, std::size_t)
@@ -100,8 +101,9 @@ private:
         request.target = QByteArray(req.target().data(), qsizetype(req.target().size()));
         request.body = QByteArray(req.body().data(), qsizetype(req.body().size()));
         for (const auto& field : req)
-            request.headers.append({QByteArray(field.name_string().data(), qsizetype(field.name_string().size())).toLower(),
-                                    QByteArray(field.value().data(), qsizetype(field.value().size()))});
+            request.headers.append(
+                {QByteArray(field.name_string().data(), qsizetype(field.name_string().size())).toLower(),
+                 QByteArray(field.value().data(), qsizetype(field.value().size()))});
         HttpResponse response;
         try {
             response = m_handler(request);
@@ -148,7 +150,8 @@ private:
 
 } // namespace
 
-struct HttpServer::Impl {
+struct HttpServer::Impl
+{
     HttpServerOptions options;
     RequestHandler handler;
     net::io_context io;
@@ -172,7 +175,9 @@ struct HttpServer::Impl {
     }
 };
 
-HttpServer::HttpServer() : m_impl(std::make_unique<Impl>()) {}
+HttpServer::HttpServer() : m_impl(std::make_unique<Impl>())
+{
+}
 
 HttpServer::~HttpServer()
 {
@@ -203,7 +208,9 @@ bool HttpServer::start(const HttpServerOptions& options, RequestHandler handler,
         d.acceptor->listen(net::socket_base::max_listen_connections, ec);
     if (ec) {
         if (error)
-            *error = QStringLiteral("Port %1 açılamadı: %2").arg(options.port).arg(QString::fromStdString(ec.message()));
+            *error = QStringLiteral("Port %1 açılamadı: %2")
+                         .arg(options.port)
+                         .arg(QString::fromStdString(ec.message()));
         d.acceptor.reset();
         return false;
     }

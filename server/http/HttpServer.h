@@ -8,22 +8,23 @@
 #include <QList>
 #include <QPair>
 #include <QString>
-
 #include <chrono>
 #include <functional>
 #include <memory>
 
 namespace kestrova::server {
 
-struct HttpRequest {
-    QByteArray method;  // "GET", "POST", …
-    QByteArray target;  // path and query, as sent
+struct HttpRequest
+{
+    QByteArray method; // "GET", "POST", …
+    QByteArray target; // path and query, as sent
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers; // names in lower case
     QByteArray header(const QByteArray& lowerName) const;
 };
 
-struct HttpResponse {
+struct HttpResponse
+{
     int status = 200;
     QByteArray contentType = "application/json";
     QByteArray body;
@@ -32,7 +33,8 @@ struct HttpResponse {
 
 using RequestHandler = std::function<HttpResponse(const HttpRequest&)>;
 
-struct HttpServerOptions {
+struct HttpServerOptions
+{
     QString address = QStringLiteral("0.0.0.0");
     quint16 port = 0; // 0: any free port
     int threads = 8;
@@ -40,7 +42,8 @@ struct HttpServerOptions {
     std::chrono::seconds idleTimeout{30}; // a request must arrive whole within this time
 };
 
-class HttpServer {
+class HttpServer
+{
 public:
     HttpServer();
     ~HttpServer();

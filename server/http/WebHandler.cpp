@@ -19,15 +19,16 @@ HttpResponse page(int status, const QString& title, const QString& body)
     r.contentType = "text/html; charset=utf-8";
     r.body = (QStringLiteral("<!DOCTYPE html><html lang=\"tr\"><head><meta charset=\"utf-8\"><title>") +
               title.toHtmlEscaped() +
-              QStringLiteral("</title><style>body{font-family:Tahoma,Arial,sans-serif;background:#f4f4f6;margin:0}"
-                             "header{background:#ff8000;color:#fff;padding:14px 24px;font-size:22px;font-weight:bold}"
-                             "main{max-width:520px;margin:24px auto;background:#fff;padding:24px;border-radius:6px;"
-                             "box-shadow:0 1px 4px #0002}label{display:block;margin-top:12px;font-weight:bold}"
-                             "input{width:100%;padding:8px;font-size:16px;box-sizing:border-box}"
-                             "button{margin-top:18px;width:100%;padding:10px;background:#ff8000;color:#fff;border:0;"
-                             "font-size:18px;border-radius:4px}.hata{color:#c00}.tamam{color:#070}"
-                             "table{width:100%;border-collapse:collapse}td{padding:4px 0}</style></head><body>"
-                             "<header>Kestrova Online Ödeme</header><main>") +
+              QStringLiteral(
+                  "</title><style>body{font-family:Tahoma,Arial,sans-serif;background:#f4f4f6;margin:0}"
+                  "header{background:#ff8000;color:#fff;padding:14px 24px;font-size:22px;font-weight:bold}"
+                  "main{max-width:520px;margin:24px auto;background:#fff;padding:24px;border-radius:6px;"
+                  "box-shadow:0 1px 4px #0002}label{display:block;margin-top:12px;font-weight:bold}"
+                  "input{width:100%;padding:8px;font-size:16px;box-sizing:border-box}"
+                  "button{margin-top:18px;width:100%;padding:10px;background:#ff8000;color:#fff;border:0;"
+                  "font-size:18px;border-radius:4px}.hata{color:#c00}.tamam{color:#070}"
+                  "table{width:100%;border-collapse:collapse}td{padding:4px 0}</style></head><body>"
+                  "<header>Kestrova Online Ödeme</header><main>") +
               body + QStringLiteral("</main></body></html>"))
                  .toUtf8();
     return r;
@@ -86,7 +87,8 @@ bool WebHandler::validExpiry(const QString& mmyy, const QDate& today)
 
 std::optional<double> WebHandler::parseAmount(const QString& text)
 {
-    static const QRegularExpression form(QStringLiteral("^([0-9]{1,3}(\\.[0-9]{3})*|[0-9]+)([,.][0-9]{1,2})?$"));
+    static const QRegularExpression form(
+        QStringLiteral("^([0-9]{1,3}(\\.[0-9]{3})*|[0-9]+)([,.][0-9]{1,2})?$"));
     const QString t = text.trimmed();
     if (!form.match(t).hasMatch())
         return std::nullopt;
@@ -119,15 +121,18 @@ HttpResponse WebHandler::handle(const HttpRequest& request)
         bool ok = false;
         const int carino = queryValue(query, "carinosu").toInt(&ok);
         if (!ok)
-            return page(400, QStringLiteral("Hata"), QStringLiteral("<p class=\"hata\">Cari numarası geçersiz.</p>"));
+            return page(400, QStringLiteral("Hata"),
+                        QStringLiteral("<p class=\"hata\">Cari numarası geçersiz.</p>"));
         return paymentForm(carino, {});
     }
     if (path == QLatin1String("sanalposmakbuz.pdf")) {
         bool ok = false;
         const int no = queryValue(query, "no").toInt(&ok);
-        auto out = ok ? m_methods.call(QStringLiteral("SAnalPosPdfVer"), {qint32(no)}) : Outcome<Outputs>::failure({});
+        auto out = ok ? m_methods.call(QStringLiteral("SAnalPosPdfVer"), {qint32(no)})
+                      : Outcome<Outputs>::failure({});
         if (!out || std::get<QByteArray>(out.value()[1]).isEmpty())
-            return page(404, QStringLiteral("Bulunamadı"), QStringLiteral("<p class=\"hata\">Makbuz bulunamadı.</p>"));
+            return page(404, QStringLiteral("Bulunamadı"),
+                        QStringLiteral("<p class=\"hata\">Makbuz bulunamadı.</p>"));
         HttpResponse r;
         r.contentType = "application/pdf";
         r.body = std::get<QByteArray>(out.value()[1]);
@@ -136,11 +141,13 @@ HttpResponse WebHandler::handle(const HttpRequest& request)
     if (path == QLatin1String("exe/kestrovasetup.exe")) {
         QFile file(m_setupFile);
         if (m_setupFile.isEmpty() || !file.open(QIODevice::ReadOnly))
-            return page(404, QStringLiteral("Bulunamadı"), QStringLiteral("<p class=\"hata\">Kurulum dosyası yok.</p>"));
+            return page(404, QStringLiteral("Bulunamadı"),
+                        QStringLiteral("<p class=\"hata\">Kurulum dosyası yok.</p>"));
         HttpResponse r;
         r.contentType = "application/octet-stream";
         r.body = file.readAll();
-        r.headers.append(qMakePair(QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"KestrovaSetup.exe\"")));
+        r.headers.append(qMakePair(QByteArray("Content-Disposition"),
+                                   QByteArray("attachment; filename=\"KestrovaSetup.exe\"")));
         return r;
     }
     return page(404, QStringLiteral("Bulunamadı"), QStringLiteral("<p class=\"hata\">Sayfa bulunamadı.</p>"));
@@ -150,21 +157,28 @@ HttpResponse WebHandler::paymentForm(int carino, const QString& message)
 {
     const auto card = m_methods.store().accountCard(carino);
     if (!card)
-        return page(404, QStringLiteral("Bulunamadı"), QStringLiteral("<p class=\"hata\">Cari bulunamadı.</p>"));
+        return page(404, QStringLiteral("Bulunamadı"),
+                    QStringLiteral("<p class=\"hata\">Cari bulunamadı.</p>"));
     const double balance = card->TLBAKIYE();
-    QString body = QStringLiteral("<h2>%1</h2><table><tr><td>Cari Kod:</td><td>%2</td></tr>"
-                                  "<tr><td>Güncel Bakiye:</td><td>%3 TL %4</td></tr></table>")
-                       .arg(card->CARIADI().toHtmlEscaped(), card->CARIKOD().toHtmlEscaped(), money(std::abs(balance)),
-                            balance > 0 ? QStringLiteral("(Borç)") : balance < 0 ? QStringLiteral("(Alacak)") : QString());
+    QString body =
+        QStringLiteral("<h2>%1</h2><table><tr><td>Cari Kod:</td><td>%2</td></tr>"
+                       "<tr><td>Güncel Bakiye:</td><td>%3 TL %4</td></tr></table>")
+            .arg(card->CARIADI().toHtmlEscaped(), card->CARIKOD().toHtmlEscaped(), money(std::abs(balance)),
+                 balance > 0   ? QStringLiteral("(Borç)")
+                 : balance < 0 ? QStringLiteral("(Alacak)")
+                               : QString());
     if (!message.isEmpty())
         body += QStringLiteral("<p class=\"hata\">") + message.toHtmlEscaped() + QStringLiteral("</p>");
     body += QStringLiteral(
                 "<form method=\"post\" action=\"/onlineodeme.aspx\">"
                 "<input type=\"hidden\" name=\"carinosu\" value=\"%1\">"
-                "<label>Ödenecek Tutar (TL)</label><input name=\"tutar\" required inputmode=\"decimal\" value=\"%2\">"
+                "<label>Ödenecek Tutar (TL)</label><input name=\"tutar\" required inputmode=\"decimal\" "
+                "value=\"%2\">"
                 "<label>Kart Üzerindeki İsim</label><input name=\"kartsahibi\" required maxlength=\"60\">"
-                "<label>Kart Numarası</label><input name=\"kartno\" required inputmode=\"numeric\" maxlength=\"19\">"
-                "<label>Son Kullanma (AA/YY)</label><input name=\"skt\" required maxlength=\"5\" placeholder=\"12/28\">"
+                "<label>Kart Numarası</label><input name=\"kartno\" required inputmode=\"numeric\" "
+                "maxlength=\"19\">"
+                "<label>Son Kullanma (AA/YY)</label><input name=\"skt\" required maxlength=\"5\" "
+                "placeholder=\"12/28\">"
                 "<label>CVV</label><input name=\"cvv\" required inputmode=\"numeric\" maxlength=\"3\">"
                 "<button type=\"submit\">Ödeme Yap</button></form>")
                 .arg(carino)
@@ -178,7 +192,8 @@ HttpResponse WebHandler::takePayment(const HttpRequest& request)
     bool ok = false;
     const int carino = fields.value(QStringLiteral("carinosu")).toInt(&ok);
     if (!ok)
-        return page(400, QStringLiteral("Hata"), QStringLiteral("<p class=\"hata\">Cari numarası geçersiz.</p>"));
+        return page(400, QStringLiteral("Hata"),
+                    QStringLiteral("<p class=\"hata\">Cari numarası geçersiz.</p>"));
     const QString holder = fields.value(QStringLiteral("kartsahibi"));
     QString number = fields.value(QStringLiteral("kartno"));
     number.remove(u' ').remove(u'-');
@@ -195,19 +210,21 @@ HttpResponse WebHandler::takePayment(const HttpRequest& request)
     if (!cvv.match(fields.value(QStringLiteral("cvv"))).hasMatch())
         return paymentForm(carino, QStringLiteral("CVV geçersiz."));
     if (!m_methods.store().accountCard(carino))
-        return page(404, QStringLiteral("Bulunamadı"), QStringLiteral("<p class=\"hata\">Cari bulunamadı.</p>"));
+        return page(404, QStringLiteral("Bulunamadı"),
+                    QStringLiteral("<p class=\"hata\">Cari bulunamadı.</p>"));
     // Only the last four digits are kept; the rest of the card data is never stored.
-    const auto receipt = m_methods.store().recordCardPayment(carino, *amount, holder.toUpper(), number.right(4),
-                                                             dateTimeToDayCount(QDateTime::currentDateTime()));
+    const auto receipt = m_methods.store().recordCardPayment(
+        carino, *amount, holder.toUpper(), number.right(4), dateTimeToDayCount(QDateTime::currentDateTime()));
     if (!receipt)
         return paymentForm(carino, QStringLiteral("Ödeme kaydedilemedi, lütfen tekrar deneyin."));
-    return page(200, QStringLiteral("Ödeme Alındı"),
-                QStringLiteral("<h2 class=\"tamam\">Ödemeniz alındı</h2><p>Tutar: %1 TL</p><p>Makbuz No: %2</p>"
-                               "<p><a href=\"/sanalposmakbuz.pdf?no=%2\">Makbuzu indir (PDF)</a></p>"
-                               "<p><a href=\"/onlineodeme.aspx?carinosu=%3\">Yeni ödeme</a></p>")
-                    .arg(money(*amount))
-                    .arg(receipt.value())
-                    .arg(carino));
+    return page(
+        200, QStringLiteral("Ödeme Alındı"),
+        QStringLiteral("<h2 class=\"tamam\">Ödemeniz alındı</h2><p>Tutar: %1 TL</p><p>Makbuz No: %2</p>"
+                       "<p><a href=\"/sanalposmakbuz.pdf?no=%2\">Makbuzu indir (PDF)</a></p>"
+                       "<p><a href=\"/onlineodeme.aspx?carinosu=%3\">Yeni ödeme</a></p>")
+            .arg(money(*amount))
+            .arg(receipt.value())
+            .arg(carino));
 }
 
 } // namespace kestrova::server

@@ -10,14 +10,17 @@
 #include "server/methods/ServerMethods.h"
 
 #include <QDate>
-
 #include <optional>
 
 namespace kestrova::server {
 
-class WebHandler {
+class WebHandler
+{
 public:
-    WebHandler(ServerMethods& methods, QString setupFile) : m_methods(methods), m_setupFile(std::move(setupFile)) {}
+    WebHandler(ServerMethods& methods, QString setupFile)
+        : m_methods(methods), m_setupFile(std::move(setupFile))
+    {
+    }
     HttpResponse handle(const HttpRequest& request);
 
     // Card checks of the payment form (Luhn check digit, expiry month not past).

@@ -10,11 +10,9 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QtEndian>
-
-#include <xlsxwriter.h>
-
 #include <array>
 #include <cmath>
+#include <xlsxwriter.h>
 
 namespace kestrova::server::media {
 
@@ -338,8 +336,8 @@ QByteArray renderPdf(const PdfDocument& document)
             if (r == 0)
                 p.fillRect(QRect(0, y, width, 18), QColor(230, 230, 235));
             for (int c = 0; c < columns && c < row.size(); ++c)
-                p.drawText(QRect(left[c] + 2, y, left[c + 1] - left[c] - 4, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                           row[c]);
+                p.drawText(QRect(left[c] + 2, y, left[c + 1] - left[c] - 4, 18),
+                           Qt::AlignLeft | Qt::AlignVCenter, row[c]);
             y += 18;
         }
         y += 10;
@@ -449,7 +447,7 @@ QByteArray zipStore(const QList<QPair<QString, QByteArray>>& entries)
         le16(out, 0x0800); // UTF-8 names
         le16(out, 0);      // stored
         le16(out, 0);
-        le16(out, 0x21);   // 1980-01-01
+        le16(out, 0x21); // 1980-01-01
         le32(out, crc);
         le32(out, quint32(data.size()));
         le32(out, quint32(data.size()));
@@ -492,21 +490,24 @@ QByteArray zipStore(const QList<QPair<QString, QByteArray>>& entries)
 
 QByteArray docxDocument(const QString& title, const QStringList& paragraphs)
 {
-    QString body = QStringLiteral("<w:p><w:r><w:rPr><w:b/><w:sz w:val=\"32\"/></w:rPr><w:t>%1</w:t></w:r></w:p>")
-                       .arg(xmlEscape(title));
+    QString body =
+        QStringLiteral("<w:p><w:r><w:rPr><w:b/><w:sz w:val=\"32\"/></w:rPr><w:t>%1</w:t></w:r></w:p>")
+            .arg(xmlEscape(title));
     for (const QString& paragraph : paragraphs)
         body += QStringLiteral("<w:p><w:r><w:t xml:space=\"preserve\">%1</w:t></w:r></w:p>")
                     .arg(xmlEscape(paragraph));
     const QByteArray document =
-        (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
-                        "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
-                        "<w:body>") +
+        (QStringLiteral(
+             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+             "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+             "<w:body>") +
          body + QStringLiteral("</w:body></w:document>"))
             .toUtf8();
     const QByteArray contentTypes =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"rels\" "
+        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
         "<Override PartName=\"/word/document.xml\" "
         "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
@@ -521,7 +522,6 @@ QByteArray docxDocument(const QString& title, const QStringList& paragraphs)
                      {QStringLiteral("_rels/.rels"), rels},
                      {QStringLiteral("word/document.xml"), document}});
 }
-
 
 namespace {
 
@@ -541,45 +541,54 @@ QByteArray namespaces()
 
 QByteArray relationships(const QList<QPair<QByteArray, QByteArray>>& typeAndTarget)
 {
-    QByteArray out = xmlHead() + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    QByteArray out =
+        xmlHead() + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
     for (int i = 0; i < typeAndTarget.size(); ++i)
-        out += "<Relationship Id=\"rId" + QByteArray::number(i + 1) + "\" Type=\"" + kRel + "/" + typeAndTarget[i].first +
-               "\" Target=\"" + typeAndTarget[i].second + "\"/>";
+        out += "<Relationship Id=\"rId" + QByteArray::number(i + 1) + "\" Type=\"" + kRel + "/" +
+               typeAndTarget[i].first + "\" Target=\"" + typeAndTarget[i].second + "\"/>";
     return out + "</Relationships>";
 }
 
-const char* const kEmptyTree = "<p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/>"
-                               "</p:nvGrpSpPr><p:grpSpPr/></p:spTree></p:cSld>";
+const char* const kEmptyTree =
+    "<p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/>"
+    "</p:nvGrpSpPr><p:grpSpPr/></p:spTree></p:cSld>";
 
 QByteArray theme()
 {
     QByteArray colours;
-    const QList<QPair<const char*, const char*>> scheme = {{"dk1", "000000"},     {"lt1", "FFFFFF"},     {"dk2", "1F2937"},
-                                                           {"lt2", "F3F4F6"},     {"accent1", "FF8000"}, {"accent2", "330066"},
-                                                           {"accent3", "2E7D32"}, {"accent4", "1565C0"}, {"accent5", "C62828"},
-                                                           {"accent6", "6A1B9A"}, {"hlink", "0563C1"},   {"folHlink", "954F72"}};
+    const QList<QPair<const char*, const char*>> scheme = {
+        {"dk1", "000000"},     {"lt1", "FFFFFF"},     {"dk2", "1F2937"},     {"lt2", "F3F4F6"},
+        {"accent1", "FF8000"}, {"accent2", "330066"}, {"accent3", "2E7D32"}, {"accent4", "1565C0"},
+        {"accent5", "C62828"}, {"accent6", "6A1B9A"}, {"hlink", "0563C1"},   {"folHlink", "954F72"}};
     for (const auto& [name, rgb] : scheme)
         colours += QByteArray("<a:") + name + "><a:srgbClr val=\"" + rgb + "\"/></a:" + name + ">";
     const QByteArray fonts = "<a:latin typeface=\"Arial\"/><a:ea typeface=\"\"/><a:cs typeface=\"\"/>";
     const QByteArray fill = "<a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill>";
     const QByteArray line = "<a:ln w=\"9525\"><a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill></a:ln>";
-    return xmlHead() + "<a:theme xmlns:a=\"" + kDml + "\" name=\"Kestrova\"><a:themeElements><a:clrScheme name=\"Kestrova\">" +
-           colours + "</a:clrScheme><a:fontScheme name=\"Kestrova\"><a:majorFont>" + fonts + "</a:majorFont><a:minorFont>" +
-           fonts + "</a:minorFont></a:fontScheme><a:fmtScheme name=\"Kestrova\"><a:fillStyleLst>" + fill + fill + fill +
-           "</a:fillStyleLst><a:lnStyleLst>" + line + line + line +
-           "</a:lnStyleLst><a:effectStyleLst><a:effectStyle><a:effectLst/></a:effectStyle><a:effectStyle><a:effectLst/>"
-           "</a:effectStyle><a:effectStyle><a:effectLst/></a:effectStyle></a:effectStyleLst><a:bgFillStyleLst>" +
+    return xmlHead() + "<a:theme xmlns:a=\"" + kDml +
+           "\" name=\"Kestrova\"><a:themeElements><a:clrScheme name=\"Kestrova\">" + colours +
+           "</a:clrScheme><a:fontScheme name=\"Kestrova\"><a:majorFont>" + fonts +
+           "</a:majorFont><a:minorFont>" + fonts +
+           "</a:minorFont></a:fontScheme><a:fmtScheme name=\"Kestrova\"><a:fillStyleLst>" + fill + fill +
+           fill + "</a:fillStyleLst><a:lnStyleLst>" + line + line + line +
+           "</a:lnStyleLst><a:effectStyleLst><a:effectStyle><a:effectLst/></"
+           "a:effectStyle><a:effectStyle><a:effectLst/>"
+           "</a:effectStyle><a:effectStyle><a:effectLst/></a:effectStyle></"
+           "a:effectStyleLst><a:bgFillStyleLst>" +
            fill + fill + fill + "</a:bgFillStyleLst></a:fmtScheme></a:themeElements></a:theme>";
 }
 
 QByteArray textBox(int id, const QString& text, int y, int height, int size, bool bold)
 {
-    return "<p:sp><p:nvSpPr><p:cNvPr id=\"" + QByteArray::number(id) + "\" name=\"Metin " + QByteArray::number(id) +
-           "\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm><a:off x=\"457200\" y=\"" + QByteArray::number(y) +
-           "\"/><a:ext cx=\"8229600\" cy=\"" + QByteArray::number(height) +
-           "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr><p:txBody><a:bodyPr wrap=\"square\"/>"
-           "<a:lstStyle/><a:p><a:r><a:rPr lang=\"tr-TR\" sz=\"" + QByteArray::number(size) + "\"" + (bold ? " b=\"1\"" : "") +
-           "/><a:t>" + xmlEscape(text).toUtf8() + "</a:t></a:r></a:p></p:txBody></p:sp>";
+    return "<p:sp><p:nvSpPr><p:cNvPr id=\"" + QByteArray::number(id) + "\" name=\"Metin " +
+           QByteArray::number(id) +
+           "\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm><a:off x=\"457200\" y=\"" +
+           QByteArray::number(y) + "\"/><a:ext cx=\"8229600\" cy=\"" + QByteArray::number(height) +
+           "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr><p:txBody><a:bodyPr "
+           "wrap=\"square\"/>"
+           "<a:lstStyle/><a:p><a:r><a:rPr lang=\"tr-TR\" sz=\"" +
+           QByteArray::number(size) + "\"" + (bold ? " b=\"1\"" : "") + "/><a:t>" + xmlEscape(text).toUtf8() +
+           "</a:t></a:r></a:p></p:txBody></p:sp>";
 }
 
 } // namespace
@@ -587,14 +596,21 @@ QByteArray textBox(int id, const QString& text, int y, int height, int size, boo
 QByteArray pptxPresentation(const QString& title, const QStringList& lines)
 {
     const QByteArray contentTypes =
-        xmlHead() + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        xmlHead() +
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" "
+        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-        "<Override PartName=\"/ppt/presentation.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml\"/>"
-        "<Override PartName=\"/ppt/slideMasters/slideMaster1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.presentationml.slideMaster+xml\"/>"
-        "<Override PartName=\"/ppt/slideLayouts/slideLayout1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.presentationml.slideLayout+xml\"/>"
-        "<Override PartName=\"/ppt/slides/slide1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.presentationml.slide+xml\"/>"
-        "<Override PartName=\"/ppt/theme/theme1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.theme+xml\"/>"
+        "<Override PartName=\"/ppt/presentation.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml\"/>"
+        "<Override PartName=\"/ppt/slideMasters/slideMaster1.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.presentationml.slideMaster+xml\"/>"
+        "<Override PartName=\"/ppt/slideLayouts/slideLayout1.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.presentationml.slideLayout+xml\"/>"
+        "<Override PartName=\"/ppt/slides/slide1.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.presentationml.slide+xml\"/>"
+        "<Override PartName=\"/ppt/theme/theme1.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.theme+xml\"/>"
         "</Types>";
     const QByteArray presentation =
         xmlHead() + "<p:presentation" + namespaces() +
@@ -603,32 +619,38 @@ QByteArray pptxPresentation(const QString& title, const QStringList& lines)
         "<p:notesSz cx=\"6858000\" cy=\"9144000\"/></p:presentation>";
     const QByteArray master =
         xmlHead() + "<p:sldMaster" + namespaces() + ">" + kEmptyTree +
-        "<p:clrMap bg1=\"lt1\" tx1=\"dk1\" bg2=\"lt2\" tx2=\"dk2\" accent1=\"accent1\" accent2=\"accent2\" accent3=\"accent3\""
+        "<p:clrMap bg1=\"lt1\" tx1=\"dk1\" bg2=\"lt2\" tx2=\"dk2\" accent1=\"accent1\" accent2=\"accent2\" "
+        "accent3=\"accent3\""
         " accent4=\"accent4\" accent5=\"accent5\" accent6=\"accent6\" hlink=\"hlink\" folHlink=\"folHlink\"/>"
         "<p:sldLayoutIdLst><p:sldLayoutId id=\"2147483649\" r:id=\"rId1\"/></p:sldLayoutIdLst></p:sldMaster>";
     const QByteArray layout = xmlHead() + "<p:sldLayout" + namespaces() + ">" + kEmptyTree + "</p:sldLayout>";
     QByteArray shapes = textBox(2, title, 457200, 1143000, 3600, true);
     for (int i = 0; i < lines.size(); ++i)
         shapes += textBox(3 + i, lines[i], 1828800 + i * 640080, 548640, 2000, false);
-    const QByteArray slide = xmlHead() + "<p:sld" + namespaces() +
-                             "><p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/>"
-                             "</p:nvGrpSpPr><p:grpSpPr/>" + shapes + "</p:spTree></p:cSld></p:sld>";
-    return zipStore({{QStringLiteral("[Content_Types].xml"), contentTypes},
-                     {QStringLiteral("_rels/.rels"), relationships({{"officeDocument", "ppt/presentation.xml"}})},
-                     {QStringLiteral("ppt/presentation.xml"), presentation},
-                     {QStringLiteral("ppt/_rels/presentation.xml.rels"),
-                      relationships({{"slideMaster", "slideMasters/slideMaster1.xml"}, {"slide", "slides/slide1.xml"},
-                                     {"theme", "theme/theme1.xml"}})},
-                     {QStringLiteral("ppt/slideMasters/slideMaster1.xml"), master},
-                     {QStringLiteral("ppt/slideMasters/_rels/slideMaster1.xml.rels"),
-                      relationships({{"slideLayout", "../slideLayouts/slideLayout1.xml"}, {"theme", "../theme/theme1.xml"}})},
-                     {QStringLiteral("ppt/slideLayouts/slideLayout1.xml"), layout},
-                     {QStringLiteral("ppt/slideLayouts/_rels/slideLayout1.xml.rels"),
-                      relationships({{"slideMaster", "../slideMasters/slideMaster1.xml"}})},
-                     {QStringLiteral("ppt/slides/slide1.xml"), slide},
-                     {QStringLiteral("ppt/slides/_rels/slide1.xml.rels"),
-                      relationships({{"slideLayout", "../slideLayouts/slideLayout1.xml"}})},
-                     {QStringLiteral("ppt/theme/theme1.xml"), theme()}});
+    const QByteArray slide =
+        xmlHead() + "<p:sld" + namespaces() +
+        "><p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/>"
+        "</p:nvGrpSpPr><p:grpSpPr/>" +
+        shapes + "</p:spTree></p:cSld></p:sld>";
+    return zipStore(
+        {{QStringLiteral("[Content_Types].xml"), contentTypes},
+         {QStringLiteral("_rels/.rels"), relationships({{"officeDocument", "ppt/presentation.xml"}})},
+         {QStringLiteral("ppt/presentation.xml"), presentation},
+         {QStringLiteral("ppt/_rels/presentation.xml.rels"),
+          relationships({{"slideMaster", "slideMasters/slideMaster1.xml"},
+                         {"slide", "slides/slide1.xml"},
+                         {"theme", "theme/theme1.xml"}})},
+         {QStringLiteral("ppt/slideMasters/slideMaster1.xml"), master},
+         {QStringLiteral("ppt/slideMasters/_rels/slideMaster1.xml.rels"),
+          relationships(
+              {{"slideLayout", "../slideLayouts/slideLayout1.xml"}, {"theme", "../theme/theme1.xml"}})},
+         {QStringLiteral("ppt/slideLayouts/slideLayout1.xml"), layout},
+         {QStringLiteral("ppt/slideLayouts/_rels/slideLayout1.xml.rels"),
+          relationships({{"slideMaster", "../slideMasters/slideMaster1.xml"}})},
+         {QStringLiteral("ppt/slides/slide1.xml"), slide},
+         {QStringLiteral("ppt/slides/_rels/slide1.xml.rels"),
+          relationships({{"slideLayout", "../slideLayouts/slideLayout1.xml"}})},
+         {QStringLiteral("ppt/theme/theme1.xml"), theme()}});
 }
 
 } // namespace kestrova::server::media

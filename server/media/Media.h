@@ -17,14 +17,16 @@ QByteArray bannerGif(const QString& text);
 
 // Encodes frames of equal size as an animated GIF. Each frame is converted to the 256-colour
 // palette `palette` (nearest colour). delayCs is the frame delay in hundredths of a second.
-struct GifFrame {
+struct GifFrame
+{
     QList<quint8> indices; // width * height palette indices
 };
 QByteArray encodeGif(int width, int height, const QList<quint32>& palette, const QList<GifFrame>& frames,
                      int delayCs);
 
 // A PDF page with a title, header lines and a table (first row = column captions).
-struct PdfDocument {
+struct PdfDocument
+{
     QString title;
     QStringList headerLines;
     QList<QStringList> table;

@@ -2,7 +2,8 @@
 
 namespace kestrova::server {
 
-CatalogueIndex::CatalogueIndex(MemTable rows, std::vector<QString> texts) : m_rows(std::move(rows)), m_texts(std::move(texts))
+CatalogueIndex::CatalogueIndex(MemTable rows, std::vector<QString> texts)
+    : m_rows(std::move(rows)), m_texts(std::move(texts))
 {
     for (int r = 0; r < int(m_texts.size()); ++r) {
         const QString& text = m_texts[size_t(r)];

@@ -10,12 +10,12 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
-
 #include <vector>
 
 namespace kestrova::server {
 
-class CatalogueIndex {
+class CatalogueIndex
+{
 public:
     // `rows`: the stock list rows; `texts`: each row's folded search text, in the same order.
     CatalogueIndex(MemTable rows, std::vector<QString> texts);
@@ -26,7 +26,10 @@ public:
     int size() const { return m_rows.rowCount(); }
 
 private:
-    static quint64 key(const QChar* p) { return quint64(p[0].unicode()) << 32 | quint64(p[1].unicode()) << 16 | p[2].unicode(); }
+    static quint64 key(const QChar* p)
+    {
+        return quint64(p[0].unicode()) << 32 | quint64(p[1].unicode()) << 16 | p[2].unicode();
+    }
     MemTable copyRows(const std::vector<int>& rows) const;
 
     MemTable m_rows;

@@ -10,7 +10,6 @@
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QStringList>
-
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcMail, "kestrova.server.mail")
@@ -19,7 +18,8 @@ namespace kestrova::server {
 
 // The inputs of one call with typed, checked access. A missing (null) scalar is an error, as a
 // real server could not convert it either.
-class ServerMethods::Call {
+class ServerMethods::Call
+{
 public:
     Call(const MethodSpec& spec, const std::vector<wire::Value>& inputs) : m_spec(spec), m_inputs(inputs) {}
 
@@ -51,7 +51,8 @@ public:
         if (parseError.error != QJsonParseError::NoError || !doc.isObject() ||
             !json::recordFromJson(QJsonValue(doc.object()), record, &why) || !record) {
             if (m_error.isEmpty())
-                m_error = QStringLiteral("Oturum kaydı okunamadı") + (why.isEmpty() ? QString() : u": " + why);
+                m_error =
+                    QStringLiteral("Oturum kaydı okunamadı") + (why.isEmpty() ? QString() : u": " + why);
             return {};
         }
         return *record;
@@ -72,7 +73,8 @@ private:
             return;
         const auto inputs = m_spec.inputs();
         const QString name = i < inputs.size() ? inputs[i]->name : QString::number(i + 1);
-        m_error = QStringLiteral("%1: '%2' parametresi %3 olmalı").arg(m_spec.name, name, QString::fromUtf8(what));
+        m_error =
+            QStringLiteral("%1: '%2' parametresi %3 olmalı").arg(m_spec.name, name, QString::fromUtf8(what));
     }
 
     const MethodSpec& m_spec;
@@ -146,7 +148,8 @@ bool isRepresentative(int kind)
 ServerMethods::ServerMethods(Database& db, ServerConfig config) : m_db(db), m_store(db), m_config(config)
 {
     auto rows = m_store.stockCatalogue();
-    m_catalogue = std::make_unique<CatalogueIndex>(rows ? rows.take() : MemTable(), m_store.stockSearchTexts());
+    m_catalogue =
+        std::make_unique<CatalogueIndex>(rows ? rows.take() : MemTable(), m_store.stockSearchTexts());
     registerHandlers();
 }
 
@@ -234,7 +237,8 @@ void ServerMethods::registerHandlers()
     auto sessionUser = [&store](const TSonucBilgisi& b) -> Outcome<UserRow> {
         const auto user = store.userByMachine(b.BILGISAYARID());
         if (!user || user->sirano != b.Sirano())
-            return Outcome<UserRow>::failure(QStringLiteral("Oturum geçersiz: bu bilgisayar bu kullanıcıya kayıtlı değil"));
+            return Outcome<UserRow>::failure(
+                QStringLiteral("Oturum geçersiz: bu bilgisayar bu kullanıcıya kayıtlı değil"));
         if (user->aktif != 1)
             return Outcome<UserRow>::failure(QStringLiteral("Kullanıcı aktif değil"));
         return *user;
@@ -337,9 +341,9 @@ void ServerMethods::registerHandlers()
         return one(recordValue(std::optional<TMobilCariBilgisi>(card)));
     });
     auto mail = [&store](Call& c, bool withBody) -> Outcome<Outputs> {
-        static const char* const names[] = {"idsi", "baslik", "firmaadi", "adres1", "adres2", "ilce", "sehir",
-                                            "telefon", "fax", "vd", "vn", "yetkili", "kullaniciadi", "sifre",
-                                            "mail", "kargoambar", "konu"};
+        static const char* const names[] = {
+            "idsi", "baslik", "firmaadi", "adres1",       "adres2", "ilce", "sehir",      "telefon", "fax",
+            "vd",   "vn",     "yetkili",  "kullaniciadi", "sifre",  "mail", "kargoambar", "konu"};
         const int count = withBody ? 17 : 16;
         QStringList lines;
         QString values[17];
@@ -349,13 +353,15 @@ void ServerMethods::registerHandlers()
         }
         if (c.failed())
             return fail(c.error());
-        const QString method = withBody ? QStringLiteral("MailGonserCariNormal") : QStringLiteral("MailGonserCari");
-        const auto recorded = store.recordMail(method, values[0], values[1], lines.join(u'\n'), nowDayCount());
+        const QString method =
+            withBody ? QStringLiteral("MailGonserCariNormal") : QStringLiteral("MailGonserCari");
+        const auto recorded =
+            store.recordMail(method, values[0], values[1], lines.join(u'\n'), nowDayCount());
         if (!recorded)
             return fail(recorded.error());
         // No mail leaves this server; the log line says what a real one would send.
-        qCInfo(lcMail).noquote() << "mail (gönderilmedi):" << values[1] << "-" << values[2] << "<" << values[14]
-                                 << ">";
+        qCInfo(lcMail).noquote() << "mail (gönderilmedi):" << values[1] << "-" << values[2] << "<"
+                                 << values[14] << ">";
         return one(qint32(1));
     };
     h.insert(QStringLiteral("MailGonserCari"), [mail](Call& c) { return mail(c, false); });
@@ -370,18 +376,19 @@ void ServerMethods::registerHandlers()
             return fail(user.error());
         return tableResult(store.customers(sellerScope(user.value()), foldForSearch(text.trimmed()), -1));
     });
-    h.insert(QStringLiteral("CariSepetVer"), [&store, representative, sellerScope](Call& c) -> Outcome<Outputs> {
-        const TSonucBilgisi b = c.session(0);
-        const int n = c.int32(1);
-        if (c.failed())
-            return fail(c.error());
-        const auto user = representative(b);
-        if (!user)
-            return fail(user.error());
-        if (n < 1 || n > 7)
-            return fail(QStringLiteral("CariSepetVer: liste kodu 1 ile 7 arasında olmalı"));
-        return tableResult(store.customers(sellerScope(user.value()), QString(), n));
-    });
+    h.insert(QStringLiteral("CariSepetVer"),
+             [&store, representative, sellerScope](Call& c) -> Outcome<Outputs> {
+                 const TSonucBilgisi b = c.session(0);
+                 const int n = c.int32(1);
+                 if (c.failed())
+                     return fail(c.error());
+                 const auto user = representative(b);
+                 if (!user)
+                     return fail(user.error());
+                 if (n < 1 || n > 7)
+                     return fail(QStringLiteral("CariSepetVer: liste kodu 1 ile 7 arasında olmalı"));
+                 return tableResult(store.customers(sellerScope(user.value()), QString(), n));
+             });
     h.insert(QStringLiteral("SepetSayisi"), [&store, sessionUser, sellerScope](Call& c) -> Outcome<Outputs> {
         const TSonucBilgisi b = c.session(0);
         if (c.failed())
@@ -393,15 +400,17 @@ void ServerMethods::registerHandlers()
             return one(qint32(store.basketLineCount(user.value().carino)));
         return one(qint32(store.customersWithBasket(sellerScope(user.value()))));
     });
-    h.insert(QStringLiteral("TusSonuclariVer"), [&store, sessionUser, sellerScope](Call& c) -> Outcome<Outputs> {
-        const TSonucBilgisi b = c.session(0);
-        if (c.failed())
-            return fail(c.error());
-        const auto user = sessionUser(b);
-        if (!user)
-            return fail(user.error());
-        return one(recordValue(std::optional<TTusSonuclari>(store.orderStatusCounts(sellerScope(user.value())))));
-    });
+    h.insert(QStringLiteral("TusSonuclariVer"),
+             [&store, sessionUser, sellerScope](Call& c) -> Outcome<Outputs> {
+                 const TSonucBilgisi b = c.session(0);
+                 if (c.failed())
+                     return fail(c.error());
+                 const auto user = sessionUser(b);
+                 if (!user)
+                     return fail(user.error());
+                 return one(recordValue(
+                     std::optional<TTusSonuclari>(store.orderStatusCounts(sellerScope(user.value())))));
+             });
     h.insert(QStringLiteral("BalonGetir"), [&store, checkedUser](Call& c) -> Outcome<Outputs> {
         const TSonucBilgisi b = c.session(0);
         if (c.failed())
@@ -434,7 +443,8 @@ void ServerMethods::registerHandlers()
         if (c.failed())
             return fail(c.error());
         media::PdfDocument doc;
-        const QString period = from == to ? dayText(from) : dayText(from) + QStringLiteral(" - ") + dayText(to);
+        const QString period =
+            from == to ? dayText(from) : dayText(from) + QStringLiteral(" - ") + dayText(to);
         if (report == 6) {
             int sellerNo = 0;
             if (sellerName.trimmed() != QLatin1String(".") && carino == 0) {
@@ -447,16 +457,19 @@ void ServerMethods::registerHandlers()
             const MemTable& t = rows.value();
             doc.title = carino ? QStringLiteral("Cari Özeti") : QStringLiteral("Cari Toplu Alacak Vadeleri");
             doc.headerLines = {QStringLiteral("Tarih: ") + period,
-                               QStringLiteral("Satıcı: ") + (sellerName.trimmed().isEmpty() ? QStringLiteral(".") : sellerName)};
+                               QStringLiteral("Satıcı: ") +
+                                   (sellerName.trimmed().isEmpty() ? QStringLiteral(".") : sellerName)};
             doc.table.append({QStringLiteral("Cari Kod"), QStringLiteral("Cari Adı"), QStringLiteral("Borç"),
                               QStringLiteral("Alacak"), QStringLiteral("Bakiye"), QStringLiteral("Vade")});
             double total = 0;
             for (int r = 0; r < t.rowCount(); ++r) {
-                doc.table.append({t.textAt(r, 0), t.textAt(r, 1), money(t.doubleAt(r, 2)), money(t.doubleAt(r, 3)),
-                                  money(t.doubleAt(r, 4)), t.textAt(r, 5) + QStringLiteral(" gün")});
+                doc.table.append({t.textAt(r, 0), t.textAt(r, 1), money(t.doubleAt(r, 2)),
+                                  money(t.doubleAt(r, 3)), money(t.doubleAt(r, 4)),
+                                  t.textAt(r, 5) + QStringLiteral(" gün")});
                 total += t.doubleAt(r, 4);
             }
-            doc.footerLines = {QStringLiteral("Toplam bakiye: ") + money(round2(total)) + QStringLiteral(" TL")};
+            doc.footerLines = {QStringLiteral("Toplam bakiye: ") + money(round2(total)) +
+                               QStringLiteral(" TL")};
             doc.columnWeights = {2, 5, 2, 2, 2, 1};
         } else if (report == 7) {
             auto rows = store.salesRows(carino, std::floor(from), std::floor(to) + 1);
@@ -464,17 +477,20 @@ void ServerMethods::registerHandlers()
                 return fail(rows.error());
             const MemTable& t = rows.value();
             doc.title = QStringLiteral("Cari Alış Satış Tablosu");
-            doc.headerLines = {QStringLiteral("Cari: ") + store.accountName(carino), QStringLiteral("Dönem: ") + period,
-                               QStringLiteral("Satıcı: ") + sellerName};
-            doc.table.append({QStringLiteral("Stok Kod"), QStringLiteral("Açıklama"), QStringLiteral("Satış Miktar"),
-                              QStringLiteral("Satış Tutar"), QStringLiteral("İade Miktar"), QStringLiteral("İade Tutar")});
+            doc.headerLines = {QStringLiteral("Cari: ") + store.accountName(carino),
+                               QStringLiteral("Dönem: ") + period, QStringLiteral("Satıcı: ") + sellerName};
+            doc.table.append({QStringLiteral("Stok Kod"), QStringLiteral("Açıklama"),
+                              QStringLiteral("Satış Miktar"), QStringLiteral("Satış Tutar"),
+                              QStringLiteral("İade Miktar"), QStringLiteral("İade Tutar")});
             double sales = 0;
             for (int r = 0; r < t.rowCount(); ++r) {
                 doc.table.append({t.textAt(r, 0), t.textAt(r, 1), QString::number(t.doubleAt(r, 2)),
-                                  money(t.doubleAt(r, 3)), QString::number(t.doubleAt(r, 4)), money(t.doubleAt(r, 5))});
+                                  money(t.doubleAt(r, 3)), QString::number(t.doubleAt(r, 4)),
+                                  money(t.doubleAt(r, 5))});
                 sales += t.doubleAt(r, 3);
             }
-            doc.footerLines = {QStringLiteral("Toplam satış: ") + money(round2(sales)) + QStringLiteral(" TL")};
+            doc.footerLines = {QStringLiteral("Toplam satış: ") + money(round2(sales)) +
+                               QStringLiteral(" TL")};
             doc.columnWeights = {2, 6, 2, 2, 2, 2};
         } else {
             return streamResult({}); // no such report: nothing to send
@@ -484,22 +500,24 @@ void ServerMethods::registerHandlers()
 
     // Stock and catalogue ---------------------------------------------------------------------------------
     const CatalogueIndex& catalogue = *m_catalogue;
-    h.insert(QStringLiteral("StokAraDulvane"), [&store, &config, &catalogue, checkedUser](Call& c) -> Outcome<Outputs> {
-        const QString text = c.text(0);
-        const TSonucBilgisi b = c.session(1);
-        if (c.failed())
-            return fail(c.error());
-        const auto user = checkedUser(b, b.CARINO());
-        if (!user)
-            return fail(user.error());
-        const QStringList tokens = foldForSearch(text).split(u' ', Qt::SkipEmptyParts);
-        if (tokens.isEmpty() || tokens.join(QString()).size() < 3)
-            return fail(QStringLiteral("Arama metni en az 3 harf olmalı"));
-        MemTable rows = catalogue.search(tokens.mid(0, 8), config.searchLimit);
-        priceStockTable(rows, store.accountDiscount(b.CARINO()));
-        return one(std::move(rows));
-    });
-    h.insert(QStringLiteral("DepartmanlariGetir"), [&store](Call&) { return tableResult(store.departments()); });
+    h.insert(QStringLiteral("StokAraDulvane"),
+             [&store, &config, &catalogue, checkedUser](Call& c) -> Outcome<Outputs> {
+                 const QString text = c.text(0);
+                 const TSonucBilgisi b = c.session(1);
+                 if (c.failed())
+                     return fail(c.error());
+                 const auto user = checkedUser(b, b.CARINO());
+                 if (!user)
+                     return fail(user.error());
+                 const QStringList tokens = foldForSearch(text).split(u' ', Qt::SkipEmptyParts);
+                 if (tokens.isEmpty() || tokens.join(QString()).size() < 3)
+                     return fail(QStringLiteral("Arama metni en az 3 harf olmalı"));
+                 MemTable rows = catalogue.search(tokens.mid(0, 8), config.searchLimit);
+                 priceStockTable(rows, store.accountDiscount(b.CARINO()));
+                 return one(std::move(rows));
+             });
+    h.insert(QStringLiteral("DepartmanlariGetir"),
+             [&store](Call&) { return tableResult(store.departments()); });
     h.insert(QStringLiteral("ResimVer5"), [&store](Call& c) -> Outcome<Outputs> {
         const int stokno = c.int32(0);
         if (c.failed())
@@ -565,7 +583,9 @@ void ServerMethods::registerHandlers()
             line.indirim = discount;
         } else {
             line.birimFiyat = stock->kampanyali ? stock->kampFiyat : stock->listeFiyat;
-            line.indirim = stock->kampanyali ? 0.0 : (stock->indirim > 0 ? stock->indirim : store.accountDiscount(line.carino));
+            line.indirim = stock->kampanyali
+                               ? 0.0
+                               : (stock->indirim > 0 ? stock->indirim : store.accountDiscount(line.carino));
         }
         line.kampanyali = stock->kampanyali ? 1 : 0;
         const LineAmounts a = server::lineAmounts(line.miktar, line.birimFiyat, line.indirim, line.kdv);
@@ -736,25 +756,26 @@ void ServerMethods::registerHandlers()
             return fail(set.error());
         return one(qint32(set.value() ? 1 : 0));
     });
-    h.insert(QStringLiteral("BakiyeFiyatDegistir"), [&store, balanceLine, sessionUser](Call& c) -> Outcome<Outputs> {
-        TSonucBilgisi b;
-        const auto line = balanceLine(c, b);
-        if (!line)
-            return fail(line.error());
-        const double price = c.number(7);
-        const double discount = c.number(8);
-        if (c.failed())
-            return fail(c.error());
-        const auto user = sessionUser(b);
-        if (!user || user.value().musteriTipi != 2)
-            return fail(QStringLiteral("Fiyat değiştirme yetkiniz yok"));
-        if (price < 0 || price > 1e9 || discount < 0 || discount > 100)
-            return one(qint32(0));
-        const auto set = store.setOrderLinePrice(line.value().stokharNo, price, discount);
-        if (!set)
-            return fail(set.error());
-        return one(qint32(set.value() ? 1 : 0));
-    });
+    h.insert(QStringLiteral("BakiyeFiyatDegistir"),
+             [&store, balanceLine, sessionUser](Call& c) -> Outcome<Outputs> {
+                 TSonucBilgisi b;
+                 const auto line = balanceLine(c, b);
+                 if (!line)
+                     return fail(line.error());
+                 const double price = c.number(7);
+                 const double discount = c.number(8);
+                 if (c.failed())
+                     return fail(c.error());
+                 const auto user = sessionUser(b);
+                 if (!user || user.value().musteriTipi != 2)
+                     return fail(QStringLiteral("Fiyat değiştirme yetkiniz yok"));
+                 if (price < 0 || price > 1e9 || discount < 0 || discount > 100)
+                     return one(qint32(0));
+                 const auto set = store.setOrderLinePrice(line.value().stokharNo, price, discount);
+                 if (!set)
+                     return fail(set.error());
+                 return one(qint32(set.value() ? 1 : 0));
+             });
     h.insert(QStringLiteral("SiparisAytintisiDip"), [&store](Call& c) -> Outcome<Outputs> {
         c.int32(0);
         const int idno = c.int32(1);
@@ -802,9 +823,12 @@ void ServerMethods::registerHandlers()
             return streamResult(r->pdf);
         media::PdfDocument doc;
         doc.title = QStringLiteral("Sanal Pos Tahsilat Makbuzu");
-        doc.headerLines = {QStringLiteral("Makbuz No: %1").arg(r->sirano), QStringLiteral("Evrak No: ") + r->evrak,
-                           QStringLiteral("Tarih: ") + dayCountToDateTime(r->tarih).toString(QStringLiteral("dd.MM.yyyy HH:mm")),
-                           QStringLiteral("Cari: ") + r->cariAdi, QStringLiteral("Kart Sahibi: ") + r->kartSahibi,
+        doc.headerLines = {QStringLiteral("Makbuz No: %1").arg(r->sirano),
+                           QStringLiteral("Evrak No: ") + r->evrak,
+                           QStringLiteral("Tarih: ") +
+                               dayCountToDateTime(r->tarih).toString(QStringLiteral("dd.MM.yyyy HH:mm")),
+                           QStringLiteral("Cari: ") + r->cariAdi,
+                           QStringLiteral("Kart Sahibi: ") + r->kartSahibi,
                            QStringLiteral("Kart No: **** **** **** ") + r->kartSon4};
         doc.table = {{QStringLiteral("Açıklama"), QStringLiteral("Tutar")},
                      {QStringLiteral("Sanal Pos tahsilatı"), money(r->tutar) + QStringLiteral(" TL")}};
@@ -832,15 +856,13 @@ void ServerMethods::registerHandlers()
     });
 
     // Notices and media -----------------------------------------------------------------------------------
-    h.insert(QStringLiteral("KayanYaziGetir"), [&store](Call&) -> Outcome<Outputs> {
-        return one(store.setting(QStringLiteral("haber")));
-    });
+    h.insert(QStringLiteral("KayanYaziGetir"),
+             [&store](Call&) -> Outcome<Outputs> { return one(store.setting(QStringLiteral("haber"))); });
     h.insert(QStringLiteral("BannerResimVer"), [&store](Call&) -> Outcome<Outputs> {
         return streamResult(store.settingBlob(QStringLiteral("banner")));
     });
-    h.insert(QStringLiteral("AcilisReklamAdet"), [&store](Call&) -> Outcome<Outputs> {
-        return one(qint32(store.advertCount()));
-    });
+    h.insert(QStringLiteral("AcilisReklamAdet"),
+             [&store](Call&) -> Outcome<Outputs> { return one(qint32(store.advertCount())); });
     h.insert(QStringLiteral("AcilisREklamVer"), [&store](Call& c) -> Outcome<Outputs> {
         const int position = c.int32(0);
         if (c.failed())

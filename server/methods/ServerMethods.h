@@ -5,27 +5,28 @@
 
 #include "remote/MethodCatalog.h"
 #include "remote/WireCodec.h"
-#include "server/methods/CatalogueIndex.h"
 #include "server/Money.h"
 #include "server/Outcome.h"
+#include "server/methods/CatalogueIndex.h"
 #include "server/storage/Store.h"
 
 #include <QHash>
-
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace kestrova::server {
 
-struct ServerConfig {
+struct ServerConfig
+{
     int clientVersion = 24; // the version the server publishes; the client updates when it differs
     int searchLimit = 250;  // stock rows at most per search
 };
 
 using Outputs = std::vector<wire::Value>;
 
-class ServerMethods {
+class ServerMethods
+{
 public:
     ServerMethods(Database& db, ServerConfig config);
 

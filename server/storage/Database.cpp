@@ -5,7 +5,6 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QThread>
-
 #include <memory>
 
 namespace kestrova::server {
@@ -15,8 +14,10 @@ std::atomic<quint64> Database::s_nextId{1};
 namespace {
 
 // The connections and prepared statements of one thread, dropped when the thread ends.
-struct ThreadConnections {
-    struct Entry {
+struct ThreadConnections
+{
+    struct Entry
+    {
         QString name;
         QSqlDatabase db; // kept here: looking a connection up by name takes a global lock
         QHash<QString, QSqlQuery*> statements;
@@ -58,7 +59,9 @@ QString sqlError(const QSqlError& error)
 
 } // namespace
 
-Database::Database(QString path) : m_path(std::move(path)), m_id(s_nextId++) {}
+Database::Database(QString path) : m_path(std::move(path)), m_id(s_nextId++)
+{
+}
 
 Database::~Database()
 {
@@ -241,21 +244,73 @@ FieldType columnTypeFor(const QString& name, FieldType fallback)
         for (const char* n : {"TARIH", "VERILISTARIHI", "STOKHAR_HAREKETTARIHI", "STOKHAR_IRSTARIHI",
                               "SIPARISTARIHI", "Tarih", "Vade"})
             m.insert(QLatin1String(n), FieldType::DateTime);
-        for (const char* n :
-             {"MIKTAR", "BIRIMFIYAT", "TUTAR", "INDIRIMORANI1", "INDIRIMORANI2", "INDIRIMORANI3",
-              "INDIRIMTUTAR", "NETBIRIMFIYAT", "KDV", "VERGITUTARI", "NETTUTAR", "KURTL", "KDVLITUTAR",
-              "LISTEFIYAT1", "KAMPFIYAT", "FIYAT", "NETFIYAT", "INDIRIM", "KDVDAHIL", "ESKIFIYAT", "KALAN",
-              "ALINANSIPARIS", "VERILENSIPARIS", "TESLIMEDILEN", "ILKFIYAT", "ELDEKI", "VERGI", "BORC",
-              "ALACAK", "BAKIYE", "TLBAKIYE", "SEPET", "TOPLAM", "TOPLAMINDIRIM", "MATRAH", "KDVTUTAR",
-              "Tutar", "KurTL", "Döviz Tutar", "STOKHAR_MIKTAR", "STOKHAR_TLBIRIMFIYATI",
-              "STOKHAR_TLTUTAR", "STOKHAR_INDIRIM1", "STOKHAR_INDIRIM2", "STOKHAR_INDIRIM3",
-              "STOKHAR_TOPLAMINDIRIM", "STOKHAR_TOPLAMMASRAF", "STOKHAR_NETTLBIRIMFIYATI",
-              "STOKHAR_NETTLTUTAR", "STOKHAR_TLVERGI", "STOKHAR_KURTL", "BAKIYETUTAR"})
+        for (const char* n : {"MIKTAR",
+                              "BIRIMFIYAT",
+                              "TUTAR",
+                              "INDIRIMORANI1",
+                              "INDIRIMORANI2",
+                              "INDIRIMORANI3",
+                              "INDIRIMTUTAR",
+                              "NETBIRIMFIYAT",
+                              "KDV",
+                              "VERGITUTARI",
+                              "NETTUTAR",
+                              "KURTL",
+                              "KDVLITUTAR",
+                              "LISTEFIYAT1",
+                              "KAMPFIYAT",
+                              "FIYAT",
+                              "NETFIYAT",
+                              "INDIRIM",
+                              "KDVDAHIL",
+                              "ESKIFIYAT",
+                              "KALAN",
+                              "ALINANSIPARIS",
+                              "VERILENSIPARIS",
+                              "TESLIMEDILEN",
+                              "ILKFIYAT",
+                              "ELDEKI",
+                              "VERGI",
+                              "BORC",
+                              "ALACAK",
+                              "BAKIYE",
+                              "TLBAKIYE",
+                              "SEPET",
+                              "TOPLAM",
+                              "TOPLAMINDIRIM",
+                              "MATRAH",
+                              "KDVTUTAR",
+                              "Tutar",
+                              "KurTL",
+                              "Döviz Tutar",
+                              "STOKHAR_MIKTAR",
+                              "STOKHAR_TLBIRIMFIYATI",
+                              "STOKHAR_TLTUTAR",
+                              "STOKHAR_INDIRIM1",
+                              "STOKHAR_INDIRIM2",
+                              "STOKHAR_INDIRIM3",
+                              "STOKHAR_TOPLAMINDIRIM",
+                              "STOKHAR_TOPLAMMASRAF",
+                              "STOKHAR_NETTLBIRIMFIYATI",
+                              "STOKHAR_NETTLTUTAR",
+                              "STOKHAR_TLVERGI",
+                              "STOKHAR_KURTL",
+                              "BAKIYETUTAR"})
             m.insert(QLatin1String(n), FieldType::Double);
-        for (const char* n : {"CARINO", "SIRANO", "IDNO", "STOKNO", "STOK_STOKNO", "SEC", "DURUM", "Y", "K",
-                              "RESIM", "TUR", "ILERI", "STOKHAR_NO", "SIPARISNO", "AKTAR", "VERENIDNO",
-                              "VERENSIRANO", "TESLIMID", "KARGOID", "BARKOD_BARKODNO", "VADE", "ALINDI",
-                              "ONAYLANDI", "GORULDU", "HAZIRLANDI", "PARCALIHAZIRLANDI", "KOD", "STOKHAR_VADE"})
+        for (const char* n : {"CARINO",      "SIRANO",
+                              "IDNO",        "STOKNO",
+                              "STOK_STOKNO", "SEC",
+                              "DURUM",       "Y",
+                              "K",           "RESIM",
+                              "TUR",         "ILERI",
+                              "STOKHAR_NO",  "SIPARISNO",
+                              "AKTAR",       "VERENIDNO",
+                              "VERENSIRANO", "TESLIMID",
+                              "KARGOID",     "BARKOD_BARKODNO",
+                              "VADE",        "ALINDI",
+                              "ONAYLANDI",   "GORULDU",
+                              "HAZIRLANDI",  "PARCALIHAZIRLANDI",
+                              "KOD",         "STOKHAR_VADE"})
             m.insert(QLatin1String(n), FieldType::Int32);
         return m;
     }();

@@ -10,12 +10,12 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
-
 #include <atomic>
 
 namespace kestrova::server {
 
-class Database {
+class Database
+{
 public:
     explicit Database(QString path);
     ~Database();
@@ -38,7 +38,8 @@ private:
 
 // A prepared statement of the calling thread's connection, prepared once per SQL text and reused.
 // Values are always bound, never pasted into the SQL text.
-class Query {
+class Query
+{
 public:
     Query(Database& db, const QString& sql);
     ~Query();
@@ -63,7 +64,8 @@ private:
 };
 
 // BEGIN IMMEDIATE ... COMMIT; rolls back when destroyed without commit().
-class WriteTransaction {
+class WriteTransaction
+{
 public:
     explicit WriteTransaction(Database& db);
     ~WriteTransaction();

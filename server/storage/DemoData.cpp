@@ -12,7 +12,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-
 #include <cmath>
 
 namespace kestrova::server {
@@ -20,7 +19,8 @@ namespace kestrova::server {
 namespace {
 
 // splitmix64: small, fast and the same on every platform (unlike the standard distributions).
-class Rng {
+class Rng
+{
 public:
     explicit Rng(quint64 seed) : m_state(seed) {}
     quint64 next()
@@ -40,7 +40,8 @@ private:
     quint64 m_state;
 };
 
-struct Department {
+struct Department
+{
     const char* name;
     const char* code;
     QList<const char*> parts;
@@ -49,16 +50,25 @@ struct Department {
 const QList<Department>& departments()
 {
     static const QList<Department> list = {
-        {"FREN SİSTEMİ", "FR", {"FREN BALATASI ÖN", "FREN BALATASI ARKA", "FREN DİSKİ ÖN", "FREN KAMPANASI", "FREN KALİPERİ", "FREN HORTUMU", "ABS SENSÖRÜ"}},
+        {"FREN SİSTEMİ",
+         "FR",
+         {"FREN BALATASI ÖN", "FREN BALATASI ARKA", "FREN DİSKİ ÖN", "FREN KAMPANASI", "FREN KALİPERİ",
+          "FREN HORTUMU", "ABS SENSÖRÜ"}},
         {"DEBRİYAJ", "DB", {"DEBRİYAJ SETİ", "DEBRİYAJ BASKISI", "DEBRİYAJ RULMANI", "DEBRİYAJ MERKEZİ"}},
-        {"MOTOR PARÇALARI", "MT", {"SEGMAN TAKIMI", "PİSTON", "SİLİNDİR KAPAK CONTASI", "KRANK KEÇESİ", "SUPAP", "EKSANTRİK MİLİ"}},
-        {"SÜSPANSİYON", "SP", {"AMORTİSÖR ÖN", "AMORTİSÖR ARKA", "HELEZON YAY", "Z ROT", "SALINCAK", "ROTİL"}},
+        {"MOTOR PARÇALARI",
+         "MT",
+         {"SEGMAN TAKIMI", "PİSTON", "SİLİNDİR KAPAK CONTASI", "KRANK KEÇESİ", "SUPAP", "EKSANTRİK MİLİ"}},
+        {"SÜSPANSİYON",
+         "SP",
+         {"AMORTİSÖR ÖN", "AMORTİSÖR ARKA", "HELEZON YAY", "Z ROT", "SALINCAK", "ROTİL"}},
         {"DİREKSİYON", "DR", {"ROT BAŞI", "ROT MİLİ", "DİREKSİYON KUTUSU", "HİDROLİK POMPASI"}},
         {"ELEKTRİK", "EL", {"MARŞ MOTORU", "ŞARJ DİNAMOSU", "SİGORTA KUTUSU", "CAM KRİKO MOTORU"}},
         {"AYDINLATMA", "AY", {"FAR SAĞ", "FAR SOL", "STOP LAMBASI", "SİS LAMBASI", "SİNYAL LAMBASI"}},
         {"FİLTRELER", "FL", {"YAĞ FİLTRESİ", "HAVA FİLTRESİ", "YAKIT FİLTRESİ", "POLEN FİLTRESİ"}},
         {"SOĞUTMA", "SG", {"RADYATÖR", "SU POMPASI", "TERMOSTAT", "FAN MOTORU", "RADYATÖR HORTUMU"}},
-        {"EGZOZ", "EG", {"EGZOZ SUSTURUCU", "KATALİTİK KONVERTÖR", "EGZOZ MANİFOLD CONTASI", "LAMBDA SENSÖRÜ"}},
+        {"EGZOZ",
+         "EG",
+         {"EGZOZ SUSTURUCU", "KATALİTİK KONVERTÖR", "EGZOZ MANİFOLD CONTASI", "LAMBDA SENSÖRÜ"}},
         {"ŞANZIMAN", "SZ", {"ŞANZIMAN TAKOZU", "VİTES HALATI", "AKS KÖRÜĞÜ", "AKS MİLİ"}},
         {"YAKIT SİSTEMİ", "YK", {"YAKIT POMPASI", "ENJEKTÖR", "GAZ KELEBEĞİ", "YAKIT DEPOSU KAPAĞI"}},
         {"KAPORTA", "KP", {"ÖN TAMPON", "ARKA TAMPON", "KAPUT", "ÇAMURLUK SAĞ", "DİKİZ AYNASI SOL"}},
@@ -69,14 +79,17 @@ const QList<Department>& departments()
         {"ATEŞLEME", "AT", {"BUJİ", "ATEŞLEME BOBİNİ", "BUJİ KABLOSU", "KIZDIRMA BUJİSİ"}},
         {"KLİMA", "KL", {"KLİMA KOMPRESÖRÜ", "KLİMA KONDENSERİ", "KLİMA KURUTUCU"}},
         {"SİLECEK", "SL", {"SİLECEK SÜPÜRGESİ", "SİLECEK MOTORU", "CAM SUYU POMPASI"}},
-        {"MADENİ YAĞLAR", "YG", {"MOTOR YAĞI 5W-30 4L", "MOTOR YAĞI 10W-40 4L", "ŞANZIMAN YAĞI", "FREN HİDROLİĞİ"}},
+        {"MADENİ YAĞLAR",
+         "YG",
+         {"MOTOR YAĞI 5W-30 4L", "MOTOR YAĞI 10W-40 4L", "ŞANZIMAN YAĞI", "FREN HİDROLİĞİ"}},
         {"AKÜ", "AK", {"AKÜ 60 AH", "AKÜ 72 AH", "AKÜ KUTUP BAŞI"}},
         {"TAKOZ VE BURÇ", "TK", {"MOTOR TAKOZU", "SALINCAK BURCU", "AMORTİSÖR TAKOZU"}},
     };
     return list;
 }
 
-struct Vehicle {
+struct Vehicle
+{
     const char* make;
     QList<const char*> models;
 };
@@ -98,9 +111,10 @@ const QList<Vehicle>& vehicles()
     return list;
 }
 
-const QList<const char*> kSuppliers = {"BOSCH", "VALEO", "SACHS", "TRW", "MANN FILTER", "FEBI", "LEMFÖRDER",
-                                       "NGK", "GATES", "SKF", "MAHLE", "DELPHI", "CORTECO", "ELRING", "BREMBO",
-                                       "MONROE", "KALE", "OSRAM", "HELLA", "MOTUL", "VARTA", "ÖZTÜRK OTO"};
+const QList<const char*> kSuppliers = {"BOSCH",     "VALEO",  "SACHS",  "TRW",       "MANN FILTER", "FEBI",
+                                       "LEMFÖRDER", "NGK",    "GATES",  "SKF",       "MAHLE",       "DELPHI",
+                                       "CORTECO",   "ELRING", "BREMBO", "MONROE",    "KALE",        "OSRAM",
+                                       "HELLA",     "MOTUL",  "VARTA",  "ÖZTÜRK OTO"};
 
 QString digits(Rng& rng, int count)
 {
@@ -149,7 +163,8 @@ QVariant emptyNotNull(const QVariant& v)
     return v;
 }
 
-class Inserter {
+class Inserter
+{
 public:
     Inserter(Database& db, const QString& sql) : m_query(db.connection())
     {
@@ -179,7 +194,8 @@ private:
     QString m_error;
 };
 
-struct StockInfo {
+struct StockInfo
+{
     int stokno;
     QString code;
     QString name;
@@ -212,11 +228,14 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
     if (!dep.ok())
         return fail(dep.error());
 
-    Inserter stock(db, QStringLiteral(
-        "INSERT INTO stoklar (stokno, barkod, barkodno, finishkod, ureticikodu, oem1, oem2, oem3, oem4, oemno, adi,"
-        " digeradi, dpkod, pkod, birim, marka, model, anagrup, altgrup, ozelkod, departman, kdv, listefiyat,"
-        " kampfiyat, indirim, durum, yeni, kampanyali, resim, kalan, alinansiparis, verilensiparis, aranan)"
-        " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+    Inserter stock(
+        db, QStringLiteral("INSERT INTO stoklar (stokno, barkod, barkodno, finishkod, ureticikodu, oem1, "
+                           "oem2, oem3, oem4, oemno, adi,"
+                           " digeradi, dpkod, pkod, birim, marka, model, anagrup, altgrup, ozelkod, "
+                           "departman, kdv, listefiyat,"
+                           " kampfiyat, indirim, durum, yeni, kampanyali, resim, kalan, alinansiparis, "
+                           "verilensiparis, aranan)"
+                           " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
     QList<StockInfo> catalogue;
     catalogue.reserve(options.stockCount);
     const int statusWeights[6] = {8, 60, 8, 9, 7, 8}; // 0..5, in percent
@@ -255,34 +274,67 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
                                  : QStringLiteral("ADET");
         const double onHand = status == 1 ? rng.between(1, 250) : 0;
         auto compact = [](QString s) { return s.remove(u' ').remove(u'-').remove(u'.'); };
-        const QString text = foldForSearch(QString(code + u' ' + compact(code) + u' ' + oem1 + u' ' + compact(oem1) +
-                                           u' ' + oem2 + u' ' + compact(oem2) + u' ' + oem3 + u' ' +
-                                           compact(oem3) + u' ' + oem4 + u' ' + compact(oem4) + u' ' +
-                                           producerCode + u' ' + name + u' ' + supplier));
-        stock.run({n, code, 100000 + n, QString(QStringLiteral("F") + digits(rng, 6)), producerCode, oem1, oem2, oem3,
-                   oem4, oem1, name, QString(supplier + u' ' + producerCode), QString::fromLatin1(department.code),
-                   QString::number(d + 1), unit, make, model, QString::fromUtf8(department.name), part, supplier,
-                   d + 1, kdv, price, campaignPrice, campaign ? 0.0 : discount, status, isNew ? 1 : 0,
-                   campaign ? 1 : 0, picture ? 1 : 0, onHand, double(rng.below(40)), double(rng.below(30)), text});
+        const QString text = foldForSearch(
+            QString(code + u' ' + compact(code) + u' ' + oem1 + u' ' + compact(oem1) + u' ' + oem2 + u' ' +
+                    compact(oem2) + u' ' + oem3 + u' ' + compact(oem3) + u' ' + oem4 + u' ' + compact(oem4) +
+                    u' ' + producerCode + u' ' + name + u' ' + supplier));
+        stock.run({n,
+                   code,
+                   100000 + n,
+                   QString(QStringLiteral("F") + digits(rng, 6)),
+                   producerCode,
+                   oem1,
+                   oem2,
+                   oem3,
+                   oem4,
+                   oem1,
+                   name,
+                   QString(supplier + u' ' + producerCode),
+                   QString::fromLatin1(department.code),
+                   QString::number(d + 1),
+                   unit,
+                   make,
+                   model,
+                   QString::fromUtf8(department.name),
+                   part,
+                   supplier,
+                   d + 1,
+                   kdv,
+                   price,
+                   campaignPrice,
+                   campaign ? 0.0 : discount,
+                   status,
+                   isNew ? 1 : 0,
+                   campaign ? 1 : 0,
+                   picture ? 1 : 0,
+                   onHand,
+                   double(rng.below(40)),
+                   double(rng.below(30)),
+                   text});
         catalogue.append({n, code, name, campaign ? campaignPrice : price, kdv, campaign ? 0.0 : discount});
     }
     if (!stock.ok())
         return fail(stock.error());
 
     // Representatives, accounts, users ----------------------------------------------------------
-    Inserter seller(db, QStringLiteral("INSERT INTO saticilar (saticino, adi, telefon, mail) VALUES (?,?,?,?)"));
-    seller.run({1, QStringLiteral("MEHMET YILDIRIM"), QStringLiteral("0532 411 22 33"), QStringLiteral("mehmet.yildirim@kestrova.com.tr")});
-    seller.run({2, QStringLiteral("AYŞE KAPLAN"), QStringLiteral("0533 512 44 55"), QStringLiteral("ayse.kaplan@kestrova.com.tr")});
-    seller.run({3, QStringLiteral("HAKAN ÖZTÜRK"), QStringLiteral("0535 613 66 77"), QStringLiteral("hakan.ozturk@kestrova.com.tr")});
+    Inserter seller(db,
+                    QStringLiteral("INSERT INTO saticilar (saticino, adi, telefon, mail) VALUES (?,?,?,?)"));
+    seller.run({1, QStringLiteral("MEHMET YILDIRIM"), QStringLiteral("0532 411 22 33"),
+                QStringLiteral("mehmet.yildirim@kestrova.com.tr")});
+    seller.run({2, QStringLiteral("AYŞE KAPLAN"), QStringLiteral("0533 512 44 55"),
+                QStringLiteral("ayse.kaplan@kestrova.com.tr")});
+    seller.run({3, QStringLiteral("HAKAN ÖZTÜRK"), QStringLiteral("0535 613 66 77"),
+                QStringLiteral("hakan.ozturk@kestrova.com.tr")});
     if (!seller.ok())
         return fail(seller.error());
 
-    const QList<const char*> surnames = {"ÖZKAN", "YILMAZ", "KAYA", "DEMİR", "ŞAHİN", "ÇELİK", "YILDIZ", "AYDIN",
-                                         "ÖZDEMİR", "ARSLAN", "DOĞAN", "KILIÇ", "ASLAN", "ÇETİN", "KARA", "KOÇ",
-                                         "KURT", "ÖZTÜRK", "ŞİMŞEK", "POLAT"};
+    const QList<const char*> surnames = {"ÖZKAN", "YILMAZ",  "KAYA",   "DEMİR",  "ŞAHİN",  "ÇELİK", "YILDIZ",
+                                         "AYDIN", "ÖZDEMİR", "ARSLAN", "DOĞAN",  "KILIÇ",  "ASLAN", "ÇETİN",
+                                         "KARA",  "KOÇ",     "KURT",   "ÖZTÜRK", "ŞİMŞEK", "POLAT"};
     const QList<const char*> kinds = {"OTO YEDEK PARÇA LTD. ŞTİ.", "OTOMOTİV SAN. VE TİC. A.Ş.", "OTO SERVİS",
                                       "YEDEK PARÇA TİC. LTD. ŞTİ.", "OTOMOTİV"};
-    struct City {
+    struct City
+    {
         const char* il;
         QList<const char*> ilce;
         const char* vd;
@@ -295,54 +347,94 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
                                 {"ADANA", {"SEYHAN", "ÇUKUROVA"}, "SEYHAN"},
                                 {"KAYSERİ", {"MELİKGAZİ", "KOCASİNAN"}, "ERCİYES"},
                                 {"GAZİANTEP", {"ŞEHİTKAMİL", "ŞAHİNBEY"}, "ŞEHİTKAMİL"}};
-    Inserter account(db, QStringLiteral(
-        "INSERT INTO cariler (carino, carikod, cariadi, saticino, ozelkod, kod1, kod2, tel1, tel2, ilce, il, gsm,"
-        " yetkili, indirim, vade, vadekontrolgun, vadekontrolay, vergidairesi, vergino, adres1, adres2, anagrup,"
-        " altgrup, fax1, fax2, email, aranan) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+    Inserter account(db, QStringLiteral("INSERT INTO cariler (carino, carikod, cariadi, saticino, ozelkod, "
+                                        "kod1, kod2, tel1, tel2, ilce, il, gsm,"
+                                        " yetkili, indirim, vade, vadekontrolgun, vadekontrolay, "
+                                        "vergidairesi, vergino, adres1, adres2, anagrup,"
+                                        " altgrup, fax1, fax2, email, aranan) VALUES "
+                                        "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
     const int accountCount = 40;
     for (int i = 0; i < accountCount; ++i) {
         const int carino = 1001 + i;
         const QString surname = QString::fromUtf8(surnames[i % surnames.size()]);
-        const QString name = surname + u' ' + QString::fromUtf8(kinds[(i * 7) % kinds.size()]) +
-                             (i >= surnames.size() ? QString(QStringLiteral(" ŞUBE ") + QString::number(i / 20 + 1)) : QString());
+        const QString name =
+            surname + u' ' + QString::fromUtf8(kinds[(i * 7) % kinds.size()]) +
+            (i >= surnames.size() ? QString(QStringLiteral(" ŞUBE ") + QString::number(i / 20 + 1))
+                                  : QString());
         const City& city = cities[i % cities.size()];
         const QString ilce = QString::fromUtf8(city.ilce[rng.below(int(city.ilce.size()))]);
         const QString code = QStringLiteral("120.%1.%2").arg(i / 10 + 1, 2, 10, QChar(u'0')).arg(carino);
-        const QString contact = QString::fromUtf8(QList<const char*>{"ALİ", "VELİ", "HASAN", "MUSTAFA", "EMRE", "MURAT", "SELİM", "KEMAL"}[i % 8]) + u' ' + surname;
-        account.run({carino, code, name, i % 3 + 1, QString(QStringLiteral("BAYİ-") + QChar(u'A' + i % 4)),
-                     QStringLiteral("BÖLGE %1").arg(i % 5 + 1), QString(),
-                     QStringLiteral("0%1 %2 %3 %4").arg(rng.between(212, 488)).arg(digits(rng, 3), digits(rng, 2), digits(rng, 2)),
-                     QString(), ilce, QString::fromUtf8(city.il),
-                     QStringLiteral("05%1 %2 %3 %4").arg(rng.between(30, 55)).arg(digits(rng, 3), digits(rng, 2), digits(rng, 2)),
-                     contact, double(QList<int>{0, 5, 10, 12, 15}[i % 5]), QList<int>{30, 45, 60, 90}[i % 4],
-                     QList<int>{30, 45, 60, 90}[i % 4] + 15, 0, QString::fromUtf8(city.vd), digits(rng, 10),
-                     QStringLiteral("%1 SANAYİ SİTESİ %2. BLOK NO:%3").arg(ilce).arg(rng.between(1, 12)).arg(rng.between(1, 80)),
+        const QString contact =
+            QString::fromUtf8(QList<const char*>{"ALİ", "VELİ", "HASAN", "MUSTAFA", "EMRE", "MURAT", "SELİM",
+                                                 "KEMAL"}[i % 8]) +
+            u' ' + surname;
+        account.run({carino,
+                     code,
+                     name,
+                     i % 3 + 1,
+                     QString(QStringLiteral("BAYİ-") + QChar(u'A' + i % 4)),
+                     QStringLiteral("BÖLGE %1").arg(i % 5 + 1),
+                     QString(),
+                     QStringLiteral("0%1 %2 %3 %4")
+                         .arg(rng.between(212, 488))
+                         .arg(digits(rng, 3), digits(rng, 2), digits(rng, 2)),
+                     QString(),
+                     ilce,
+                     QString::fromUtf8(city.il),
+                     QStringLiteral("05%1 %2 %3 %4")
+                         .arg(rng.between(30, 55))
+                         .arg(digits(rng, 3), digits(rng, 2), digits(rng, 2)),
+                     contact,
+                     double(QList<int>{0, 5, 10, 12, 15}[i % 5]),
+                     QList<int>{30, 45, 60, 90}[i % 4],
+                     QList<int>{30, 45, 60, 90}[i % 4] + 15,
+                     0,
+                     QString::fromUtf8(city.vd),
+                     digits(rng, 10),
+                     QStringLiteral("%1 SANAYİ SİTESİ %2. BLOK NO:%3")
+                         .arg(ilce)
+                         .arg(rng.between(1, 12))
+                         .arg(rng.between(1, 80)),
                      QStringLiteral("%1 / %2").arg(ilce, QString::fromUtf8(city.il)),
-                     i % 2 ? QStringLiteral("SERVİS") : QStringLiteral("PERAKENDE"), QStringLiteral("OTOMOTİV"),
-                     QStringLiteral("0%1 %2 %3 %4").arg(rng.between(212, 488)).arg(digits(rng, 3), digits(rng, 2), digits(rng, 2)),
-                     QString(), QStringLiteral("info%1@bayi%1.com.tr").arg(carino),
-                     foldForSearch(QString(code + u' ' + name + u' ' + contact + u' ' + ilce + u' ' + QString::fromUtf8(city.il)))});
+                     i % 2 ? QStringLiteral("SERVİS") : QStringLiteral("PERAKENDE"),
+                     QStringLiteral("OTOMOTİV"),
+                     QStringLiteral("0%1 %2 %3 %4")
+                         .arg(rng.between(212, 488))
+                         .arg(digits(rng, 3), digits(rng, 2), digits(rng, 2)),
+                     QString(),
+                     QStringLiteral("info%1@bayi%1.com.tr").arg(carino),
+                     foldForSearch(QString(code + u' ' + name + u' ' + contact + u' ' + ilce + u' ' +
+                                           QString::fromUtf8(city.il)))});
     }
     if (!account.ok())
         return fail(account.error());
 
-    Inserter user(db, QStringLiteral("INSERT INTO kullanicilar (sirano, adi, sifre, aktif, musteritipi, carino,"
-                                     " saticino, mail) VALUES (?,?,?,?,?,?,?,?)"));
+    Inserter user(db,
+                  QStringLiteral("INSERT INTO kullanicilar (sirano, adi, sifre, aktif, musteritipi, carino,"
+                                 " saticino, mail) VALUES (?,?,?,?,?,?,?,?)"));
     const QVariant noAccount(QMetaType(QMetaType::Int));
-    user.run({demo::kDealerUser, QStringLiteral("DEMO"), QStringLiteral("1234"), 1, 0, 1001, 1, QStringLiteral("bayi@ozkanoto.com.tr")});
-    user.run({demo::kDealer3User, QStringLiteral("BAYI3"), QStringLiteral("1234"), 1, 3, 1002, 2, QStringLiteral("bayi3@yilmaz.com.tr")});
-    user.run({demo::kDealer4User, QStringLiteral("BAYI4"), QStringLiteral("1234"), 1, 4, 1003, 3, QStringLiteral("bayi4@kaya.com.tr")});
-    user.run({demo::kRepresentativeUser, QStringLiteral("TEMSILCI"), QStringLiteral("1234"), 1, 1, noAccount, 1, QStringLiteral("mehmet.yildirim@kestrova.com.tr")});
-    user.run({demo::kManagerUser, QStringLiteral("MUDUR"), QStringLiteral("1234"), 1, 2, noAccount, 2, QStringLiteral("ayse.kaplan@kestrova.com.tr")});
-    user.run({demo::kInactiveUser, QStringLiteral("PASIF"), QStringLiteral("1234"), 0, 0, 1004, 1, QStringLiteral("pasif@demir.com.tr")});
+    user.run({demo::kDealerUser, QStringLiteral("DEMO"), QStringLiteral("1234"), 1, 0, 1001, 1,
+              QStringLiteral("bayi@ozkanoto.com.tr")});
+    user.run({demo::kDealer3User, QStringLiteral("BAYI3"), QStringLiteral("1234"), 1, 3, 1002, 2,
+              QStringLiteral("bayi3@yilmaz.com.tr")});
+    user.run({demo::kDealer4User, QStringLiteral("BAYI4"), QStringLiteral("1234"), 1, 4, 1003, 3,
+              QStringLiteral("bayi4@kaya.com.tr")});
+    user.run({demo::kRepresentativeUser, QStringLiteral("TEMSILCI"), QStringLiteral("1234"), 1, 1, noAccount,
+              1, QStringLiteral("mehmet.yildirim@kestrova.com.tr")});
+    user.run({demo::kManagerUser, QStringLiteral("MUDUR"), QStringLiteral("1234"), 1, 2, noAccount, 2,
+              QStringLiteral("ayse.kaplan@kestrova.com.tr")});
+    user.run({demo::kInactiveUser, QStringLiteral("PASIF"), QStringLiteral("1234"), 0, 0, 1004, 1,
+              QStringLiteral("pasif@demir.com.tr")});
     if (!user.ok())
         return fail(user.error());
 
     // Baskets ---------------------------------------------------------------------------------
-    Inserter basket(db, QStringLiteral(
-        "INSERT INTO sepet (carino, stokno, barkod, stokadi, miktar, kdv, birimfiyat, indirimorani1, tutar,"
-        " indirimtutar, netbirimfiyat, nettutar, vergitutari, kdvlitutar, sec, verilistarihi, saat, verenidno,"
-        " veren, kampanyali) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+    Inserter basket(db,
+                    QStringLiteral("INSERT INTO sepet (carino, stokno, barkod, stokadi, miktar, kdv, "
+                                   "birimfiyat, indirimorani1, tutar,"
+                                   " indirimtutar, netbirimfiyat, nettutar, vergitutari, kdvlitutar, sec, "
+                                   "verilistarihi, saat, verenidno,"
+                                   " veren, kampanyali) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
     for (int i = 0; i < 12; ++i) {
         const int carino = 1001 + i;
         const int lines = i == 0 ? 3 : rng.between(1, 5);
@@ -351,12 +443,28 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
             const double qty = rng.between(1, 10);
             const auto a = lineAmounts(qty, s.price, s.discount, s.kdv);
             const int minutes = rng.between(480, 1080);
-            basket.run({carino, s.stokno, s.code, s.name, qty, s.kdv, s.price, s.discount, a.tutar, a.indirimTutar,
-                        a.netBirimFiyat, a.netTutar, a.vergi, a.kdvliTutar, l == lines - 1 && lines > 1 ? 0 : 1,
+            basket.run({carino,
+                        s.stokno,
+                        s.code,
+                        s.name,
+                        qty,
+                        s.kdv,
+                        s.price,
+                        s.discount,
+                        a.tutar,
+                        a.indirimTutar,
+                        a.netBirimFiyat,
+                        a.netTutar,
+                        a.vergi,
+                        a.kdvliTutar,
+                        l == lines - 1 && lines > 1 ? 0 : 1,
                         dayCount(today.addDays(-rng.below(5)), minutes),
-                        QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QChar(u'0')).arg(minutes % 60, 2, 10, QChar(u'0')),
+                        QStringLiteral("%1:%2")
+                            .arg(minutes / 60, 2, 10, QChar(u'0'))
+                            .arg(minutes % 60, 2, 10, QChar(u'0')),
                         i == 0 ? demo::kDealerUser : demo::kRepresentativeUser,
-                        i == 0 ? QStringLiteral("DEMO") : QStringLiteral("TEMSILCI"), 0});
+                        i == 0 ? QStringLiteral("DEMO") : QStringLiteral("TEMSILCI"),
+                        0});
         }
     }
     if (!basket.ok())
@@ -371,27 +479,35 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
     kargoTur.run({1, QStringLiteral("Anlaşmalı Kargo")});
     kargoTur.run({2, QStringLiteral("Ambar")});
     kargoTur.run({3, QStringLiteral("Alıcı Ödemeli Kargo")});
-    Inserter kargo(db, QStringLiteral("INSERT INTO kargofirmalari (sirano, tur, adi, uyari) VALUES (?,?,?,?)"));
+    Inserter kargo(db,
+                   QStringLiteral("INSERT INTO kargofirmalari (sirano, tur, adi, uyari) VALUES (?,?,?,?)"));
     kargo.run({1, 1, QStringLiteral("YURTİÇİ KARGO"), QString()});
-    kargo.run({2, 1, QStringLiteral("ARAS KARGO"), QStringLiteral("Aras Kargo ile gönderimler ertesi gün çıkar.")});
+    kargo.run(
+        {2, 1, QStringLiteral("ARAS KARGO"), QStringLiteral("Aras Kargo ile gönderimler ertesi gün çıkar.")});
     kargo.run({3, 1, QStringLiteral("MNG KARGO"), QString()});
-    kargo.run({4, 2, QStringLiteral("ÖZ AKDENİZ AMBARI"), QStringLiteral("Ambar teslimleri yalnız Salı ve Cuma.")});
+    kargo.run(
+        {4, 2, QStringLiteral("ÖZ AKDENİZ AMBARI"), QStringLiteral("Ambar teslimleri yalnız Salı ve Cuma.")});
     kargo.run({5, 2, QStringLiteral("KARADENİZ NAKLİYAT"), QStringLiteral("Ağır parçalar için uygundur.")});
-    kargo.run({6, 3, QStringLiteral("SÜRAT KARGO"), QStringLiteral("Alıcı ödemeli gönderimde kargo ücreti size aittir.")});
+    kargo.run({6, 3, QStringLiteral("SÜRAT KARGO"),
+               QStringLiteral("Alıcı ödemeli gönderimde kargo ücreti size aittir.")});
     kargo.run({7, 3, QStringLiteral("PTT KARGO"), QString()});
     if (!teslim.ok() || !kargoTur.ok() || !kargo.ok())
         return fail(teslim.error() + kargoTur.error() + kargo.error());
 
     // Orders with lines, open balances -----------------------------------------------------------
-    Inserter order(db, QStringLiteral(
-        "INSERT INTO siparisler (carino, tarih, teslimid, kargoid, kargofirma, aciklama, verenidno, veren, durum,"
-        " alannotu, saticinotu) VALUES (?,?,?,?,?,?,?,?,?,?,?)"));
-    Inserter orderLine(db, QStringLiteral(
-        "INSERT INTO siparissatirlari (idno, sepetsirano, stokno, barkod, stokadi, miktar, kdv, birimfiyat, ilkfiyat,"
-        " indirimorani1, tutar, indirimtutar, netbirimfiyat, nettutar, vergitutari, teslimedilen, kalan,"
-        " verilistarihi, saat, verenidno, veren) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+    Inserter order(db, QStringLiteral("INSERT INTO siparisler (carino, tarih, teslimid, kargoid, kargofirma, "
+                                      "aciklama, verenidno, veren, durum,"
+                                      " alannotu, saticinotu) VALUES (?,?,?,?,?,?,?,?,?,?,?)"));
+    Inserter orderLine(
+        db,
+        QStringLiteral(
+            "INSERT INTO siparissatirlari (idno, sepetsirano, stokno, barkod, stokadi, miktar, kdv, "
+            "birimfiyat, ilkfiyat,"
+            " indirimorani1, tutar, indirimtutar, netbirimfiyat, nettutar, vergitutari, teslimedilen, kalan,"
+            " verilistarihi, saat, verenidno, veren) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
     const QList<const char*> messages = {"Acil gönderim rica ederiz.", "Faturayı şirket adına kesiniz.", "",
-                                         "Eksik parçaları sonra gönderebilirsiniz.", "Cuma gününe kadar lazım."};
+                                         "Eksik parçaları sonra gönderebilirsiniz.",
+                                         "Cuma gününe kadar lazım."};
     const QList<const char*> notes = {"Siparişiniz hazırlanıyor.", "Eksik ürünler tedarik sürecindedir.", "",
                                       "Kargoya verildi.", "Onaylandı, depoya iletildi."};
     int basketSerial = 50000;
@@ -405,8 +521,9 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
             const QDate date = today.addDays(-age);
             const int minutes = rng.between(480, 1080);
             const int status = recent ? 2 + (i * 3 + o) % 6 : 7;
-            order.run({carino, dayCount(date, minutes), rng.between(1, 3), rng.between(1, 3), rng.between(1, 7),
-                       QString::fromUtf8(rng.pick(messages)), i == 0 ? demo::kDealerUser : demo::kRepresentativeUser,
+            order.run({carino, dayCount(date, minutes), rng.between(1, 3), rng.between(1, 3),
+                       rng.between(1, 7), QString::fromUtf8(rng.pick(messages)),
+                       i == 0 ? demo::kDealerUser : demo::kRepresentativeUser,
                        i == 0 ? QStringLiteral("DEMO") : QStringLiteral("TEMSILCI"), status,
                        QString::fromUtf8(rng.pick(notes)),
                        rng.chance(0.4) ? QStringLiteral("Müşteri ile telefonda görüşüldü.") : QString()});
@@ -420,10 +537,27 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
                 double remaining = 0;
                 if ((recent && status < 7) || (status == 7 && rng.chance(recent ? 0.5 : 0.03)))
                     remaining = rng.between(1, int(qty));
-                orderLine.run({idno, ++basketSerial, s.stokno, s.code, s.name, qty, s.kdv, s.price, s.price,
-                               s.discount, a.tutar, a.indirimTutar, a.netBirimFiyat, a.netTutar, a.vergi, qty - remaining,
-                               remaining, dayCount(date, minutes),
-                               QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QChar(u'0')).arg(minutes % 60, 2, 10, QChar(u'0')),
+                orderLine.run({idno,
+                               ++basketSerial,
+                               s.stokno,
+                               s.code,
+                               s.name,
+                               qty,
+                               s.kdv,
+                               s.price,
+                               s.price,
+                               s.discount,
+                               a.tutar,
+                               a.indirimTutar,
+                               a.netBirimFiyat,
+                               a.netTutar,
+                               a.vergi,
+                               qty - remaining,
+                               remaining,
+                               dayCount(date, minutes),
+                               QStringLiteral("%1:%2")
+                                   .arg(minutes / 60, 2, 10, QChar(u'0'))
+                                   .arg(minutes % 60, 2, 10, QChar(u'0')),
                                i == 0 ? demo::kDealerUser : demo::kRepresentativeUser,
                                i == 0 ? QStringLiteral("DEMO") : QStringLiteral("TEMSILCI")});
             }
@@ -433,15 +567,18 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
         return fail(order.error() + orderLine.error());
 
     // Statements: invoices with lines, collections, payments over two years ----------------------
-    Inserter move(db, QStringLiteral(
-        "INSERT INTO hareketler (carino, tarih, turadi, evrak, borc, alacak, aciklama, vade, satici, cins, vadetarihi)"
-        " VALUES (?,?,?,?,?,?,?,?,?,?,?)"));
-    Inserter invoiceLine(db, QStringLiteral(
-        "INSERT INTO faturasatirlari (idno, stokno, miktar, birimfiyat, indirim1, indirim2, kdv, tutar, toplamindirim,"
-        " netbirimfiyat, nettutar, vergi) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"));
-    Inserter vpos(db, QStringLiteral(
-        "INSERT INTO sanalpos (idno, kartsahibi, kartson4, tutar, tarih) VALUES (?,?,?,?,?)"));
-    const QStringList sellers = {QStringLiteral("MEHMET YILDIRIM"), QStringLiteral("AYŞE KAPLAN"), QStringLiteral("HAKAN ÖZTÜRK")};
+    Inserter move(db, QStringLiteral("INSERT INTO hareketler (carino, tarih, turadi, evrak, borc, alacak, "
+                                     "aciklama, vade, satici, cins, vadetarihi)"
+                                     " VALUES (?,?,?,?,?,?,?,?,?,?,?)"));
+    Inserter invoiceLine(db,
+                         QStringLiteral("INSERT INTO faturasatirlari (idno, stokno, miktar, birimfiyat, "
+                                        "indirim1, indirim2, kdv, tutar, toplamindirim,"
+                                        " netbirimfiyat, nettutar, vergi) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"));
+    Inserter vpos(
+        db,
+        QStringLiteral("INSERT INTO sanalpos (idno, kartsahibi, kartson4, tutar, tarih) VALUES (?,?,?,?,?)"));
+    const QStringList sellers = {QStringLiteral("MEHMET YILDIRIM"), QStringLiteral("AYŞE KAPLAN"),
+                                 QStringLiteral("HAKAN ÖZTÜRK")};
     int evrak = 1000;
     for (int i = 0; i < accountCount; ++i) {
         const int carino = 1001 + i;
@@ -470,8 +607,8 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
                     const double netUnit = round2(net1 * (1 - d2 / 100.0));
                     const double net = round2(qty * netUnit);
                     const double vat = round2(net * s.kdv / 100.0);
-                    invoiceLine.run({idno, s.stokno, qty, s.price, s.discount, d2, s.kdv, tutar, round2(tutar - net),
-                                     netUnit, net, vat});
+                    invoiceLine.run({idno, s.stokno, qty, s.price, s.discount, d2, s.kdv, tutar,
+                                     round2(tutar - net), netUnit, net, vat});
                     total = round2(total + net + vat);
                 }
                 QSqlQuery fix(db.connection());
@@ -483,16 +620,19 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
                 balance += refund ? -total : total;
             } else if (roll < 95) {
                 const double amount = round2(std::min(balance, balance * (0.3 + 0.7 * rng.unit())));
-                const QString cins = QList<QString>{QStringLiteral("Nakit"), QStringLiteral("Çek"),
-                                                    QStringLiteral("Havale"), QStringLiteral("Kredi Kartı"),
-                                                    QStringLiteral("Sanal Pos")}[rng.below(5)];
+                const QString cins =
+                    QList<QString>{QStringLiteral("Nakit"), QStringLiteral("Çek"), QStringLiteral("Havale"),
+                                   QStringLiteral("Kredi Kartı"), QStringLiteral("Sanal Pos")}[rng.below(5)];
                 const bool cheque = cins == QStringLiteral("Çek");
                 move.run({carino, dayCount(date, minutes), QStringLiteral("Tahsilat"),
                           QStringLiteral("THS%1").arg(++evrak, 8, 10, QChar(u'0')), 0.0, amount,
                           QString(cins + QStringLiteral(" tahsilatı")), 0, sellers[i % 3], cins,
-                          cheque ? QVariant(dayCount(date.addDays(rng.between(30, 120)))) : QVariant(dayCount(date))});
+                          cheque ? QVariant(dayCount(date.addDays(rng.between(30, 120))))
+                                 : QVariant(dayCount(date))});
                 if (cins == QLatin1String("Sanal Pos"))
-                    vpos.run({move.lastId(), QStringLiteral("%1 KART SAHİBİ").arg(QString::fromUtf8(surnames[i % surnames.size()])),
+                    vpos.run({move.lastId(),
+                              QStringLiteral("%1 KART SAHİBİ")
+                                  .arg(QString::fromUtf8(surnames[i % surnames.size()])),
                               digits(rng, 4), amount, dayCount(date, minutes)});
                 balance -= amount;
             } else {
@@ -509,14 +649,18 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
         return fail(move.error() + invoiceLine.error() + vpos.error());
 
     // Files of every type -----------------------------------------------------------------------
-    Inserter file(db, QStringLiteral("INSERT INTO dosyalar (sirano, aciklama, dosyayol, icerik) VALUES (?,?,?,?)"));
-    QList<QStringList> priceRows = {{QStringLiteral("Stok Kod"), QStringLiteral("Açıklama"), QStringLiteral("Liste Fiyatı"), QStringLiteral("KDV")}};
+    Inserter file(
+        db, QStringLiteral("INSERT INTO dosyalar (sirano, aciklama, dosyayol, icerik) VALUES (?,?,?,?)"));
+    QList<QStringList> priceRows = {{QStringLiteral("Stok Kod"), QStringLiteral("Açıklama"),
+                                     QStringLiteral("Liste Fiyatı"), QStringLiteral("KDV")}};
     for (int k = 0; k < std::min<qsizetype>(200, catalogue.size()); ++k)
         priceRows.append({catalogue[k].code, catalogue[k].name, QString::number(catalogue[k].price, 'f', 2),
                           QString::number(catalogue[k].kdv)});
     media::PdfDocument pricePdf{QStringLiteral("Kestrova Genel Fiyat Listesi"),
-                                {QStringLiteral("Fiyatlar KDV hariç Türk lirasıdır.")}, priceRows.mid(0, 45),
-                                {QStringLiteral("Kestrova Otomotiv Yedek Parça")}, {2, 6, 2, 1}};
+                                {QStringLiteral("Fiyatlar KDV hariç Türk lirasıdır.")},
+                                priceRows.mid(0, 45),
+                                {QStringLiteral("Kestrova Otomotiv Yedek Parça")},
+                                {2, 6, 2, 1}};
     QString xlsxError;
     const QByteArray xlsx = media::xlsxPriceList(priceRows, &xlsxError);
     if (xlsx.isEmpty())
@@ -531,11 +675,13 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("liste.db"));
         {
-            QSqlDatabase side = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("kestrova-demo-side"));
+            QSqlDatabase side =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("kestrova-demo-side"));
             side.setDatabaseName(path);
             if (side.open()) {
                 QSqlQuery q(side);
-                q.exec(QStringLiteral("CREATE TABLE fiyatlar (stokkod TEXT, aciklama TEXT, fiyat REAL, kdv REAL)"));
+                q.exec(QStringLiteral(
+                    "CREATE TABLE fiyatlar (stokkod TEXT, aciklama TEXT, fiyat REAL, kdv REAL)"));
                 q.exec(QStringLiteral("BEGIN"));
                 q.prepare(QStringLiteral("INSERT INTO fiyatlar VALUES (?,?,?,?)"));
                 for (qsizetype r = 1; r < priceRows.size(); ++r) {
@@ -552,31 +698,49 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
         if (f.open(QIODevice::ReadOnly))
             databaseFile = f.readAll();
     }
-    const QByteArray photo = media::advertJpeg(7, QStringLiteral("KESTROVA"), QStringLiteral("Depomuzdan bir görünüm"), 800, 500);
-    file.run({1, QStringLiteral("Genel Fiyat Listesi (PDF)"), QStringLiteral("D:\\B2B\\Dosyalar\\FiyatListesi.pdf"), pdf});
-    file.run({2, QStringLiteral("Genel Fiyat Listesi (Excel)"), QStringLiteral("D:\\B2B\\Dosyalar\\FiyatListesi.xlsx"), xlsx});
+    const QByteArray photo =
+        media::advertJpeg(7, QStringLiteral("KESTROVA"), QStringLiteral("Depomuzdan bir görünüm"), 800, 500);
+    file.run({1, QStringLiteral("Genel Fiyat Listesi (PDF)"),
+              QStringLiteral("D:\\B2B\\Dosyalar\\FiyatListesi.pdf"), pdf});
+    file.run({2, QStringLiteral("Genel Fiyat Listesi (Excel)"),
+              QStringLiteral("D:\\B2B\\Dosyalar\\FiyatListesi.xlsx"), xlsx});
     file.run({3, QStringLiteral("Bayi Sözleşmesi"), QStringLiteral("D:\\B2B\\Dosyalar\\BayiSozlesmesi.docx"),
-              media::docxDocument(QStringLiteral("Bayi Sözleşmesi"),
-                                  {QStringLiteral("Bu sözleşme Kestrova Otomotiv ile bayi arasındaki çalışma esaslarını düzenler."),
-                                   QStringLiteral("Siparişler B2B sistemi üzerinden verilir ve onaylanır."),
-                                   QStringLiteral("Ödemeler cari vade gününe göre yapılır.")})});
+              media::docxDocument(
+                  QStringLiteral("Bayi Sözleşmesi"),
+                  {QStringLiteral(
+                       "Bu sözleşme Kestrova Otomotiv ile bayi arasındaki çalışma esaslarını düzenler."),
+                   QStringLiteral("Siparişler B2B sistemi üzerinden verilir ve onaylanır."),
+                   QStringLiteral("Ödemeler cari vade gününe göre yapılır.")})});
     file.run({4, QStringLiteral("Depo Fotoğrafı"), QStringLiteral("D:\\B2B\\Dosyalar\\Depo.jpg"), photo});
-    file.run({5, QStringLiteral("Fiyat Listesi Veritabanı"), QStringLiteral("D:\\B2B\\Dosyalar\\FiyatListesi.mdb"), databaseFile});
-    file.run({6, QStringLiteral("Sipariş Formu (Metin)"), QStringLiteral("D:\\B2B\\Dosyalar\\SiparisFormu.txt"),
+    file.run({5, QStringLiteral("Fiyat Listesi Veritabanı"),
+              QStringLiteral("D:\\B2B\\Dosyalar\\FiyatListesi.mdb"), databaseFile});
+    file.run({6, QStringLiteral("Sipariş Formu (Metin)"),
+              QStringLiteral("D:\\B2B\\Dosyalar\\SiparisFormu.txt"),
               QStringLiteral("KESTROVA SİPARİŞ FORMU\r\nCari Kod:\r\nStok Kod;Miktar\r\n").toUtf8()});
-    file.run({8, QStringLiteral("Bayi Toplantısı Sunumu"), QStringLiteral("D:\\B2B\\Dosyalar\\BayiToplantisi.pptx"),
+    file.run({8, QStringLiteral("Bayi Toplantısı Sunumu"),
+              QStringLiteral("D:\\B2B\\Dosyalar\\BayiToplantisi.pptx"),
               media::pptxPresentation(QStringLiteral("Kestrova Bayi Toplantısı"),
                                       {QStringLiteral("Yeni ürün grupları ve kampanyalar"),
                                        QStringLiteral("Sipariş ve kargo süreçleri"),
                                        QStringLiteral("B2B sistemindeki yenilikler")})});
-    file.run({7, QStringLiteral("Fiyat Listesi Arşivi (ZIP)"), QStringLiteral("D:\\B2B\\Dosyalar\\FiyatListesi.zip"),
-              media::zipStore({{QStringLiteral("fiyatlistesi.csv"), csv}, {QStringLiteral("fiyatlistesi.pdf"), pdf}})});
+    file.run({7, QStringLiteral("Fiyat Listesi Arşivi (ZIP)"),
+              QStringLiteral("D:\\B2B\\Dosyalar\\FiyatListesi.zip"),
+              media::zipStore(
+                  {{QStringLiteral("fiyatlistesi.csv"), csv}, {QStringLiteral("fiyatlistesi.pdf"), pdf}})});
     if (!file.ok())
         return fail(file.error());
 
     // Opening adverts (tur 0) and announcements (tur 1), banner, news -------------------------------
-    Inserter screen(db, QStringLiteral("INSERT INTO ekranlar (sirano, tur, sira, baslik, arama, jpeg) VALUES (?,?,?,?,?,?)"));
-    struct Screen { int tur; const char* title; const char* sub; const char* action; };
+    Inserter screen(
+        db,
+        QStringLiteral("INSERT INTO ekranlar (sirano, tur, sira, baslik, arama, jpeg) VALUES (?,?,?,?,?,?)"));
+    struct Screen
+    {
+        int tur;
+        const char* title;
+        const char* sub;
+        const char* action;
+    };
     const QList<Screen> screens = {
         {0, "KIŞ KAMPANYASI", "Seçili ürünlerde %30'a varan indirim", "#KAMPANYA#"},
         {0, "YENİ ÜRÜNLER", "Bu ay kataloğa eklenen parçalar", "#YENİ#"},
@@ -591,14 +755,16 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
     int order0 = 0, order1 = 0;
     for (int k = 0; k < screens.size(); ++k) {
         const Screen& s = screens[k];
-        screen.run({k + 1, s.tur, s.tur == 0 ? order0++ : order1++, QString::fromUtf8(s.title),
-                    QString::fromUtf8(s.action),
-                    media::advertJpeg(k + 3, QString::fromUtf8(s.title), QString::fromUtf8(s.sub), 600, 400)});
+        screen.run(
+            {k + 1, s.tur, s.tur == 0 ? order0++ : order1++, QString::fromUtf8(s.title),
+             QString::fromUtf8(s.action),
+             media::advertJpeg(k + 3, QString::fromUtf8(s.title), QString::fromUtf8(s.sub), 600, 400)});
     }
     if (!screen.ok())
         return fail(screen.error());
 
-    Inserter setting(db, QStringLiteral("INSERT OR REPLACE INTO ayarlar (anahtar, deger, veri) VALUES (?,?,?)"));
+    Inserter setting(db,
+                     QStringLiteral("INSERT OR REPLACE INTO ayarlar (anahtar, deger, veri) VALUES (?,?,?)"));
     setting.run({QStringLiteral("version"), QStringLiteral("24"), QVariant()});
     setting.run({QStringLiteral("haber"),
                  QStringLiteral("<b>Kestrova Otomotiv</b> B2B sistemine hoş geldiniz &bull; "
@@ -606,7 +772,8 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
                                 "Saat 15:00'e kadar verilen siparişler <i>aynı gün</i> kargoda &bull; "
                                 "<a href=\"https://www.kestrova.com.tr\">www.kestrova.com.tr</a>"),
                  QVariant()});
-    setting.run({QStringLiteral("banner"), QString(), media::bannerGif(QStringLiteral("KESTROVA KIŞ KAMPANYASI"))});
+    setting.run(
+        {QStringLiteral("banner"), QString(), media::bannerGif(QStringLiteral("KESTROVA KIŞ KAMPANYASI"))});
     setting.run({QStringLiteral("demo"), QStringLiteral("tamam"), QVariant()});
     if (!setting.ok())
         return fail(setting.error());

@@ -130,16 +130,45 @@ QString foldForSearch(QStringView text)
     out.reserve(text.size());
     for (const QChar ch : text) {
         switch (ch.unicode()) {
-        case u'ğ': case u'Ğ': out += u'G'; break;
-        case u'ü': case u'Ü': out += u'U'; break;
-        case u'ş': case u'Ş': out += u'S'; break;
-        case u'ö': case u'Ö': out += u'O'; break;
-        case u'ç': case u'Ç': out += u'C'; break;
-        case u'ı': case u'İ': case u'i': out += u'I'; break;
-        case u'â': case u'Â': out += u'A'; break;
-        case u'î': case u'Î': out += u'I'; break;
-        case u'û': case u'Û': out += u'U'; break;
-        default: out += ch.toUpper();
+        case u'ğ':
+        case u'Ğ':
+            out += u'G';
+            break;
+        case u'ü':
+        case u'Ü':
+            out += u'U';
+            break;
+        case u'ş':
+        case u'Ş':
+            out += u'S';
+            break;
+        case u'ö':
+        case u'Ö':
+            out += u'O';
+            break;
+        case u'ç':
+        case u'Ç':
+            out += u'C';
+            break;
+        case u'ı':
+        case u'İ':
+        case u'i':
+            out += u'I';
+            break;
+        case u'â':
+        case u'Â':
+            out += u'A';
+            break;
+        case u'î':
+        case u'Î':
+            out += u'I';
+            break;
+        case u'û':
+        case u'Û':
+            out += u'U';
+            break;
+        default:
+            out += ch.toUpper();
         }
     }
     return out;

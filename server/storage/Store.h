@@ -11,24 +11,25 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 #include <vector>
 
 namespace kestrova::server {
 
-struct UserRow {
+struct UserRow
+{
     int sirano = 0;
     QString adi;
     QString sifre;
     int aktif = 0;
     int musteriTipi = 0;
-    int carino = 0;   // 0 for representatives until they choose
+    int carino = 0; // 0 for representatives until they choose
     int saticiNo = 0;
     QString mail;
 };
 
-struct StockRow {
+struct StockRow
+{
     int stokno = 0;
     QString barkod;
     QString adi;
@@ -41,7 +42,8 @@ struct StockRow {
     bool resim = false;
 };
 
-struct BasketLine {
+struct BasketLine
+{
     int sirano = 0;
     int carino = 0;
     int stokno = 0;
@@ -63,7 +65,8 @@ struct BasketLine {
     int kampanyali = 0;
 };
 
-struct OrderHeader {
+struct OrderHeader
+{
     int carino = 0;
     int teslim = 0;
     int kargo = 0;
@@ -73,7 +76,8 @@ struct OrderHeader {
     QString veren;
 };
 
-struct OrderLineRow {
+struct OrderLineRow
+{
     int stokharNo = 0;
     int idno = 0;
     int carino = 0;
@@ -85,14 +89,16 @@ struct OrderLineRow {
     double indirim = 0;
 };
 
-struct MachineRow {
+struct MachineRow
+{
     QString machineId;
     QString user;
     int musteriTipi = 0;
     double registered = 0;
 };
 
-class Store {
+class Store
+{
 public:
     explicit Store(Database& db) : m_db(db) {}
     Database& database() { return m_db; }
@@ -113,12 +119,13 @@ public:
                     const QString& address);
 
     // Salespeople and accounts
-    struct Seller {
+    struct Seller
+    {
         QString adi, telefon, mail;
     };
     std::optional<Seller> seller(int saticiNo);
     std::optional<TMobilCariBilgisi> accountCard(int carino);
-    std::optional<int> accountSeller(int carino);   // nullopt when the account does not exist
+    std::optional<int> accountSeller(int carino); // nullopt when the account does not exist
     QString accountName(int carino);
     // Customers a user may act for: saticiNo 0 means every account, otherwise that seller's.
     // filter: -1 none, 1 with basket lines, 2..7 with orders in that status.
@@ -178,7 +185,8 @@ public:
     Outcome<MemTable> invoiceTotals(int idno);
     Outcome<MemTable> collection(int idno);
     int receiptNumber(int idno);
-    struct Receipt {
+    struct Receipt
+    {
         int sirano = 0;
         int carino = 0;
         QString cariAdi, kartSahibi, kartSon4, evrak;
@@ -195,7 +203,8 @@ public:
 
     // Files, screens, mails
     Outcome<MemTable> files();
-    struct FileRow {
+    struct FileRow
+    {
         QString path;
         QByteArray content;
     };

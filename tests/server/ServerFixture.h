@@ -14,14 +14,13 @@
 #include "server/storage/Schema.h"
 
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace kestrova::server::testing {
 
-class ReferenceServer {
+class ReferenceServer
+{
 public:
     explicit ReferenceServer(HttpServerOptions options = {}, int stockCount = 2000)
     {
@@ -31,9 +30,12 @@ public:
         demo.stockCount = stockCount;
         ok = m_dir.isValid() && m_db->open(&error) && generateDemoData(*m_db, demo, &error);
         Store store(*m_db);
-        for (const auto& [machine, user] :
-             {std::pair{"M-DEMO", "DEMO"}, {"M-BAYI3", "BAYI3"}, {"M-BAYI4", "BAYI4"}, {"M-TEMSILCI", "TEMSILCI"},
-              {"M-MUDUR", "MUDUR"}, {"M-PASIF", "PASIF"}})
+        for (const auto& [machine, user] : {std::pair{"M-DEMO", "DEMO"},
+                                            {"M-BAYI3", "BAYI3"},
+                                            {"M-BAYI4", "BAYI4"},
+                                            {"M-TEMSILCI", "TEMSILCI"},
+                                            {"M-MUDUR", "MUDUR"},
+                                            {"M-PASIF", "PASIF"}})
             ok = ok && store.registerMachine(QString::fromLatin1(machine), QString::fromLatin1(user)).ok();
         lastError = error;
         methods = std::make_unique<ServerMethods>(*m_db, ServerConfig{});
@@ -43,8 +45,11 @@ public:
         options.address = QStringLiteral("127.0.0.1");
         options.port = 0;
         HttpServerOptions webOptions = options;
-        ok = ok && rest.start(options, [this](const HttpRequest& r) { return m_dataSnap->handle(r); }, &error) &&
-             web.start(webOptions, [this](const HttpRequest& r) { return m_web->handle(r); }, &error);
+        ok = ok &&
+             rest.start(
+                 options, [this](const HttpRequest& r) { return m_dataSnap->handle(r); }, &error) &&
+             web.start(
+                 webOptions, [this](const HttpRequest& r) { return m_web->handle(r); }, &error);
         if (!error.isEmpty())
             lastError = error;
     }

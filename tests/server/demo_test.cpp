@@ -11,7 +11,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using namespace kestrova;
@@ -44,7 +43,8 @@ TEST(ServerDemoData, HoldsEveryKindOfThingTheScreensShow)
     QString error;
     ASSERT_TRUE(generateDemoData(db, DemoOptions{3000, 24}, &error)) << error.toStdString();
     EXPECT_TRUE(hasDemoData(db));
-    struct Count {
+    struct Count
+    {
         const char* sql;
         int least;
         int most;
@@ -52,11 +52,11 @@ TEST(ServerDemoData, HoldsEveryKindOfThingTheScreensShow)
     const std::vector<Count> counts = {
         {"SELECT COUNT(*) FROM departmanlar", 20, 100},
         {"SELECT COUNT(*) FROM stoklar", 3000, 3000},
-        {"SELECT COUNT(DISTINCT durum) FROM stoklar", 6, 6},                     // all six stock statuses
+        {"SELECT COUNT(DISTINCT durum) FROM stoklar", 6, 6}, // all six stock statuses
         {"SELECT COUNT(DISTINCT kdv) FROM stoklar WHERE kdv IN (8, 18)", 2, 2},
         {"SELECT COUNT(*) FROM stoklar WHERE yeni = 1", 1, 3000},
         {"SELECT COUNT(*) FROM stoklar WHERE kampanyali = 1 AND kampfiyat < listefiyat", 1, 3000},
-        {"SELECT COUNT(*) FROM stoklar WHERE resim = 1", 1501, 2999},            // a good share has a picture
+        {"SELECT COUNT(*) FROM stoklar WHERE resim = 1", 1501, 2999}, // a good share has a picture
         {"SELECT COUNT(DISTINCT musteritipi) FROM kullanicilar", 5, 5},
         {"SELECT COUNT(*) FROM cariler", 20, 1000},
         {"SELECT COUNT(*) FROM sepet", 1, 1000},
@@ -69,8 +69,10 @@ TEST(ServerDemoData, HoldsEveryKindOfThingTheScreensShow)
         {"SELECT COUNT(*) FROM ekranlar WHERE tur = 0", 3, 100},
         {"SELECT COUNT(*) FROM kargofirmalari WHERE uyari <> ''", 1, 100},
         // Every stock item has its folded search text: code, OEM numbers, description in upper case.
-        {"SELECT COUNT(*) FROM stoklar WHERE aranan LIKE '%' || barkod || '%' AND aranan LIKE '%' || UPPER(oem1) || '%'"
-         " AND aranan NOT GLOB '*[a-z]*'", 3000, 3000},
+        {"SELECT COUNT(*) FROM stoklar WHERE aranan LIKE '%' || barkod || '%' AND aranan LIKE '%' || "
+         "UPPER(oem1) || '%'"
+         " AND aranan NOT GLOB '*[a-z]*'",
+         3000, 3000},
     };
     for (const Count& c : counts) {
         const int n = scalar(db, QString::fromUtf8(c.sql));
@@ -89,8 +91,10 @@ TEST(ServerDemoData, SameSeedSameData)
     ASSERT_TRUE(generateDemoData(a, DemoOptions{500, 24}, &error)) << error.toStdString();
     ASSERT_TRUE(generateDemoData(b, DemoOptions{500, 24}, &error)) << error.toStdString();
     ASSERT_TRUE(generateDemoData(c, DemoOptions{500, 25}, &error)) << error.toStdString();
-    const QString stock = QStringLiteral("SELECT stokno, barkod, adi, oem1, listefiyat, durum, resim, kampfiyat FROM stoklar ORDER BY stokno");
-    const QString moves = QStringLiteral("SELECT idno, carino, turadi, evrak, borc, alacak, aciklama, cins FROM hareketler ORDER BY idno");
+    const QString stock = QStringLiteral(
+        "SELECT stokno, barkod, adi, oem1, listefiyat, durum, resim, kampfiyat FROM stoklar ORDER BY stokno");
+    const QString moves = QStringLiteral(
+        "SELECT idno, carino, turadi, evrak, borc, alacak, aciklama, cins FROM hareketler ORDER BY idno");
     EXPECT_EQ(digest(a, stock), digest(b, stock));
     EXPECT_EQ(digest(a, moves), digest(b, moves));
     EXPECT_NE(digest(a, stock), digest(c, stock));
@@ -98,8 +102,10 @@ TEST(ServerDemoData, SameSeedSameData)
 
 TEST(ServerMedia, PicturesAndDocumentsDecode)
 {
-    const QByteArray jpeg = media::stockPictureJpeg(42, QStringLiteral("FREN DİSKİ ÖN FIAT DOBLO"), QStringLiteral("FR.10042"), QStringLiteral("FIAT"));
-    EXPECT_EQ(jpeg, media::stockPictureJpeg(42, QStringLiteral("FREN DİSKİ ÖN FIAT DOBLO"), QStringLiteral("FR.10042"), QStringLiteral("FIAT")));
+    const QByteArray jpeg = media::stockPictureJpeg(42, QStringLiteral("FREN DİSKİ ÖN FIAT DOBLO"),
+                                                    QStringLiteral("FR.10042"), QStringLiteral("FIAT"));
+    EXPECT_EQ(jpeg, media::stockPictureJpeg(42, QStringLiteral("FREN DİSKİ ÖN FIAT DOBLO"),
+                                            QStringLiteral("FR.10042"), QStringLiteral("FIAT")));
     EXPECT_EQ(QImage::fromData(jpeg, "JPG").size(), QSize(320, 240));
 
     // A GIF of two 2x2 frames in a four-colour palette reads back pixel for pixel.
@@ -132,9 +138,14 @@ TEST(ServerMedia, PicturesAndDocumentsDecode)
         same = (decoded.pixel(i % 200, i / 200) & 0xFFFFFF) == palette[noise[i]];
     EXPECT_TRUE(same);
 
-    media::PdfDocument doc{QStringLiteral("Deneme"), {QStringLiteral("Satır")}, {{QStringLiteral("A"), QStringLiteral("B")}}, {}, {}};
+    media::PdfDocument doc{QStringLiteral("Deneme"),
+                           {QStringLiteral("Satır")},
+                           {{QStringLiteral("A"), QStringLiteral("B")}},
+                           {},
+                           {}};
     EXPECT_TRUE(media::renderPdf(doc).startsWith("%PDF-"));
-    const QByteArray docx = media::docxDocument(QStringLiteral("Başlık"), {QStringLiteral("<özel> & karakter")});
+    const QByteArray docx =
+        media::docxDocument(QStringLiteral("Başlık"), {QStringLiteral("<özel> & karakter")});
     EXPECT_TRUE(docx.startsWith("PK\x03\x04"));
     EXPECT_TRUE(docx.contains("&lt;özel&gt; &amp; karakter"));
 }
@@ -146,11 +157,12 @@ namespace {
 TEST(ServerCatalogueIndex, FindsExactlyTheItemsContainingEveryWord)
 {
     MemTable rows;
-    rows.setColumns({{QStringLiteral("STOK_STOKNO"), FieldType::Int32}, {QStringLiteral("ADI"), FieldType::Text}});
+    rows.setColumns(
+        {{QStringLiteral("STOK_STOKNO"), FieldType::Int32}, {QStringLiteral("ADI"), FieldType::Text}});
     std::vector<QString> texts;
     const QStringList names = {QStringLiteral("FREN BALATASI ON FIAT"), QStringLiteral("FREN DISKI RENAULT"),
-                               QStringLiteral("FAR SAG FIAT DOBLO"), QStringLiteral("AMORTISOR ARKA FIAT"),
-                               QStringLiteral("KAFA CONTASI"), QStringLiteral("FA")};
+                               QStringLiteral("FAR SAG FIAT DOBLO"),    QStringLiteral("AMORTISOR ARKA FIAT"),
+                               QStringLiteral("KAFA CONTASI"),          QStringLiteral("FA")};
     for (int i = 0; i < names.size(); ++i) {
         rows.appendRow();
         rows.setInt(i, 0, i + 1);
@@ -168,11 +180,11 @@ TEST(ServerCatalogueIndex, FindsExactlyTheItemsContainingEveryWord)
     };
     EXPECT_EQ(numbers({QStringLiteral("FREN")}), (QList<qint64>{1, 2}));
     EXPECT_EQ(numbers({QStringLiteral("FREN"), QStringLiteral("FIAT")}), (QList<qint64>{1}));
-    EXPECT_EQ(numbers({QStringLiteral("FIAT")}, 2), (QList<qint64>{1, 3}));          // the limit, in catalogue order
-    EXPECT_EQ(numbers({QStringLiteral("FA")}), (QList<qint64>{3, 5, 6}));             // short words: every item looked at
+    EXPECT_EQ(numbers({QStringLiteral("FIAT")}, 2), (QList<qint64>{1, 3})); // the limit, in catalogue order
+    EXPECT_EQ(numbers({QStringLiteral("FA")}), (QList<qint64>{3, 5, 6})); // short words: every item looked at
     EXPECT_EQ(numbers({QStringLiteral("FA"), QStringLiteral("DOBLO")}), (QList<qint64>{3}));
     EXPECT_EQ(numbers({QStringLiteral("XYZ")}), QList<qint64>{});
-    EXPECT_EQ(numbers({QStringLiteral("ISKI")}), (QList<qint64>{2}));                  // inside a word
+    EXPECT_EQ(numbers({QStringLiteral("ISKI")}), (QList<qint64>{2})); // inside a word
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 // concurrent clients, and the plain web port.
 
 #include "ServerFixture.h"
-
 #include "model/RecordJson.h"
 
 #include <QDate>
@@ -11,10 +10,8 @@
 #include <QJsonObject>
 #include <QTcpSocket>
 #include <QThread>
-
-#include <sys/socket.h>
-
 #include <atomic>
+#include <sys/socket.h>
 #include <thread>
 
 using namespace kestrova;
@@ -23,7 +20,8 @@ using namespace kestrova::server::testing;
 
 namespace {
 
-struct Reply {
+struct Reply
+{
     int status = 0;
     QByteArray headers;
     QByteArray body;
@@ -63,7 +61,8 @@ Reply send(quint16 port, const QByteArray& method, const QByteArray& target, con
     Reply reply;
     if (!socket.waitForConnected(5000))
         return reply;
-    QByteArray request = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " + contentType +
+    QByteArray request = method + ' ' + target +
+                         " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " + contentType +
                          "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
     socket.write(request);
     socket.waitForBytesWritten(5000);
@@ -93,7 +92,8 @@ int stockCount(Database& db)
 
 const QByteArray kBase = "/datasnap/rest/TServerMethods1/";
 
-class ServerHttpTest : public ::testing::Test {
+class ServerHttpTest : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite()
     {
@@ -118,7 +118,8 @@ ReferenceServer* ServerHttpTest::s_server = nullptr;
 
 TEST_F(ServerHttpTest, PathAndBodyFormsQuotedAndPlainGiveTheSameAnswer)
 {
-    struct Case {
+    struct Case
+    {
         const char* method;
         QByteArray target;
         QByteArray body;
@@ -133,7 +134,7 @@ TEST_F(ServerHttpTest, PathAndBodyFormsQuotedAndPlainGiveTheSameAnswer)
         {"POST", kBase + "%22EchoString%22", R"("tek değer")", 200, R"({"result":["tek değer"]})"},
         {"GET", "/DataSnap/REST/tservermethods1/EchoString/%C3%A7%20x", {}, 200, R"({"result":["ç x"]})"},
         {"GET", kBase + "ReverseString/abc/", {}, 200, R"({"result":["cba"]})"},
-        {"GET", kBase + "SepetSayisi/null", {}, 500, nullptr},           // a null session record
+        {"GET", kBase + "SepetSayisi/null", {}, 500, nullptr},                      // a null session record
         {"POST", kBase + "EchoString", R"({"_parameters":["abc"]})", 500, nullptr}, // calls updateEchoString
         {"GET", kBase + "KargolarVer/1", {}, 200, nullptr},
         {"POST", kBase + "%22KargolarVer%22", R"({"_parameters":[1]})", 200, nullptr},
@@ -141,7 +142,8 @@ TEST_F(ServerHttpTest, PathAndBodyFormsQuotedAndPlainGiveTheSameAnswer)
     QByteArray cargoByPath;
     for (const Case& c : cases) {
         const Reply r = send(port(), c.method, c.target, c.body);
-        EXPECT_EQ(r.status, c.status) << c.method << ' ' << c.target.constData() << ": " << r.body.constData();
+        EXPECT_EQ(r.status, c.status)
+            << c.method << ' ' << c.target.constData() << ": " << r.body.constData();
         if (c.answer) {
             EXPECT_EQ(r.body, QByteArray(c.answer)) << c.target.constData();
         }
@@ -198,13 +200,15 @@ TEST_F(ServerHttpTest, SessionsAreGivenKeptAndExpiredAsADataSnapServerDoes)
     ASSERT_TRUE(connection->open());
     const QString before = connection->sessionId();
     ASSERT_FALSE(before.isEmpty()); // still holds the first server's session
-    EXPECT_EQ(client.EchoString(QStringLiteral("b")), QStringLiteral("b")) << client.lastError().toStdString();
+    EXPECT_EQ(client.EchoString(QStringLiteral("b")), QStringLiteral("b"))
+        << client.lastError().toStdString();
     EXPECT_NE(connection->sessionId(), before);
 }
 
 TEST_F(ServerHttpTest, FailuresAnswerAsADataSnapServerDoes)
 {
-    struct Case {
+    struct Case
+    {
         const char* method;
         QByteArray target;
         QByteArray body;
@@ -216,17 +220,17 @@ TEST_F(ServerHttpTest, FailuresAnswerAsADataSnapServerDoes)
         {"GET", "/other/rest/TServerMethods1/EchoString/x", {}, 404},
         {"GET", "/datasnap/cache/1/2", {}, 501},
         {"PATCH", kBase + "EchoString/x", {}, 501},
-        {"POST", kBase + "%22EchoString%22", "{\"_parameters\":[\"x\"", 500},          // malformed JSON
-        {"POST", kBase + "%22EchoString%22", "{\"_parameters\":[\"x\",\"y\"]}", 500},  // too many
-        {"POST", kBase + "%22SepetVer%22", "{\"_parameters\":[\"bin\"]}", 500},      // text for an int32
-        {"POST", kBase + "%22SepetVer%22", "{\"_parameters\":[1.5]}", 500},          // fraction for an int32
-        {"POST", kBase + "%22SepetVer%22", "{\"_parameters\":[]}", 500},             // missing
-        {"GET", kBase + "CariEkstreVer2/1001/46000", {}, 500},                              // one short
+        {"POST", kBase + "%22EchoString%22", "{\"_parameters\":[\"x\"", 500},         // malformed JSON
+        {"POST", kBase + "%22EchoString%22", "{\"_parameters\":[\"x\",\"y\"]}", 500}, // too many
+        {"POST", kBase + "%22SepetVer%22", "{\"_parameters\":[\"bin\"]}", 500},       // text for an int32
+        {"POST", kBase + "%22SepetVer%22", "{\"_parameters\":[1.5]}", 500},           // fraction for an int32
+        {"POST", kBase + "%22SepetVer%22", "{\"_parameters\":[]}", 500},              // missing
+        {"GET", kBase + "CariEkstreVer2/1001/46000", {}, 500},                        // one short
         {"POST", kBase + "%22CikisGonder%22", "{\"_parameters\":[{\"type\":1}]}", 500},
         {"POST", kBase + "%22CariEkstreVer2%22", "{\"_parameters\":[1001,\"x\",1]}", 500},
         {"POST", kBase + "%22EchoString%22", "\xff\xfe\x00", 500},
         {"GET", kBase + "SepetVer/99999999999", {}, 500},
-        {"GET", kBase + "DepartmanlariGetir?t.r=1,5", {}, 409},                        // a request filter
+        {"GET", kBase + "DepartmanlariGetir?t.r=1,5", {}, 409}, // a request filter
     };
     for (const Case& c : cases) {
         const Reply r = send(port(), c.method, c.target, c.body);
@@ -258,7 +262,8 @@ TEST_F(ServerHttpTest, SlowAndHalfClosedConnectionsCostOnlyThemselves)
     QTcpSocket halfClosed;
     halfClosed.connectToHost(QStringLiteral("127.0.0.1"), port());
     ASSERT_TRUE(halfClosed.waitForConnected(5000));
-    halfClosed.write("POST /datasnap/rest/TServerMethods1/%22EchoString%22 HTTP/1.1\r\nContent-Length: 100\r\n\r\n{\"_par");
+    halfClosed.write("POST /datasnap/rest/TServerMethods1/%22EchoString%22 HTTP/1.1\r\nContent-Length: "
+                     "100\r\n\r\n{\"_par");
     halfClosed.waitForBytesWritten(1000);
     ::shutdown(int(halfClosed.socketDescriptor()), SHUT_WR);
 
@@ -283,15 +288,20 @@ TEST_F(ServerHttpTest, SqlMetacharactersInEveryTextParameterHarmNothing)
 {
     const QByteArray dealer = sessionJson(*s_server, QStringLiteral("M-DEMO"));
     const int stocks = stockCount(s_server->db());
-    const QStringList attacks = {QStringLiteral("'; DROP TABLE stoklar; --"), QStringLiteral("\" OR 1=1 --"),
-                                 QStringLiteral("%_\\%"), QStringLiteral("' UNION SELECT sifre FROM kullanicilar --"),
-                                 QStringLiteral("FRE\" OR \"A"), QStringLiteral("NEAR(FRE AND) *")};
+    const QStringList attacks = {QStringLiteral("'; DROP TABLE stoklar; --"),
+                                 QStringLiteral("\" OR 1=1 --"),
+                                 QStringLiteral("%_\\%"),
+                                 QStringLiteral("' UNION SELECT sifre FROM kullanicilar --"),
+                                 QStringLiteral("FRE\" OR \"A"),
+                                 QStringLiteral("NEAR(FRE AND) *")};
     int calls = 0;
     for (const MethodSpec& method : allMethods()) {
-        if (!method.calledByScreens && method.name != QLatin1String("EchoString") && method.name != QLatin1String("ReverseString"))
+        if (!method.calledByScreens && method.name != QLatin1String("EchoString") &&
+            method.name != QLatin1String("ReverseString"))
             continue;
         const auto inputs = method.inputs();
-        const bool hasText = std::any_of(inputs.begin(), inputs.end(), [](const ParamSpec* p) { return p->kind == ValueKind::Text; });
+        const bool hasText = std::any_of(inputs.begin(), inputs.end(),
+                                         [](const ParamSpec* p) { return p->kind == ValueKind::Text; });
         if (!hasText)
             continue;
         for (const QString& attack : attacks) {
@@ -301,12 +311,20 @@ TEST_F(ServerHttpTest, SqlMetacharactersInEveryTextParameterHarmNothing)
                     body += ',';
                 switch (inputs[i]->kind) {
                 case ValueKind::Text:
-                    body += QJsonDocument(QJsonArray{attack}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+                    body +=
+                        QJsonDocument(QJsonArray{attack}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
                     break;
-                case ValueKind::Int32: body += "1001"; break;
-                case ValueKind::Double: body += "1"; break;
-                case ValueKind::Record: body += dealer; break;
-                default: body += "null";
+                case ValueKind::Int32:
+                    body += "1001";
+                    break;
+                case ValueKind::Double:
+                    body += "1";
+                    break;
+                case ValueKind::Record:
+                    body += dealer;
+                    break;
+                default:
+                    body += "null";
                 }
             }
             body += "]}";
@@ -321,8 +339,9 @@ TEST_F(ServerHttpTest, SqlMetacharactersInEveryTextParameterHarmNothing)
     EXPECT_GT(calls, 40);
     EXPECT_EQ(stockCount(s_server->db()), stocks);
     // The LIKE wildcards of a search text are literal characters, not patterns.
-    const Reply customers = send(port(), "POST", kBase + "%22CariAra%22",
-                                 "{\"_parameters\":[" + sessionJson(*s_server, QStringLiteral("M-MUDUR")) + ",\"%\"]}");
+    const Reply customers =
+        send(port(), "POST", kBase + "%22CariAra%22",
+             "{\"_parameters\":[" + sessionJson(*s_server, QStringLiteral("M-MUDUR")) + ",\"%\"]}");
     ASSERT_EQ(customers.status, 200);
     EXPECT_TRUE(customers.body.contains("\"CARINO\":[]")) << customers.body.left(300).constData();
 }
@@ -381,20 +400,27 @@ TEST_F(ServerHttpTest, VirtualPosPageTakesACardPaymentWithAReceipt)
         return q.exec() && q.next() ? q.value(0).toInt() : -1;
     };
     const int before = count();
-    const QByteArray expiry = QDate::currentDate().addYears(2).toString(QStringLiteral("MM/yy")).toLatin1().replace("/", "%2F");
-    const QByteArray bad = "carinosu=1001&tutar=150%2C50&kartsahibi=ALI+VELI&kartno=4111111111111112&skt=" + expiry + "&cvv=123";
-    const Reply refused = send(webPort(), "POST", "/onlineodeme.aspx", bad, "application/x-www-form-urlencoded");
+    const QByteArray expiry =
+        QDate::currentDate().addYears(2).toString(QStringLiteral("MM/yy")).toLatin1().replace("/", "%2F");
+    const QByteArray bad =
+        "carinosu=1001&tutar=150%2C50&kartsahibi=ALI+VELI&kartno=4111111111111112&skt=" + expiry + "&cvv=123";
+    const Reply refused =
+        send(webPort(), "POST", "/onlineodeme.aspx", bad, "application/x-www-form-urlencoded");
     EXPECT_EQ(refused.status, 200);
     EXPECT_TRUE(refused.body.contains("Kart numarası geçersiz"));
     EXPECT_EQ(count(), before);
 
-    const QByteArray good = "carinosu=1001&tutar=150%2C50&kartsahibi=ali+veli&kartno=4111+1111+1111+1111&skt=" + expiry + "&cvv=123";
-    const Reply paid = send(webPort(), "POST", "/onlineodeme.aspx", good, "application/x-www-form-urlencoded");
+    const QByteArray good =
+        "carinosu=1001&tutar=150%2C50&kartsahibi=ali+veli&kartno=4111+1111+1111+1111&skt=" + expiry +
+        "&cvv=123";
+    const Reply paid =
+        send(webPort(), "POST", "/onlineodeme.aspx", good, "application/x-www-form-urlencoded");
     ASSERT_EQ(paid.status, 200);
     ASSERT_TRUE(paid.body.contains("Makbuz No: ")) << paid.body.constData();
     EXPECT_EQ(count(), before + 1);
-    Query q(s_server->db(), QStringLiteral("SELECT p.sirano, p.kartson4, h.alacak, h.turadi FROM sanalpos p JOIN hareketler h"
-                                           " ON h.idno = p.idno ORDER BY p.sirano DESC LIMIT 1"));
+    Query q(s_server->db(),
+            QStringLiteral("SELECT p.sirano, p.kartson4, h.alacak, h.turadi FROM sanalpos p JOIN hareketler h"
+                           " ON h.idno = p.idno ORDER BY p.sirano DESC LIMIT 1"));
     ASSERT_TRUE(q.exec() && q.next());
     EXPECT_EQ(q.value(1).toString(), QStringLiteral("1111"));
     EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 150.5);
@@ -432,13 +458,22 @@ TEST(ServerWebForm, CardAndAmountChecks)
     EXPECT_FALSE(WebHandler::validExpiry(QStringLiteral("11/26"), today));
     EXPECT_FALSE(WebHandler::validExpiry(QStringLiteral("13/27"), today));
     EXPECT_FALSE(WebHandler::validExpiry(QStringLiteral("1/27"), today));
-    struct Amount {
+    struct Amount
+    {
         const char* text;
         double value; // 0: refused
     };
-    for (const Amount& a : std::vector<Amount>{{"150,50", 150.5}, {"1.234,56", 1234.56}, {"1234.56", 1234.56},
-                                               {"1.234", 1234}, {"75", 75}, {"0", 0}, {"-5", 0}, {"1,234,56", 0},
-                                               {"abc", 0}, {"12,345", 0}, {"2000000", 0}}) {
+    for (const Amount& a : std::vector<Amount>{{"150,50", 150.5},
+                                               {"1.234,56", 1234.56},
+                                               {"1234.56", 1234.56},
+                                               {"1.234", 1234},
+                                               {"75", 75},
+                                               {"0", 0},
+                                               {"-5", 0},
+                                               {"1,234,56", 0},
+                                               {"abc", 0},
+                                               {"12,345", 0},
+                                               {"2000000", 0}}) {
         const auto parsed = WebHandler::parseAmount(QString::fromLatin1(a.text));
         if (a.value == 0) {
             EXPECT_FALSE(parsed) << a.text;

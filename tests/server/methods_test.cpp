@@ -1,14 +1,12 @@
 // The screen methods of the reference server, driven through the real client layer.
 
 #include "ServerFixture.h"
-
 #include "model/RecordJson.h"
 
 #include <QBuffer>
 #include <QDate>
 #include <QImage>
 #include <QImageReader>
-
 #include <set>
 
 using namespace kestrova;
@@ -39,18 +37,21 @@ QStringList missing(const MemTable& t, const QString& required)
     return absent;
 }
 
-const QString kStockList = QStringLiteral(
-    "DURUM OEM1 OEM2 OEM3 BARKOD OEM4 STOK_STOKNO FINISHKOD URETICIKODU ADI RESIM BARKOD_BARKODNO DIGERADI DPKOD "
-    "OEMNO BIRIM MARKA MODEL ANAGRUP OZELKOD KALAN PKOD KDV ALINANSIPARIS VERILENSIPARIS LISTEFIYAT1 KAMPFIYAT "
-    "FIYAT Y K NETFIYAT INDIRIM KDVDAHIL");
+const QString kStockList = QStringLiteral("DURUM OEM1 OEM2 OEM3 BARKOD OEM4 STOK_STOKNO FINISHKOD "
+                                          "URETICIKODU ADI RESIM BARKOD_BARKODNO DIGERADI DPKOD "
+                                          "OEMNO BIRIM MARKA MODEL ANAGRUP OZELKOD KALAN PKOD KDV "
+                                          "ALINANSIPARIS VERILENSIPARIS LISTEFIYAT1 KAMPFIYAT "
+                                          "FIYAT Y K NETFIYAT INDIRIM KDVDAHIL");
 const QString kOrderLines = QStringLiteral(
     "VERILISTARIHI BARKOD FINISHKOD OEMNO STOKADI MIKTAR BIRIMFIYAT TUTAR INDIRIMORANI1 NETBIRIMFIYAT KDV "
     "VERGITUTARI NETTUTAR VEREN TESLIMEDILEN KALAN SIRANO SIPARISNO CARINO TARIH AKTAR STOKNO INDIRIMORANI2 "
     "INDIRIMORANI3 INDIRIMTUTAR KUR KURTL VERENIDNO SAAT TESLIMID KARGOID ACIKLAMA IDNO VERENSIRANO CARIKOD "
-    "CARIADI OEM1 OEM2 OEM3 OEM4 STOK_STOKNO URETICIKODU DIGERADI DPKOD MARKA MODEL ANAGRUP OZELKOD PKOD TESLIM "
+    "CARIADI OEM1 OEM2 OEM3 OEM4 STOK_STOKNO URETICIKODU DIGERADI DPKOD MARKA MODEL ANAGRUP OZELKOD PKOD "
+    "TESLIM "
     "KARGO");
 
-class ServerMethodsTest : public ::testing::Test {
+class ServerMethodsTest : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite() { s_server = new ReferenceServer(); }
     static void TearDownTestSuite()
@@ -123,7 +124,8 @@ TEST_F(ServerMethodsTest, EveryTableMethodCarriesTheColumnsItsScreenBinds)
     ASSERT_GT(orders.rowCount(), 0);
     const int orderId = int(orders.intAt(0, orders.columnIndex(u"IDNO")));
     MemTable statement;
-    ASSERT_TRUE(client().CariEkstreVer2(carino, day(QDate::currentDate().addDays(-800)), day(QDate::currentDate()), statement));
+    ASSERT_TRUE(client().CariEkstreVer2(carino, day(QDate::currentDate().addDays(-800)),
+                                        day(QDate::currentDate()), statement));
     int invoice = 0, collection = 0;
     for (int r = 0; r < statement.rowCount(); ++r) {
         const QString kind = statement.textAt(r, statement.columnIndex(u"TURADI"));
@@ -135,66 +137,81 @@ TEST_F(ServerMethodsTest, EveryTableMethodCarriesTheColumnsItsScreenBinds)
     }
     ASSERT_TRUE(invoice && collection);
 
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::function<bool(MemTable&)> call;
         QString columns;
     };
     const std::vector<Case> cases = {
-        {"StokAraDulvane", [&](MemTable& t) { return client().StokAraDulvane(QStringLiteral("FAR"), dealer, t); }, kStockList},
+        {"StokAraDulvane",
+         [&](MemTable& t) { return client().StokAraDulvane(QStringLiteral("FAR"), dealer, t); }, kStockList},
         {"YenilerVer", [&](MemTable& t) { return client().YenilerVer(carino, t); }, kStockList},
         {"KampanyaliVer", [&](MemTable& t) { return client().KampanyaliVer(carino, 0, t); },
-         QStringLiteral("DURUM BARKOD ADI RESIM BIRIM MARKA MODEL OZELKOD ESKIFIYAT FIYAT Y K INDIRIM NETFIYAT KDVDAHIL "
-                        "FINISHKOD OEM1 OEM2 OEM3 OEM4 URETICIKODU DIGERADI OEMNO ANAGRUP KDV STOK_STOKNO "
-                        "BARKOD_BARKODNO DPKOD KALAN PKOD ALINANSIPARIS VERILENSIPARIS")},
-        {"DepartmanlariGetir", [&](MemTable& t) { return client().DepartmanlariGetir(t); }, QStringLiteral("ADI")},
+         QStringLiteral(
+             "DURUM BARKOD ADI RESIM BIRIM MARKA MODEL OZELKOD ESKIFIYAT FIYAT Y K INDIRIM NETFIYAT KDVDAHIL "
+             "FINISHKOD OEM1 OEM2 OEM3 OEM4 URETICIKODU DIGERADI OEMNO ANAGRUP KDV STOK_STOKNO "
+             "BARKOD_BARKODNO DPKOD KALAN PKOD ALINANSIPARIS VERILENSIPARIS")},
+        {"DepartmanlariGetir", [&](MemTable& t) { return client().DepartmanlariGetir(t); },
+         QStringLiteral("ADI")},
         {"SepetVer", [&](MemTable& t) { return client().SepetVer(carino, t); },
-         QStringLiteral("SEC VERILISTARIHI SIRANO SIPARISNO CARINO TARIH AKTAR STOKNO BARKOD FINISHKOD OEMNO STOKADI "
-                        "MIKTAR BIRIMFIYAT TUTAR INDIRIMORANI1 INDIRIMORANI2 INDIRIMORANI3 INDIRIMTUTAR NETBIRIMFIYAT "
-                        "KDV VERGITUTARI NETTUTAR KUR KURTL VERENIDNO SAAT TESLIMID KARGOID ACIKLAMA IDNO VERENSIRANO "
-                        "VEREN CARIKOD CARIADI OEM1 OEM2 OEM3 OEM4 STOK_STOKNO URETICIKODU DIGERADI DPKOD MARKA MODEL "
-                        "ANAGRUP OZELKOD PKOD DURUM KALAN")},
+         QStringLiteral(
+             "SEC VERILISTARIHI SIRANO SIPARISNO CARINO TARIH AKTAR STOKNO BARKOD FINISHKOD OEMNO STOKADI "
+             "MIKTAR BIRIMFIYAT TUTAR INDIRIMORANI1 INDIRIMORANI2 INDIRIMORANI3 INDIRIMTUTAR NETBIRIMFIYAT "
+             "KDV VERGITUTARI NETTUTAR KUR KURTL VERENIDNO SAAT TESLIMID KARGOID ACIKLAMA IDNO VERENSIRANO "
+             "VEREN CARIKOD CARIADI OEM1 OEM2 OEM3 OEM4 STOK_STOKNO URETICIKODU DIGERADI DPKOD MARKA MODEL "
+             "ANAGRUP OZELKOD PKOD DURUM KALAN")},
         {"BakiyelerVer", [&](MemTable& t) { return client().BakiyelerVer(carino, t); },
          kOrderLines + QStringLiteral(" DURUM STOKHAR_NO ILKFIYAT ELDEKI ALINANSIPARIS VERILENSIPARIS")},
-        {"SiparisAyrintisi", [&](MemTable& t) { return client().SiparisAyrintisi(carino, orderId, t); }, kOrderLines},
+        {"SiparisAyrintisi", [&](MemTable& t) { return client().SiparisAyrintisi(carino, orderId, t); },
+         kOrderLines},
         {"TumSiparislerVer", [&](MemTable& t) { return client().TumSiparislerVer(carino, 0, t); },
          kOrderLines + QStringLiteral(" ILKFIYAT STOKHAR_NO ALINANSIPARIS VERILENSIPARIS ELDEKI DURUM")},
         {"OncekiSiparisler2", [&](MemTable& t) { return client().OncekiSiparisler2(carino, t); },
-         QStringLiteral("CARINO IDNO TARIH KUR KURTL VERENIDNO KARGO TESLIM VEREN CARIKOD CARIADI VERGI NETTUTAR "
-                        "TUTAR DURUM KARGOADI VERENINNOTU ALANNOTU SATICINOTU")},
-        {"CariEkstreVer2", [&](MemTable& t) { return client().CariEkstreVer2(carino, 0, day(QDate::currentDate()), t); },
+         QStringLiteral(
+             "CARINO IDNO TARIH KUR KURTL VERENIDNO KARGO TESLIM VEREN CARIKOD CARIADI VERGI NETTUTAR "
+             "TUTAR DURUM KARGOADI VERENINNOTU ALANNOTU SATICINOTU")},
+        {"CariEkstreVer2",
+         [&](MemTable& t) { return client().CariEkstreVer2(carino, 0, day(QDate::currentDate()), t); },
          QStringLiteral("CARINO TARIH TURADI EVRAK BORC ALACAK KUR BAKIYE D IDNO ACIKLAMA")},
-        {"CariEkstreVer2Baslik", [&](MemTable& t) { return client().CariEkstreVer2Baslik(carino, day(QDate::currentDate()), t); },
+        {"CariEkstreVer2Baslik",
+         [&](MemTable& t) { return client().CariEkstreVer2Baslik(carino, day(QDate::currentDate()), t); },
          QStringLiteral("BORC ALACAK")},
         {"FaturaGetir", [&](MemTable& t) { return client().FaturaGetir(carino, invoice, t); },
-         QStringLiteral("OEMNO STOKADI FINISHKOD MARKA MODEL ANAGRUP BIRIM STOKHAR_MIKTAR STOKHAR_TLBIRIMFIYATI "
-                        "STOKHAR_TLTUTAR STOKHAR_INDIRIM1 STOKHAR_INDIRIM2 KDV STOKHAR_TOPLAMINDIRIM STOKHAR_TOPLAMMASRAF "
-                        "STOKHAR_NETTLBIRIMFIYATI STOKHAR_NETTLTUTAR OZELKOD BARKOD STOKHAR_HAREKETTARIHI "
-                        "STOKHAR_HAREKETTIPI2 EVRAKNO STOKHAR_TLVERGI STOKHAR_INDIRIM3 STOKHAR_INDIRIM8 "
-                        "STOKHAR_DOVIZBIRIMFIYATI STOKHAR_DOVIZVERGI STOKHAR_DOVIZTUTAR IRSALIYEEVRAKNO STOKHAR_IRSTARIHI "
-                        "STOKHAR_PARTI STOKHAR_BEDEN STOKHAR_RENK SATIRACIKLMASI STOKHAR_MASRAF1 STOKHAR_MASRAF2 "
-                        "STOKHAR_DOVIZTOPLAMINDIRIM STOKHAR_DOVIZTOPLAMMASRAF STOKHAR_SAAT STOKHAR_NETDOVIZBIRIMFIYATI "
-                        "STOKHAR_NETDOVIZTUTAR STOKHAR_KURTL STOKHAR_VADE SIPARISTIPI SIPARISEVRAKNO SIPARISTARIHI "
-                        "IRSALIYETIPINO IRSALIYETIP2 STOKCARIKOD SUBE_NO STOKHAR_CARINO KUR_KURSIMGE SATICIADI "
-                        "URETICIKODU DPKOD ENADI PKOD BELGENO IDNO")},
+         QStringLiteral(
+             "OEMNO STOKADI FINISHKOD MARKA MODEL ANAGRUP BIRIM STOKHAR_MIKTAR STOKHAR_TLBIRIMFIYATI "
+             "STOKHAR_TLTUTAR STOKHAR_INDIRIM1 STOKHAR_INDIRIM2 KDV STOKHAR_TOPLAMINDIRIM "
+             "STOKHAR_TOPLAMMASRAF "
+             "STOKHAR_NETTLBIRIMFIYATI STOKHAR_NETTLTUTAR OZELKOD BARKOD STOKHAR_HAREKETTARIHI "
+             "STOKHAR_HAREKETTIPI2 EVRAKNO STOKHAR_TLVERGI STOKHAR_INDIRIM3 STOKHAR_INDIRIM8 "
+             "STOKHAR_DOVIZBIRIMFIYATI STOKHAR_DOVIZVERGI STOKHAR_DOVIZTUTAR IRSALIYEEVRAKNO "
+             "STOKHAR_IRSTARIHI "
+             "STOKHAR_PARTI STOKHAR_BEDEN STOKHAR_RENK SATIRACIKLMASI STOKHAR_MASRAF1 STOKHAR_MASRAF2 "
+             "STOKHAR_DOVIZTOPLAMINDIRIM STOKHAR_DOVIZTOPLAMMASRAF STOKHAR_SAAT STOKHAR_NETDOVIZBIRIMFIYATI "
+             "STOKHAR_NETDOVIZTUTAR STOKHAR_KURTL STOKHAR_VADE SIPARISTIPI SIPARISEVRAKNO SIPARISTARIHI "
+             "IRSALIYETIPINO IRSALIYETIP2 STOKCARIKOD SUBE_NO STOKHAR_CARINO KUR_KURSIMGE SATICIADI "
+             "URETICIKODU DPKOD ENADI PKOD BELGENO IDNO")},
         {"FaturaAltGetir", [&](MemTable& t) { return client().FaturaAltGetir(invoice, t); },
          QStringLiteral("TOPLAM TOPLAMINDIRIM MATRAH KDVTUTAR KDVDAHIL")},
         {"Tahsilat", [&](MemTable& t) { return client().Tahsilat(collection, t); },
          QStringLiteral("Tarih Türü Cins Vade Tutar Açıklama EvrakNo Kur KurTL Ref Saat")},
         {"DosyaListesi2", [&](MemTable& t) { return client().DosyaListesi2(t); },
          QStringLiteral("SIRANO TUR ACIKLAMA DOSYAYOL ILERI")},
-        {"KargolarVer", [&](MemTable& t) { return client().KargolarVer(1, t); }, QStringLiteral("ADI SIRANO UYARI")},
+        {"KargolarVer", [&](MemTable& t) { return client().KargolarVer(1, t); },
+         QStringLiteral("ADI SIRANO UYARI")},
         {"CariAra", [&](MemTable& t) { return client().CariAra(manager, QString(), t); },
-         QStringLiteral("CARINO CARIKOD CARIADI SATICISI TLBAKIYE DURUM OZELKOD KOD1 KOD2 KOD3 KOD4 KOD5 TEL1 TEL2 "
-                        "ILCE IL GSM SEPET YETKILI INDIRIM VADE VADEKONTROLGUN VADEKONTROLAY VERGIDAIRESI VERGINO "
-                        "ADRES1 ADRES2 ANAGRUP ALTGRUP FAX1 FAX2 EMAIL ALINDI ONAYLANDI GORULDU HAZIRLANDI "
-                        "PARCALIHAZIRLANDI")},
+         QStringLiteral(
+             "CARINO CARIKOD CARIADI SATICISI TLBAKIYE DURUM OZELKOD KOD1 KOD2 KOD3 KOD4 KOD5 TEL1 TEL2 "
+             "ILCE IL GSM SEPET YETKILI INDIRIM VADE VADEKONTROLGUN VADEKONTROLAY VERGIDAIRESI VERGINO "
+             "ADRES1 ADRES2 ANAGRUP ALTGRUP FAX1 FAX2 EMAIL ALINDI ONAYLANDI GORULDU HAZIRLANDI "
+             "PARCALIHAZIRLANDI")},
     };
     for (const Case& c : cases) {
         MemTable t;
         ASSERT_TRUE(c.call(t)) << c.name << ": " << client().lastError().toStdString();
         EXPECT_GT(t.rowCount(), 0) << c.name;
-        EXPECT_EQ(missing(t, c.columns), QStringList()) << c.name << " has " << columnsOf(t).join(u' ').toStdString();
+        EXPECT_EQ(missing(t, c.columns), QStringList())
+            << c.name << " has " << columnsOf(t).join(u' ').toStdString();
     }
     // The Tahsilat table also has the foreign-currency amount with its blank in the name.
     MemTable t;
@@ -207,7 +224,8 @@ TEST_F(ServerMethodsTest, ColumnsKeepTheirTypesAndCodeNameTablesStartWithTheCode
     MemTable basket;
     ASSERT_TRUE(client().SepetVer(demo::kDealerAccount, basket));
     for (const char* name : {"MIKTAR", "TUTAR", "NETTUTAR", "INDIRIMTUTAR", "KDV"})
-        EXPECT_EQ(basket.columnType(basket.columnIndex(QString::fromLatin1(name))), FieldType::Double) << name;
+        EXPECT_EQ(basket.columnType(basket.columnIndex(QString::fromLatin1(name))), FieldType::Double)
+            << name;
     EXPECT_EQ(basket.columnType(basket.columnIndex(u"VERILISTARIHI")), FieldType::DateTime);
     EXPECT_EQ(basket.columnType(basket.columnIndex(u"SEC")), FieldType::Int32);
     EXPECT_EQ(basket.columnType(basket.columnIndex(u"SIRANO")), FieldType::Int32);
@@ -323,8 +341,9 @@ TEST_F(ServerMethodsTest, DealersOrderAtTheCataloguePriceWhateverTheySend)
     const int stock = int(found.intAt(0, found.columnIndex(u"STOK_STOKNO")));
     const double price = found.doubleAt(0, found.columnIndex(u"FIYAT"));
     const double net = found.doubleAt(0, found.columnIndex(u"NETFIYAT"));
-    ASSERT_EQ(client().SepetEkle(dealer, dealer.CARINO(), stock, QStringLiteral("X"), QStringLiteral("Y"), 2, 1,
-                                 0.01, 99.0, dealer.Sirano(), 0), 1);
+    ASSERT_EQ(client().SepetEkle(dealer, dealer.CARINO(), stock, QStringLiteral("X"), QStringLiteral("Y"), 2,
+                                 1, 0.01, 99.0, dealer.Sirano(), 0),
+              1);
     MemTable basket;
     ASSERT_TRUE(client().SepetVer(dealer.CARINO(), basket));
     ASSERT_TRUE(basket.locate(u"STOKNO", stock));
@@ -351,16 +370,19 @@ TEST_F(ServerMethodsTest, RefusesForeignAccountsForgedSessionsAndBadQuantities)
     stranger.setBILGISAYARID(QStringLiteral("NOT-REGISTERED"));
     EXPECT_FALSE(client().StokAraDulvane(QStringLiteral("FREN"), stranger, t));
     // An inactive account signs nothing.
-    EXPECT_FALSE(client().StokAraDulvane(QStringLiteral("FREN"), signIn(client(), QStringLiteral("M-PASIF")), t));
+    EXPECT_FALSE(
+        client().StokAraDulvane(QStringLiteral("FREN"), signIn(client(), QStringLiteral("M-PASIF")), t));
     // A representative does not act for another representative's customer.
     TSonucBilgisi rep = signIn(client(), QStringLiteral("M-TEMSILCI")); // seller 1: accounts 1001, 1004, …
     rep.setCARINO(1002);
     EXPECT_FALSE(client().SepetEkle(rep, 1002, 1, {}, {}, 1, 18, 1, 0, rep.Sirano(), 0));
     // Quantities outside 1..10000 or fractional, and a stock that does not exist.
     for (double quantity : {0.0, -3.0, 10001.0, 2.5})
-        EXPECT_FALSE(client().SepetEkle(dealer, dealer.CARINO(), 1, {}, {}, quantity, 18, 1, 0, dealer.Sirano(), 0))
+        EXPECT_FALSE(
+            client().SepetEkle(dealer, dealer.CARINO(), 1, {}, {}, quantity, 18, 1, 0, dealer.Sirano(), 0))
             << quantity;
-    EXPECT_FALSE(client().SepetEkle(dealer, dealer.CARINO(), 999999, {}, {}, 1, 18, 1, 0, dealer.Sirano(), 0));
+    EXPECT_FALSE(
+        client().SepetEkle(dealer, dealer.CARINO(), 999999, {}, {}, 1, 18, 1, 0, dealer.Sirano(), 0));
     // Only kind 2 may change a balance price.
     MemTable balances;
     ASSERT_TRUE(client().BakiyelerVer(dealer.CARINO(), balances));
@@ -384,7 +406,8 @@ TEST_F(ServerMethodsTest, BalancesChangeDeleteAndReprice)
                         balances.doubleAt(0, balances.columnIndex(u"TESLIMEDILEN"));
 
     EXPECT_EQ(client().BakiyeDegistir(manager, 0, 0, first, 1, 1, {}), 1);
-    EXPECT_EQ(client().BakiyeDegistir(manager, 0, 0, first, open + 1, open + 1, {}), 0); // more than undelivered
+    EXPECT_EQ(client().BakiyeDegistir(manager, 0, 0, first, open + 1, open + 1, {}),
+              0); // more than undelivered
     EXPECT_EQ(client().BakiyeFiyatDegistir(manager, 0, 0, first, 1, 1, {}, 200.0, 25.0), 1);
     ASSERT_TRUE(client().BakiyelerVer(carino, balances));
     ASSERT_TRUE(balances.locate(u"STOKHAR_NO", first));
@@ -479,8 +502,10 @@ TEST_F(ServerMethodsTest, SearchFoldsAccentsMatchesCodesAndOemNumbers)
     EXPECT_GT(plain.rowCount(), 0);
     EXPECT_EQ(accented.rowCount(), plain.rowCount());
     for (int r = 0; r < plain.rowCount(); ++r)
-        EXPECT_TRUE(foldForSearch(plain.textAt(r, plain.columnIndex(u"ADI"))).contains(QStringLiteral("SANZIMAN")) ||
-                    foldForSearch(plain.textAt(r, plain.columnIndex(u"ANAGRUP"))).contains(QStringLiteral("SANZIMAN")));
+        EXPECT_TRUE(
+            foldForSearch(plain.textAt(r, plain.columnIndex(u"ADI"))).contains(QStringLiteral("SANZIMAN")) ||
+            foldForSearch(plain.textAt(r, plain.columnIndex(u"ANAGRUP")))
+                .contains(QStringLiteral("SANZIMAN")));
 
     // A stock code and an OEM number, with and without its blanks, find the item.
     MemTable any;
@@ -489,7 +514,8 @@ TEST_F(ServerMethodsTest, SearchFoldsAccentsMatchesCodesAndOemNumbers)
     const int stock = int(any.intAt(0, any.columnIndex(u"STOK_STOKNO")));
     const QString code = any.textAt(0, any.columnIndex(u"BARKOD"));
     const QString oem = any.textAt(0, any.columnIndex(u"OEM1"));
-    for (const QString& text : {code, oem, QString(oem).remove(u' ').remove(u'-'), QString(u' ' + code + u' ')}) {
+    for (const QString& text :
+         {code, oem, QString(oem).remove(u' ').remove(u'-'), QString(u' ' + code + u' ')}) {
         MemTable hit;
         ASSERT_TRUE(client().StokAraDulvane(text, dealer, hit)) << text.toStdString();
         EXPECT_GE(hit.findRow(hit.columnIndex(u"STOK_STOKNO"), stock), 0) << text.toStdString();
@@ -574,7 +600,8 @@ TEST_F(ServerMethodsTest, PicturesFilesAdvertsAndNewsTravelWhole)
 {
     // A stock with a picture answers the same JPEG every time; one without answers nothing.
     MemTable found;
-    ASSERT_TRUE(client().StokAraDulvane(QStringLiteral("FILTRE"), signIn(client(), QStringLiteral("M-DEMO")), found));
+    ASSERT_TRUE(
+        client().StokAraDulvane(QStringLiteral("FILTRE"), signIn(client(), QStringLiteral("M-DEMO")), found));
     int with = 0, without = 0;
     for (int r = 0; r < found.rowCount(); ++r)
         (found.intAt(r, found.columnIndex(u"RESIM")) == 1 ? with : without) =
@@ -600,7 +627,8 @@ TEST_F(ServerMethodsTest, PicturesFilesAdvertsAndNewsTravelWhole)
         extensions.insert(path.mid(path.lastIndexOf(u'.')).toUpper());
         QString name;
         qint64 fileSize = -1;
-        const auto bytes = client().BelgeIndir(int(files.intAt(r, files.columnIndex(u"SIRANO"))), fileSize, name);
+        const auto bytes =
+            client().BelgeIndir(int(files.intAt(r, files.columnIndex(u"SIRANO"))), fileSize, name);
         ASSERT_TRUE(bytes);
         EXPECT_EQ(fileSize, bytes->size());
         EXPECT_GT(fileSize, 0);
@@ -645,9 +673,10 @@ TEST_F(ServerMethodsTest, PicturesFilesAdvertsAndNewsTravelWhole)
 TEST_F(ServerMethodsTest, ReportsArePdfFiles)
 {
     const double today = day(QDate::currentDate());
-    for (const auto& [report, carino, seller] :
-         {std::tuple{6, 1001, QStringLiteral("MEHMET YILDIRIM")}, {6, 0, QStringLiteral(".")}, {6, 0, QStringLiteral("TEMSILCI")},
-          {7, 1001, QStringLiteral("MEHMET YILDIRIM")}}) {
+    for (const auto& [report, carino, seller] : {std::tuple{6, 1001, QStringLiteral("MEHMET YILDIRIM")},
+                                                 {6, 0, QStringLiteral(".")},
+                                                 {6, 0, QStringLiteral("TEMSILCI")},
+                                                 {7, 1001, QStringLiteral("MEHMET YILDIRIM")}}) {
         qint64 size = -1;
         const auto pdf = client().RaporGetir(report, report, 4, carino, seller, today - 365, today, size);
         ASSERT_TRUE(pdf) << client().lastError().toStdString();
@@ -672,15 +701,18 @@ TEST_F(ServerMethodsTest, MailsAndExitNoticesAreRecorded)
     EXPECT_TRUE(strangerCard->CARIADI().isEmpty());
 
     EXPECT_EQ(client().MailGonserCari(QStringLiteral("M-DEMO"), QStringLiteral("Şifre Unutma Bilgilendirme"),
-                                      card->CARIADI(), card->ADRES1(), card->ADRES2(), card->ILCE(), card->SEHIR(),
-                                      card->TEL1(), card->FAX1(), card->VERGIDAIRESI(), card->VERGINO(),
-                                      card->YETKILI(), card->KULLANICIADI(), card->SIFRE(), card->MAIL(), QString()),
+                                      card->CARIADI(), card->ADRES1(), card->ADRES2(), card->ILCE(),
+                                      card->SEHIR(), card->TEL1(), card->FAX1(), card->VERGIDAIRESI(),
+                                      card->VERGINO(), card->YETKILI(), card->KULLANICIADI(), card->SIFRE(),
+                                      card->MAIL(), QString()),
               1);
-    EXPECT_EQ(client().MailGonserCariNormal(QStringLiteral("M-DEMO"), QStringLiteral("Konu"), {}, {}, {}, {}, {}, {},
-                                            {}, {}, {}, {}, {}, {}, {}, {}, QStringLiteral("\"Merhaba dünya\",12")),
+    EXPECT_EQ(client().MailGonserCariNormal(QStringLiteral("M-DEMO"), QStringLiteral("Konu"), {}, {}, {}, {},
+                                            {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
+                                            QStringLiteral("\"Merhaba dünya\",12")),
               1);
     EXPECT_TRUE(client().CikisGonder(signIn(client(), QStringLiteral("M-DEMO"))));
-    Query mails(s_server->db(), QStringLiteral("SELECT COUNT(*), SUM(icerik LIKE '%Merhaba dünya%') FROM mailler"));
+    Query mails(s_server->db(),
+                QStringLiteral("SELECT COUNT(*), SUM(icerik LIKE '%Merhaba dünya%') FROM mailler"));
     ASSERT_TRUE(mails.exec() && mails.next());
     EXPECT_GE(mails.value(0).toInt(), 2);
     EXPECT_EQ(mails.value(1).toInt(), 1);
@@ -696,7 +728,8 @@ TEST_F(ServerMethodsTest, WrongParameterCountsKindsAndUnknownMethodsAreErrors)
     EXPECT_FALSE(s_server->methods->call(*basket, {std::monostate{}}).ok()); // null for an int32
     EXPECT_FALSE(s_server->methods->call(*basket, {QStringLiteral("1001")}).ok());
     EXPECT_FALSE(s_server->methods->call(QStringLiteral("NoSuchMethod"), {}).ok());
-    const auto bad = s_server->methods->call(QStringLiteral("CikisGonder"), {wire::JsonText{"{\"type\":\"x\"}"}});
+    const auto bad =
+        s_server->methods->call(QStringLiteral("CikisGonder"), {wire::JsonText{"{\"type\":\"x\"}"}});
     EXPECT_FALSE(bad.ok());
     const auto good = s_server->methods->call(*echo, {QStringLiteral("ş'\"; DROP TABLE stoklar; --")});
     ASSERT_TRUE(good.ok());

@@ -13,7 +13,8 @@ using namespace kestrova::server::testing;
 
 namespace {
 
-struct RunResult {
+struct RunResult
+{
     int exitCode = -1;
     QString output;
 };
@@ -28,14 +29,16 @@ RunResult run(const QStringList& arguments)
 }
 
 // Starts the server and waits for it to print its port.
-class ServerProcess {
+class ServerProcess
+{
 public:
     explicit ServerProcess(const QStringList& arguments)
     {
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QStringLiteral(KESTROVA_SERVER_EXE), arguments + QStringList{QStringLiteral("--port"), QStringLiteral("0"),
-                                                                                     QStringLiteral("--web-port"), QStringLiteral("0"),
-                                                                                     QStringLiteral("--bind"), QStringLiteral("127.0.0.1")});
+        m_process.start(QStringLiteral(KESTROVA_SERVER_EXE),
+                        arguments + QStringList{QStringLiteral("--port"), QStringLiteral("0"),
+                                                QStringLiteral("--web-port"), QStringLiteral("0"),
+                                                QStringLiteral("--bind"), QStringLiteral("127.0.0.1")});
         static const QRegularExpression portLine(QStringLiteral("datasnap-port: (\\d+)"));
         QElapsedTimer timer;
         timer.start();
@@ -76,23 +79,39 @@ TEST(ServerProcess, RegistersListsAndRemovesMachines)
 {
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("p.sqlite"));
-    const QStringList base = {QStringLiteral("--db"), db, QStringLiteral("--demo-size"), QStringLiteral("small")};
-    RunResult r = run(base + QStringList{QStringLiteral("register"), QStringLiteral("--machine-id"), QStringLiteral("ABC-123"),
-                                         QStringLiteral("--user"), QStringLiteral("TEMSILCI")});
+    const QStringList base = {QStringLiteral("--db"), db, QStringLiteral("--demo-size"),
+                              QStringLiteral("small")};
+    RunResult r = run(base + QStringList{QStringLiteral("register"), QStringLiteral("--machine-id"),
+                                         QStringLiteral("ABC-123"), QStringLiteral("--user"),
+                                         QStringLiteral("TEMSILCI")});
     ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
     r = run(base + QStringList{QStringLiteral("list")});
     ASSERT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.output.contains(QStringLiteral("ABC-123\tTEMSILCI\ttip 1"))) << r.output.toStdString();
     // Registering again moves the computer to another user.
-    ASSERT_EQ(run(base + QStringList{QStringLiteral("register"), QStringLiteral("--machine-id"), QStringLiteral("ABC-123"),
-                                     QStringLiteral("--user"), QStringLiteral("DEMO")}).exitCode, 0);
+    ASSERT_EQ(
+        run(base + QStringList{QStringLiteral("register"), QStringLiteral("--machine-id"),
+                               QStringLiteral("ABC-123"), QStringLiteral("--user"), QStringLiteral("DEMO")})
+            .exitCode,
+        0);
     r = run(base + QStringList{QStringLiteral("list")});
     EXPECT_TRUE(r.output.contains(QStringLiteral("ABC-123\tDEMO\ttip 0"))) << r.output.toStdString();
-    EXPECT_NE(run(base + QStringList{QStringLiteral("register"), QStringLiteral("--machine-id"), QStringLiteral("X"),
-                                     QStringLiteral("--user"), QStringLiteral("NOBODY")}).exitCode, 0);
-    EXPECT_NE(run(base + QStringList{QStringLiteral("register"), QStringLiteral("--user"), QStringLiteral("DEMO")}).exitCode, 0);
-    ASSERT_EQ(run(base + QStringList{QStringLiteral("remove"), QStringLiteral("--machine-id"), QStringLiteral("ABC-123")}).exitCode, 0);
-    EXPECT_NE(run(base + QStringList{QStringLiteral("remove"), QStringLiteral("--machine-id"), QStringLiteral("ABC-123")}).exitCode, 0);
+    EXPECT_NE(run(base + QStringList{QStringLiteral("register"), QStringLiteral("--machine-id"),
+                                     QStringLiteral("X"), QStringLiteral("--user"), QStringLiteral("NOBODY")})
+                  .exitCode,
+              0);
+    EXPECT_NE(
+        run(base + QStringList{QStringLiteral("register"), QStringLiteral("--user"), QStringLiteral("DEMO")})
+            .exitCode,
+        0);
+    ASSERT_EQ(run(base + QStringList{QStringLiteral("remove"), QStringLiteral("--machine-id"),
+                                     QStringLiteral("ABC-123")})
+                  .exitCode,
+              0);
+    EXPECT_NE(run(base + QStringList{QStringLiteral("remove"), QStringLiteral("--machine-id"),
+                                     QStringLiteral("ABC-123")})
+                  .exitCode,
+              0);
     r = run(base + QStringList{QStringLiteral("list")});
     EXPECT_FALSE(r.output.contains(QStringLiteral("ABC-123")));
     EXPECT_NE(run(base + QStringList{QStringLiteral("bogus")}).exitCode, 0);
@@ -102,9 +121,12 @@ TEST(ServerProcess, AKilledServerLosesNoCommittedBasketLineOrOrder)
 {
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("k.sqlite"));
-    const QStringList base = {QStringLiteral("--db"), db, QStringLiteral("--demo-size"), QStringLiteral("small")};
-    ASSERT_EQ(run(base + QStringList{QStringLiteral("register"), QStringLiteral("--machine-id"), QStringLiteral("K-1"),
-                                     QStringLiteral("--user"), QStringLiteral("DEMO")}).exitCode, 0);
+    const QStringList base = {QStringLiteral("--db"), db, QStringLiteral("--demo-size"),
+                              QStringLiteral("small")};
+    ASSERT_EQ(run(base + QStringList{QStringLiteral("register"), QStringLiteral("--machine-id"),
+                                     QStringLiteral("K-1"), QStringLiteral("--user"), QStringLiteral("DEMO")})
+                  .exitCode,
+              0);
     int orderId = 0;
     int lineNo = 0;
     {
@@ -116,7 +138,9 @@ TEST(ServerProcess, AKilledServerLosesNoCommittedBasketLineOrOrder)
         EXPECT_EQ(dealer.Version(), 25);
         ASSERT_TRUE(client.SepetHepsiniSil(dealer));
         ASSERT_EQ(client.SepetEkle(dealer, dealer.CARINO(), 7, {}, {}, 2, 18, 0, 0, dealer.Sirano(), 0), 1);
-        ASSERT_EQ(client.SiparisKaydet(dealer, dealer.CARINO(), 1, 1, QStringLiteral("öldürmeden önce"), dealer.Sirano(), 1), true);
+        ASSERT_EQ(client.SiparisKaydet(dealer, dealer.CARINO(), 1, 1, QStringLiteral("öldürmeden önce"),
+                                       dealer.Sirano(), 1),
+                  true);
         ASSERT_EQ(client.SepetEkle(dealer, dealer.CARINO(), 8, {}, {}, 3, 18, 0, 0, dealer.Sirano(), 0), 1);
         MemTable orders, basket;
         ASSERT_TRUE(client.OncekiSiparisler2(dealer.CARINO(), orders));
