@@ -1,7 +1,6 @@
 #include "app/AppSupport.h"
 
 #include "app/Remote.h"
-
 #include "common/MessageDialog.h"
 #include "common/Sound.h"
 
@@ -11,7 +10,6 @@
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QTimer>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -34,7 +32,10 @@ QValidator::State UpperCaseValidator::validate(QString& input, int& pos) const
     return Acceptable;
 }
 
-void forceUpperCase(QLineEdit* edit) { edit->setValidator(new UpperCaseValidator(edit)); }
+void forceUpperCase(QLineEdit* edit)
+{
+    edit->setValidator(new UpperCaseValidator(edit));
+}
 
 bool isPlainFileName(const QString& name)
 {
@@ -48,9 +49,8 @@ bool isPlainFileName(const QString& name)
 }
 
 Spinner::Spinner(QWidget* parent, int size)
-    : QWidget(parent)
-    , m_picture(new QSvgRenderer(QStringLiteral(":/kestrova/spinner.svg"), this))
-    , m_timer(new QTimer(this))
+    : QWidget(parent), m_picture(new QSvgRenderer(QStringLiteral(":/kestrova/spinner.svg"), this)),
+      m_timer(new QTimer(this))
 {
     setFixedSize(size, size);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -61,9 +61,18 @@ Spinner::Spinner(QWidget* parent, int size)
     });
 }
 
-void Spinner::start() { m_timer->start(); }
-void Spinner::stop() { m_timer->stop(); }
-bool Spinner::isAnimating() const { return m_timer->isActive(); }
+void Spinner::start()
+{
+    m_timer->start();
+}
+void Spinner::stop()
+{
+    m_timer->stop();
+}
+bool Spinner::isAnimating() const
+{
+    return m_timer->isActive();
+}
 
 void Spinner::paintEvent(QPaintEvent*)
 {
@@ -75,9 +84,18 @@ void Spinner::paintEvent(QPaintEvent*)
     m_picture->render(&painter, QRectF(rect()));
 }
 
-void warnBox(const QString& text) { ShowMessageDialog(text, MsgKind::Warning, mbOK, 0, MsgButton::OK); }
-void errorBox(const QString& text) { ShowMessageDialog(text, MsgKind::Error, mbOK, 0, MsgButton::OK); }
-void infoBox(const QString& text) { ShowMessageDialog(text, MsgKind::Information, mbOK, 0, MsgButton::OK); }
+void warnBox(const QString& text)
+{
+    ShowMessageDialog(text, MsgKind::Warning, mbOK, 0, MsgButton::OK);
+}
+void errorBox(const QString& text)
+{
+    ShowMessageDialog(text, MsgKind::Error, mbOK, 0, MsgButton::OK);
+}
+void infoBox(const QString& text)
+{
+    ShowMessageDialog(text, MsgKind::Information, mbOK, 0, MsgButton::OK);
+}
 
 bool questionBox(const QString& text)
 {

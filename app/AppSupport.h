@@ -3,7 +3,6 @@
 #include <QString>
 #include <QValidator>
 #include <QWidget>
-
 #include <functional>
 
 class QLineEdit;
@@ -17,7 +16,8 @@ namespace kestrova {
 [[noreturn]] void endProcess();
 
 // Forces typed text to upper case with the Turkish rules (i → İ), keeping the cursor where it was.
-class UpperCaseValidator final : public QValidator {
+class UpperCaseValidator final : public QValidator
+{
 public:
     using QValidator::QValidator;
     State validate(QString& input, int& pos) const override;
@@ -29,7 +29,8 @@ void forceUpperCase(QLineEdit* edit);
 bool isPlainFileName(const QString& name);
 
 // The busy picture: the product's spinner, turned while animated, hidden when idle.
-class Spinner final : public QWidget {
+class Spinner final : public QWidget
+{
 public:
     explicit Spinner(QWidget* parent = nullptr, int size = 66);
     void start();
@@ -46,9 +47,9 @@ private:
 };
 
 // Message boxes of the screens, all through ShowMessageDialog so that tests can answer them.
-void warnBox(const QString& text);    // warning, OK
-void errorBox(const QString& text);   // error, OK
-void infoBox(const QString& text);    // information, OK
+void warnBox(const QString& text);     // warning, OK
+void errorBox(const QString& text);    // error, OK
+void infoBox(const QString& text);     // information, OK
 bool questionBox(const QString& text); // question, Yes/No with Yes first; true for Yes
 // The plain warning box of the login's Enter keys, after the system error sound.
 void plainWarning(const QString& text);

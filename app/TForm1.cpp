@@ -69,9 +69,26 @@ std::vector<TForm1::Extension>& extensions()
     static std::vector<TForm1::Extension> list;
     return list;
 }
+// One call on a connection of its own: opened (with the failure message when `mesaj` is 1), the call
+// made through a client, closed again. False when it could not be opened.
+bool callOnClone(ServerConnection& clone, int mesaj, const std::function<void(TServerMethods1Client&)>& call)
+{
+    if (!EnsureConnected(clone, mesaj))
+        return false;
+    {
+        TServerMethods1Client client(clone);
+        call(client);
+    }
+    clone.close();
+    return true;
+}
+
 } // namespace
 
-void TForm1::addExtension(Extension extension) { extensions().push_back(std::move(extension)); }
+void TForm1::addExtension(Extension extension)
+{
+    extensions().push_back(std::move(extension));
+}
 
 void TForm1::runExtensions(Stage stage)
 {
@@ -79,8 +96,7 @@ void TForm1::runExtensions(Stage stage)
         extension(*this, stage);
 }
 
-TForm1::TForm1()
-    : m_bagc(std::make_unique<ServerConnection>())
+TForm1::TForm1() : m_bagc(std::make_unique<ServerConnection>())
 {
     buildUi();
     runExtensions(Stage::Built);
@@ -186,8 +202,8 @@ void TForm1::buildUi()
     gifekstre = searchSpinner("gifekstre", search);
     gifdosyalar = searchSpinner("gifdosyalar", search);
     gifsanalpos = searchSpinner("gifsanalpos", search);
-    for (Spinner* s : {gifstokara, gifyeniler, gifkampanyali, gifduyuru, giforders, gifekstre, gifdosyalar,
-                       gifsanalpos})
+    for (Spinner* s :
+         {gifstokara, gifyeniler, gifkampanyali, gifduyuru, giforders, gifekstre, gifdosyalar, gifsanalpos})
         searchLayout->addWidget(s);
     searchLayout->addStretch(1);
     musteritus = new QPushButton(QStringLiteral("Başka Cari Seç"), search);
@@ -202,7 +218,8 @@ void TForm1::buildUi()
     sPageControl1 = new QTabWidget(central);
     sPageControl1->setObjectName(QStringLiteral("sPageControl1"));
     sPageControl1->setIconSize(QSize(28, 28));
-    sPageControl1->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 110px; min-height: 40px; }"));
+    sPageControl1->tabBar()->setStyleSheet(
+        QStringLiteral("QTabBar::tab { min-width: 110px; min-height: 40px; }"));
     sstoklistesi = tabPage("sstoklistesi");
     ssepet = tabPage("ssepet");
     sonceki = tabPage("sonceki");
@@ -224,7 +241,8 @@ void TForm1::buildUi()
         {dosyalar, {u"Dosyalar", "tab_files"}},
     };
     for (const auto& [page, info] : tabs) {
-        sPageControl1->addTab(page, QIcon(QStringLiteral(":/kestrova/%1.svg").arg(QLatin1String(info.second))),
+        sPageControl1->addTab(page,
+                              QIcon(QStringLiteral(":/kestrova/%1.svg").arg(QLatin1String(info.second))),
                               QString::fromUtf16(info.first));
     }
     layout->addWidget(sPageControl1, 1);
@@ -248,7 +266,10 @@ void TForm1::buildUi()
     araedit->setFocus();
 }
 
-QString TForm1::counterCaption(qint64 count, const QString& suffix) { return QString::number(count) + suffix; }
+QString TForm1::counterCaption(qint64 count, const QString& suffix)
+{
+    return QString::number(count) + suffix;
+}
 
 void TForm1::setTabCounter(QWidget* tab, qint64 count, const QString& suffix)
 {
@@ -319,29 +340,17 @@ void TForm1::BaslikYaz()
 
 void TForm1::startupNews()
 {
-    struct Out {
-        bool ok = false;
-        QString text;
-    };
-    runInBackground<Out>(
+    runInBackground<std::optional<QString>>(
         this,
-        [c = std::shared_ptr<ServerConnection>(m_bagc->clone())] {
-            Out out;
+        [c = cloneForWork()] {
+            std::optional<QString> text;
             // The start-up steps report their own connection failure, from the worker.
-            if (!EnsureConnected(*c, 1))
-                return out;
-            TServerMethods1Client client(*c);
-            auto text = client.KayanYaziGetir();
-            c->close();
-            if (text) {
-                out.ok = true;
-                out.text = *text;
-            }
-            return out;
+            callOnClone(*c, 1, [&](TServerMethods1Client& client) { text = client.KayanYaziGetir(); });
+            return text;
         },
-        [this](Out& out) {
-            if (out.ok)
-                showNewsText(*kayanyazi, out.text);
+        [this](std::optional<QString>& text) {
+            if (text)
+                showNewsText(*kayanyazi, *text);
             startupBanner();
         });
 }
@@ -350,17 +359,15 @@ void TForm1::startupBanner()
 {
     runInBackground<QByteArray>(
         this,
-        [c = std::shared_ptr<ServerConnection>(m_bagc->clone())] {
+        [c = cloneForWork()] {
             QByteArray bytes;
-            if (!EnsureConnected(*c, 1))
-                return bytes;
-            TServerMethods1Client client(*c);
-            qint64 size = 0;
-            auto answer = client.BannerResimVer(size);
-            c->close();
-            // Only a complete picture replaces the built-in one; anything else is dropped quietly.
-            if (answer && size != 0 && answer->size() == size)
-                bytes = *answer;
+            callOnClone(*c, 1, [&](TServerMethods1Client& client) {
+                qint64 size = 0;
+                const auto answer = client.BannerResimVer(size);
+                // Only a complete picture replaces the built-in one; anything else is dropped quietly.
+                if (answer && size != 0 && answer->size() == size)
+                    bytes = *answer;
+            });
             return bytes;
         },
         [this](QByteArray& bytes) {
@@ -391,23 +398,19 @@ void TForm1::showBanner(const QByteArray& picture)
 
 void TForm1::startupAdvertCount()
 {
-    struct Out {
+    struct Out
+    {
         bool connected = false;
         int count = 0;
     };
     m_acilisadet = 0;
     runInBackground<Out>(
         this,
-        [c = std::shared_ptr<ServerConnection>(m_bagc->clone())] {
+        [c = cloneForWork()] {
             Out out;
-            if (!EnsureConnected(*c, 1))
-                return out;
-            out.connected = true;
-            TServerMethods1Client client(*c);
-            auto count = client.AcilisReklamAdet();
-            c->close();
-            if (count)
-                out.count = *count;
+            out.connected = callOnClone(*c, 1, [&](TServerMethods1Client& client) {
+                out.count = client.AcilisReklamAdet().value_or(0); // an error counts as none
+            });
             return out;
         },
         [this](Out& out) {
@@ -424,18 +427,15 @@ void TForm1::startupCounters()
     using Row = std::array<qint64, 3>;
     runInBackground<QList<Row>>(
         this,
-        [c = std::shared_ptr<ServerConnection>(m_bagc->clone()), copy = m_sbilgi] {
+        [c = cloneForWork(), copy = m_sbilgi] {
             QList<Row> rows;
-            if (!EnsureConnected(*c, 1))
-                return rows;
-            TServerMethods1Client client(*c);
-            MemTable t;
-            const bool ok = client.BalonGetir(copy, t);
-            c->close();
-            if (!ok || t.columnCount() < 3)
-                return rows;
-            for (int row = 0; row < t.rowCount(); ++row)
-                rows.append({t.intAt(row, 0), t.intAt(row, 1), t.intAt(row, 2)});
+            callOnClone(*c, 1, [&](TServerMethods1Client& client) {
+                MemTable t;
+                if (!client.BalonGetir(copy, t) || t.columnCount() < 3)
+                    return;
+                for (int row = 0; row < t.rowCount(); ++row)
+                    rows.append({t.intAt(row, 0), t.intAt(row, 1), t.intAt(row, 2)});
+            });
             return rows;
         },
         [this](QList<Row>& rows) {
@@ -484,12 +484,16 @@ void TForm1::websiteitemClick()
     araedit->setFocus();
 }
 
-void TForm1::G1Click() { close(); }
+void TForm1::G1Click()
+{
+    close();
+}
 
 bool TForm1::FormCloseQuery()
 {
     if (m_sepettevar) {
-        if (questionBox(QStringLiteral("Sepette ürünler bulunmaktadır. !\r\nKontrol Etmek İster misiniz !"))) {
+        if (questionBox(
+                QStringLiteral("Sepette ürünler bulunmaktadır. !\r\nKontrol Etmek İster misiniz !"))) {
             sPageControl1->setCurrentWidget(ssepet);
             return false;
         }
@@ -514,15 +518,17 @@ void TForm1::CikisGonder()
 {
     runInBackground<bool>(
         this,
-        [c = std::shared_ptr<ServerConnection>(m_bagc->clone()), copy = m_sbilgi] {
-            if (!EnsureConnected(*c, 0))
-                return false;
-            TServerMethods1Client client(*c);
-            const bool sent = client.CikisGonder(copy); // a failure is only noted
-            c->close();
+        [c = cloneForWork(), copy = m_sbilgi] {
+            bool sent = false; // a failure is only noted: the process ends either way
+            callOnClone(*c, 0, [&](TServerMethods1Client& client) { sent = client.CikisGonder(copy); });
             return sent;
         },
         [](bool&) { endProcess(); });
+}
+
+std::shared_ptr<ServerConnection> TForm1::cloneForWork() const
+{
+    return m_bagc->clone();
 }
 
 } // namespace kestrova

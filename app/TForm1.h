@@ -3,7 +3,6 @@
 #include "model/Records.h"
 
 #include <QMainWindow>
-
 #include <functional>
 #include <memory>
 
@@ -26,7 +25,8 @@ class TRealTimeMarquee;
 // The main window: owns the run's connection profile and session record, runs the login from its
 // creation handler, and carries the header, the search bar, the tab set, the news line, the general
 // menu, the customer switch and the exit sequence.
-class TForm1 final : public QMainWindow {
+class TForm1 final : public QMainWindow
+{
 public:
     static inline const QString kTitle = QStringLiteral("Kestrova Online Sipariş Programı");
     static inline const QString kWebSite = QStringLiteral("https://www.kestrova.com.tr");
@@ -122,6 +122,8 @@ private:
     void startupAdvertCount();
     void startupCounters();
     void CikisGonder();
+    // A clone of `bagc` for one piece of background work.
+    std::shared_ptr<ServerConnection> cloneForWork() const;
 
     std::unique_ptr<ServerConnection> m_bagc;
     TSonucBilgisi m_sbilgi;

@@ -164,7 +164,8 @@ void Tdosyaindir::finished()
     const QString path = QDir(DocumentsFolder()).filePath(kInstallerName);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit())
-        fail(QStringLiteral("Dosya kaydedilemedi: ") + path + QStringLiteral(" (") + file.errorString() + u')');
+        fail(QStringLiteral("Dosya kaydedilemedi: ") + path + QStringLiteral(" (") + file.errorString() +
+             u')');
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
 
     Shell::instance().open(path, {QStringLiteral("/silent")});

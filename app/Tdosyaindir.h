@@ -13,7 +13,8 @@ namespace kestrova {
 // The update download: fetches the installer from the download host, saves it in the documents
 // folder, starts it with "/silent" and ends the process. An error ends the process too, after its
 // message; a failed, partial or error-status download is never started.
-class Tdosyaindir final : public QDialog {
+class Tdosyaindir final : public QDialog
+{
 public:
     static inline const QString kInstallerName = QStringLiteral("KestrovaSetup.exe");
 

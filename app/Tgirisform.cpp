@@ -5,13 +5,13 @@
 #include "app/Tdosyaindir.h"
 #include "app/Tkullanicikayit.h"
 #include "app/Tseccari.h"
-#include "common/IniFile.h"
 #include "common/Folders.h"
+#include "common/IniFile.h"
 
 #include <QCheckBox>
 #include <QFile>
-#include <QGuiApplication>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,7 +27,8 @@ namespace {
 
 const QString kPublicAddress = QStringLiteral("127.0.0.1");
 
-class Background final : public QWidget {
+class Background final : public QWidget
+{
 public:
     using QWidget::QWidget;
 
@@ -53,9 +54,8 @@ QLabel* captionLabel(const QString& text, QWidget* parent)
 
 Tgirisform::Tgirisform(ServerConnection& bagim, TSonucBilgisi& Bilgim)
     : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                           Qt::MSWindowsFixedSizeDialogHint)
-    , m_bagim(bagim)
-    , m_Bilgim(Bilgim)
+                           Qt::MSWindowsFixedSizeDialogHint),
+      m_bagim(bagim), m_Bilgim(Bilgim)
 {
     setObjectName(QStringLiteral("girisform"));
     setWindowTitle(QStringLiteral("Giriş"));
@@ -210,8 +210,8 @@ void Tgirisform::Button1Click()
     RxGIFAnimator1->show();
     RxGIFAnimator1->start();
     // The outside address is not looked up; the stage only keeps the login's two-step rhythm.
-    runInBackground<QString>(this, [] { return kPublicAddress; },
-                             [this](QString& address) { firstStageDone(address); });
+    runInBackground<QString>(
+        this, [] { return kPublicAddress; }, [this](QString& address) { firstStageDone(address); });
 }
 
 void Tgirisform::firstStageDone(const QString& publicAddress)
@@ -222,7 +222,8 @@ void Tgirisform::firstStageDone(const QString& publicAddress)
     m_Bilgim.setDisip(publicAddress);
     m_bagim.setHostName(productionServer().host);
 
-    struct Outcome {
+    struct Outcome
+    {
         bool ok = false;
         TSonucBilgisi record;
     };
@@ -305,7 +306,10 @@ void Tgirisform::secondStageDone(bool ok)
     tussifreunuttum->setVisible(true);
 }
 
-void Tgirisform::Button2Click() { endProcess(); }
+void Tgirisform::Button2Click()
+{
+    endProcess();
+}
 
 void Tgirisform::tussifreunuttumClick()
 {

@@ -17,7 +17,8 @@ class Spinner;
 // The login dialog. Asks the server for this computer's session record and decides from it: update,
 // account request for an unknown computer, name and password, active flag, customer selection.
 // Result OK: signed in, `Bilgim` filled. Every other way out ends the process.
-class Tgirisform final : public QDialog {
+class Tgirisform final : public QDialog
+{
 public:
     static constexpr int kClientVersion = 24;
 

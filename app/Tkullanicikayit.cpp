@@ -45,9 +45,7 @@ std::unique_ptr<Tkullanicikayit> Tkullanicikayit::Ac(QWidget* owner, const Serve
 
 Tkullanicikayit::Tkullanicikayit(QWidget* owner, TIstek kind, const ServerConnection& connection,
                                  const TSonucBilgisi& bilgi)
-    : QDialog(owner)
-    , m_durum(kind)
-    , m_con(connection.clone())
+    : QDialog(owner), m_durum(kind), m_con(connection.clone())
 {
     setObjectName(QStringLiteral("kullanicikayit"));
     m_Bilgim.Kopyala(bilgi);
@@ -126,8 +124,8 @@ Tkullanicikayit::Tkullanicikayit(QWidget* owner, TIstek kind, const ServerConnec
     buttons->addWidget(kapat);
     layout->addLayout(buttons);
 
-    QWidget* order[] = {firmaadi, adres1, adres2, ilce, sehir, telefon, fax, vd, vn,
-                        yetkili, kullaniciadi, sifre, mail, kargoambar, gonder, kapat};
+    QWidget* order[] = {firmaadi, adres1,  adres2,       ilce,  sehir, telefon,    fax,    vd,
+                        vn,       yetkili, kullaniciadi, sifre, mail,  kargoambar, gonder, kapat};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -183,10 +181,14 @@ void Tkullanicikayit::loadAccount()
 void Tkullanicikayit::GonderClick()
 {
     const std::pair<QLineEdit*, const char16_t*> required[] = {
-        {firmaadi, u"Firma Adı boş olamaz !"},   {adres1, u"Adres boş olamaz !"},
-        {ilce, u"İlçe Adı boş olamaz !"},        {sehir, u"Şehir Adı boş olamaz !"},
-        {telefon, u"Telefon  boş olamaz !"},     {yetkili, u"Yetkili  boş olamaz !"},
-        {kullaniciadi, u"Kullanıcı  boş olamaz !"}, {sifre, u"Şifre  boş olamaz !"},
+        {firmaadi, u"Firma Adı boş olamaz !"},
+        {adres1, u"Adres boş olamaz !"},
+        {ilce, u"İlçe Adı boş olamaz !"},
+        {sehir, u"Şehir Adı boş olamaz !"},
+        {telefon, u"Telefon  boş olamaz !"},
+        {yetkili, u"Yetkili  boş olamaz !"},
+        {kullaniciadi, u"Kullanıcı  boş olamaz !"},
+        {sifre, u"Şifre  boş olamaz !"},
         {mail, u"Mail  boş olamaz !"},
     };
     for (const auto& [field, message] : required) {
@@ -201,11 +203,10 @@ void Tkullanicikayit::GonderClick()
     if (!EnsureConnected(*m_con, 1))
         return;
     TServerMethods1Client client(*m_con);
-    const auto sent = client.MailGonserCari(m_idsi, mailSubject(), firmaadi->text(), adres1->text(),
-                                            adres2->text(), ilce->text(), sehir->text(), telefon->text(),
-                                            fax->text(), vd->text(), vn->text(), yetkili->text(),
-                                            kullaniciadi->text(), sifre->text(), mail->text(),
-                                            kargoambar->text());
+    const auto sent = client.MailGonserCari(
+        m_idsi, mailSubject(), firmaadi->text(), adres1->text(), adres2->text(), ilce->text(), sehir->text(),
+        telefon->text(), fax->text(), vd->text(), vn->text(), yetkili->text(), kullaniciadi->text(),
+        sifre->text(), mail->text(), kargoambar->text());
     m_con->close();
     if (!sent) {
         errorBox(client.lastError());
@@ -214,7 +215,10 @@ void Tkullanicikayit::GonderClick()
     infoBox(QStringLiteral("İsteğiniz Gönderildi!"));
 }
 
-void Tkullanicikayit::KapatClick() { reject(); }
+void Tkullanicikayit::KapatClick()
+{
+    reject();
+}
 
 bool SifremiUnuttumGonder(const ServerConnection& bagim, const QString& idsi)
 {
@@ -229,8 +233,8 @@ bool SifremiUnuttumGonder(const ServerConnection& bagim, const QString& idsi)
     }
     const TMobilCariBilgisi& c = *card;
     client.MailGonserCari(idsi, QStringLiteral("Şifre Unutma Bilgilendirme"), c.CARIADI(), c.ADRES1(),
-                          c.ADRES2(), c.ILCE(), c.SEHIR(), c.TEL1(), c.FAX1(), c.VERGIDAIRESI(),
-                          c.VERGINO(), c.YETKILI(), c.KULLANICIADI(), c.SIFRE(), c.MAIL(), QString());
+                          c.ADRES2(), c.ILCE(), c.SEHIR(), c.TEL1(), c.FAX1(), c.VERGIDAIRESI(), c.VERGINO(),
+                          c.YETKILI(), c.KULLANICIADI(), c.SIFRE(), c.MAIL(), QString());
     con->close();
     infoBox(QStringLiteral("İsteğiniz işleme alındı !\r\nEn kısa sürede size dönülecektir.!\r\n"
                            "Bizim sisteme mail adresiniz kayıtlıysa mail kutunuzu kontrol ediniz."));

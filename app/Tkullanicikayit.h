@@ -3,7 +3,6 @@
 #include "model/Records.h"
 
 #include <QDialog>
-
 #include <memory>
 
 class QLabel;
@@ -16,7 +15,8 @@ class ServerConnection;
 
 // Sends a request to the distributor by mail through the server: a new account for this computer,
 // or a password change for the account registered for it. Sending does not close the dialog.
-class Tkullanicikayit final : public QDialog {
+class Tkullanicikayit final : public QDialog
+{
 public:
     enum TIstek { tyeni, teski };
 
@@ -27,7 +27,8 @@ public:
     static std::unique_ptr<Tkullanicikayit> Ac(QWidget* owner, const ServerConnection& connection,
                                                const TSonucBilgisi& bilgi);
 
-    Tkullanicikayit(QWidget* owner, TIstek kind, const ServerConnection& connection, const TSonucBilgisi& bilgi);
+    Tkullanicikayit(QWidget* owner, TIstek kind, const ServerConnection& connection,
+                    const TSonucBilgisi& bilgi);
     ~Tkullanicikayit() override;
 
     TIstek durum() const { return m_durum; }

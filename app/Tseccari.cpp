@@ -103,12 +103,13 @@ QPushButton* statusButton(QWidget* parent, const char* name, const char* picture
 
 } // namespace
 
-void Tseccari::setBalancesOpener(BalancesOpener opener) { balancesOpener() = std::move(opener); }
+void Tseccari::setBalancesOpener(BalancesOpener opener)
+{
+    balancesOpener() = std::move(opener);
+}
 
 Tseccari::Tseccari(QWidget* owner, ServerConnection& bag, TSonucBilgisi& bilgim)
-    : QDialog(owner)
-    , m_bag(bag)
-    , m_bilgim(bilgim)
+    : QDialog(owner), m_bag(bag), m_bilgim(bilgim)
 {
     setObjectName(QStringLiteral("seccari"));
     setWindowTitle(QStringLiteral("Cari Seçimi"));
@@ -118,15 +119,18 @@ Tseccari::Tseccari(QWidget* owner, ServerConnection& bag, TSonucBilgisi& bilgim)
     sBitBtn2 = statusButton(this, "sBitBtn2", "status_all", QStringLiteral("Tüm Carileri Listeler"));
     sepettus = statusButton(this, "sepettus", "status_basket",
                             QStringLiteral("Sipariş sepetinde \r\nstok olan carileri listeler."));
-    alinditus = statusButton(this, "alinditus", "status_received", QStringLiteral("Yeni Alınan \r\nSiparişleri Listeler"));
-    onaylanditus = statusButton(this, "onaylanditus", "status_approved", QStringLiteral("Onaylanan Siparişler"));
+    alinditus = statusButton(this, "alinditus", "status_received",
+                             QStringLiteral("Yeni Alınan \r\nSiparişleri Listeler"));
+    onaylanditus =
+        statusButton(this, "onaylanditus", "status_approved", QStringLiteral("Onaylanan Siparişler"));
     goruldutus = statusButton(this, "goruldutus", "status_seen", QStringLiteral("Görülen Siparişler"));
-    parcalihazirlandi =
-        statusButton(this, "parcalihazirlandi", "status_partial", QStringLiteral("Eksik Hazırlanan siparişler"));
-    hazirlanditus = statusButton(this, "hazirlanditus", "status_prepared", QStringLiteral("Hazırlanan Siparişler"));
+    parcalihazirlandi = statusButton(this, "parcalihazirlandi", "status_partial",
+                                     QStringLiteral("Eksik Hazırlanan siparişler"));
+    hazirlanditus =
+        statusButton(this, "hazirlanditus", "status_prepared", QStringLiteral("Hazırlanan Siparişler"));
     sevktus = statusButton(this, "sevktus", "status_shipped", QStringLiteral("Sevk Edilen Siparişler"));
-    const std::pair<QPushButton*, int> codes[] = {{sepettus, 1},     {alinditus, 2},         {onaylanditus, 3},
-                                                  {goruldutus, 4},   {parcalihazirlandi, 5}, {hazirlanditus, 6},
+    const std::pair<QPushButton*, int> codes[] = {{sepettus, 1},   {alinditus, 2},         {onaylanditus, 3},
+                                                  {goruldutus, 4}, {parcalihazirlandi, 5}, {hazirlanditus, 6},
                                                   {sevktus, 7}};
     buttons->addWidget(sBitBtn2);
     connect(sBitBtn2, &QPushButton::clicked, this, &Tseccari::sBitBtn2Click);
@@ -180,7 +184,8 @@ Tseccari::Tseccari(QWidget* owner, ServerConnection& bag, TSonucBilgisi& bilgim)
     detay->setMinimumWidth(300);
     auto* detailLayout = new QVBoxLayout(detay);
     auto* title = new QLabel(QStringLiteral("Cari Bilgileri"), detay);
-    title->setStyleSheet(QStringLiteral("color: white; background: #6a3595; padding: 6px; font-weight: bold;"));
+    title->setStyleSheet(
+        QStringLiteral("color: white; background: #6a3595; padding: 6px; font-weight: bold;"));
     detailLayout->addWidget(title);
     auto* form = new QFormLayout;
     auto value = [&](const char* name) {
@@ -263,7 +268,10 @@ Tseccari::Tseccari(QWidget* owner, ServerConnection& bag, TSonucBilgisi& bilgim)
     NEdit1->setFocus();
 }
 
-Tseccari::~Tseccari() { grid->detach(); }
+Tseccari::~Tseccari()
+{
+    grid->detach();
+}
 
 void Tseccari::showEvent(QShowEvent* event)
 {
@@ -360,7 +368,8 @@ void Tseccari::sBitBtn2Click()
 void Tseccari::statusClick(int code)
 {
     MemTable table;
-    if (!callServer([&](TServerMethods1Client& client) { return client.CariSepetVer(m_bilgim, code, table); }))
+    if (!callServer(
+            [&](TServerMethods1Client& client) { return client.CariSepetVer(m_bilgim, code, table); }))
         return;
     fillList(table);
     if (code == 1) {
@@ -432,14 +441,21 @@ void Tseccari::SecClick()
     accept();
 }
 
-void Tseccari::VazgecClick() { endProcess(); }
+void Tseccari::VazgecClick()
+{
+    endProcess();
+}
 
 QString Tseccari::reportPath(const QString& folder, int r, int c)
 {
-    return QDir(folder).filePath(QStringLiteral("rapor") + QString::number(qint64(r) + c) + QStringLiteral(".pdf"));
+    return QDir(folder).filePath(QStringLiteral("rapor") + QString::number(qint64(r) + c) +
+                                 QStringLiteral(".pdf"));
 }
 
-double Tseccari::dayNumber(const QDate& date) { return double(QDate(1899, 12, 30).daysTo(date)); }
+double Tseccari::dayNumber(const QDate& date)
+{
+    return double(QDate(1899, 12, 30).daysTo(date));
+}
 
 bool Tseccari::RaporAl(int r, int c, const QString& name, const QDate& from, const QDate& to)
 {

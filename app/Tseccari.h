@@ -5,7 +5,6 @@
 
 #include <QDate>
 #include <QDialog>
-
 #include <functional>
 
 class QLabel;
@@ -24,14 +23,16 @@ class TServerMethods1Client;
 // Customer selection for representatives: lists the customer accounts the server offers, narrows
 // them by search text or order status, shows the focused account's details, offers the reports and
 // the order balances, and on "Seç" writes the chosen account into the session record.
-class Tseccari final : public QDialog {
+class Tseccari final : public QDialog
+{
 public:
     // `bag` and `bilgim` are the caller's and are used directly.
     Tseccari(QWidget* owner, ServerConnection& bag, TSonucBilgisi& bilgim);
     ~Tseccari() override;
 
     // Opens the order balances of an account; set by the balances screen when it is built.
-    using BalancesOpener = std::function<void(QWidget* owner, ServerConnection& bag, const TSonucBilgisi& bilgi)>;
+    using BalancesOpener =
+        std::function<void(QWidget* owner, ServerConnection& bag, const TSonucBilgisi& bilgi)>;
     static void setBalancesOpener(BalancesOpener opener);
 
     void SepetSayisiYaz();

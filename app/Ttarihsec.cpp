@@ -7,8 +7,7 @@
 
 namespace kestrova {
 
-Ttarihsec::Ttarihsec(QWidget* owner)
-    : QDialog(owner, Qt::Tool)
+Ttarihsec::Ttarihsec(QWidget* owner) : QDialog(owner, Qt::Tool)
 {
     setObjectName(QStringLiteral("tarihsec"));
     setWindowTitle(QStringLiteral("Tarih Seç"));
@@ -43,7 +42,13 @@ void Ttarihsec::tekTarih()
     adjustSize();
 }
 
-QDate Ttarihsec::tarih1() const { return DateTimePicker1->date(); }
-QDate Ttarihsec::tarih2() const { return DateTimePicker2->date(); }
+QDate Ttarihsec::tarih1() const
+{
+    return DateTimePicker1->date();
+}
+QDate Ttarihsec::tarih2() const
+{
+    return DateTimePicker2->date();
+}
 
 } // namespace kestrova

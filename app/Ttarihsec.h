@@ -10,7 +10,8 @@ class QPushButton;
 namespace kestrova {
 
 // The small date dialog: one or two dates, both starting at today; "Seç" answers OK.
-class Ttarihsec final : public QDialog {
+class Ttarihsec final : public QDialog
+{
 public:
     explicit Ttarihsec(QWidget* owner);
 

@@ -1,11 +1,9 @@
 // The ordering client: theme, main window (whose creation runs the login), message loop.
 #include "app/TForm1.h"
 #include "app/Theme.h"
-
 #include "remote/ServerAddress.h"
 
 #include <QApplication>
-
 #include <cstdio>
 
 int main(int argc, char** argv)

@@ -23,7 +23,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -32,11 +31,13 @@ using namespace kestrova;
 
 namespace {
 
-qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
 
 // Polls for the first visible widget of type T and calls `f` with it.
-template <class T, class F>
-void whenShown(F f)
+template <class T, class F> void whenShown(F f)
 {
     auto* timer = new QTimer(qApp);
     timer->setInterval(1);
@@ -124,7 +125,8 @@ qint64 runChild(const QString& mode, const char* key, bool relative)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     if (argc > 1 && qstrcmp(argv[1], "--child-login") == 0)
         return childLogin(argc, argv, false);
     if (argc > 1 && qstrcmp(argv[1], "--child-signin") == 0)
@@ -145,9 +147,10 @@ int main(int argc, char** argv)
     server.setProcessChannelMode(QProcess::MergedChannels);
     server.setStandardOutputFile(log);
     server.start(QStringLiteral(KESTROVA_SERVER_PROGRAM),
-                 {QStringLiteral("serve"), QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--web-port"),
-                  QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--db"), db,
-                  QStringLiteral("--demo-size"), QStringLiteral("small")});
+                 {QStringLiteral("serve"), QStringLiteral("--port"), QStringLiteral("0"),
+                  QStringLiteral("--web-port"), QStringLiteral("0"), QStringLiteral("--bind"),
+                  QStringLiteral("127.0.0.1"), QStringLiteral("--db"), db, QStringLiteral("--demo-size"),
+                  QStringLiteral("small")});
     server.waitForStarted(10000);
     quint16 port = 0;
     QElapsedTimer waited;
@@ -156,7 +159,8 @@ int main(int argc, char** argv)
         server.waitForFinished(50);
         QFile f(log);
         if (f.open(QIODevice::ReadOnly)) {
-            const auto m = QRegularExpression(QStringLiteral("datasnap-port: (\\d+)")).match(QString::fromUtf8(f.readAll()));
+            const auto m = QRegularExpression(QStringLiteral("datasnap-port: (\\d+)"))
+                               .match(QString::fromUtf8(f.readAll()));
             if (m.hasMatch())
                 port = quint16(m.captured(1).toUInt());
         }
@@ -168,8 +172,8 @@ int main(int argc, char** argv)
     const QString machine = GetMachineId();
     QProcess admin;
     admin.start(QStringLiteral(KESTROVA_SERVER_PROGRAM),
-                {QStringLiteral("register"), QStringLiteral("--db"), db, QStringLiteral("--machine-id"), machine,
-                 QStringLiteral("--user"), QStringLiteral("DEMO")});
+                {QStringLiteral("register"), QStringLiteral("--db"), db, QStringLiteral("--machine-id"),
+                 machine, QStringLiteral("--user"), QStringLiteral("DEMO")});
     if (!admin.waitForFinished(60000) || admin.exitCode() != 0) {
         std::fprintf(stderr, "could not register this computer with the reference server\n");
         return 1;
@@ -217,9 +221,10 @@ int main(int argc, char** argv)
 
     const qint64 b = median(baseline), l = median(login), s = median(signIn), c = median(calls);
     std::printf("runs: %d (median)\n", runs);
-    std::printf("process start to login dialog shown:  %5lld ms   (bare Qt dialog: %lld ms, ratio %.2f)\n", l, b,
-                b > 0 ? double(l) / double(b) : 0.0);
-    std::printf("Giriş to main window filled:          %5lld ms   (the same 5 calls, no window: %lld ms, ratio %.2f)\n",
+    std::printf("process start to login dialog shown:  %5lld ms   (bare Qt dialog: %lld ms, ratio %.2f)\n", l,
+                b, b > 0 ? double(l) / double(b) : 0.0);
+    std::printf("Giriş to main window filled:          %5lld ms   (the same 5 calls, no window: %lld ms, "
+                "ratio %.2f)\n",
                 s, c, c > 0 ? double(s) / double(c) : 0.0);
     return (l < 0 || s < 0 || c < 0) ? 1 : 0;
 #endif

@@ -1,15 +1,16 @@
 #include "AppTestSupport.h"
 
-#include "common/MessageDialog.h"
 #include "common/FileDialog.h"
 #include "common/Folders.h"
 #include "common/IniFile.h"
+#include "common/MessageDialog.h"
 #include "remote/EnsureConnected.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -17,7 +18,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
-
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 
@@ -25,7 +26,10 @@ namespace kestrova::test {
 
 namespace {
 
-QString serverProgram() { return QStringLiteral(KESTROVA_SERVER_PROGRAM); }
+QString serverProgram()
+{
+    return QStringLiteral(KESTROVA_SERVER_PROGRAM);
+}
 
 QList<QProcess*> g_servers;
 QStringList g_folders; // created by this process (not by a death-test child)
@@ -66,7 +70,10 @@ QString sharedFolder(const char* name)
     return dir;
 }
 
-ReferenceServer& ReferenceServer::instance() { return shared("main", {}); }
+ReferenceServer& ReferenceServer::instance()
+{
+    return shared("main", {});
+}
 
 ReferenceServer& ReferenceServer::shared(const char* name, const QStringList& extraArgs)
 {
@@ -113,12 +120,13 @@ bool ReferenceServer::start(const char* name, const QStringList& extraArgs)
     auto* process = new QProcess;
     g_servers.append(process);
     process->setProgram(serverProgram());
-    process->setArguments(QStringList{QStringLiteral("serve"), QStringLiteral("--port"), QStringLiteral("0"),
-                            QStringLiteral("--web-port"), QStringLiteral("0"), QStringLiteral("--bind"),
-                            QStringLiteral("127.0.0.1"), QStringLiteral("--db"), database, QStringLiteral("--reset"),
-                            QStringLiteral("--demo-size"), QStringLiteral("small"), QStringLiteral("--threads"),
-                            QStringLiteral("2"), QStringLiteral("--setup-file"), setup} +
-                         extraArgs);
+    process->setArguments(
+        QStringList{QStringLiteral("serve"), QStringLiteral("--port"), QStringLiteral("0"),
+                    QStringLiteral("--web-port"), QStringLiteral("0"), QStringLiteral("--bind"),
+                    QStringLiteral("127.0.0.1"), QStringLiteral("--db"), database, QStringLiteral("--reset"),
+                    QStringLiteral("--demo-size"), QStringLiteral("small"), QStringLiteral("--threads"),
+                    QStringLiteral("2"), QStringLiteral("--setup-file"), setup} +
+        extraArgs);
     // Output goes to a file: a pipe that nobody reads would stall the server once it is full.
     const QString log = QDir(folder).filePath(QStringLiteral("server.log"));
     process->setProcessChannelMode(QProcess::MergedChannels);
@@ -170,8 +178,8 @@ bool ReferenceServer::runAdmin(const QStringList& args)
 bool ReferenceServer::registerMachine(const QString& machineId, const QString& user)
 {
     unregisterMachine(machineId);
-    return runAdmin({QStringLiteral("register"), QStringLiteral("--machine-id"), machineId, QStringLiteral("--user"),
-                     user});
+    return runAdmin({QStringLiteral("register"), QStringLiteral("--machine-id"), machineId,
+                     QStringLiteral("--user"), user});
 }
 
 bool ReferenceServer::unregisterMachine(const QString& machineId)
@@ -181,8 +189,7 @@ bool ReferenceServer::unregisterMachine(const QString& machineId)
 
 namespace {
 
-template <class F>
-auto withDatabase(const QString& path, F&& f)
+template <class F> auto withDatabase(const QString& path, F&& f)
 {
     const QString name = QUuid::createUuid().toString();
     decltype(f(std::declval<QSqlDatabase&>())) result{};
@@ -210,30 +217,26 @@ int ReferenceServer::sessionEvents(const QString& event)
     });
 }
 
-QStringList ReferenceServer::mailSubjects()
+QStringList ReferenceServer::mailColumn(const QString& column)
 {
     return withDatabase(database, [&](QSqlDatabase& db) {
-        QStringList subjects;
+        QStringList values;
         QSqlQuery q(db);
-        if (q.exec(QStringLiteral("SELECT baslik FROM mailler ORDER BY sirano"))) {
+        if (q.exec(QStringLiteral("SELECT %1 FROM mailler ORDER BY sirano").arg(column))) {
             while (q.next())
-                subjects << q.value(0).toString();
+                values << q.value(0).toString();
         }
-        return subjects;
+        return values;
     });
 }
 
+QStringList ReferenceServer::mailSubjects()
+{
+    return mailColumn(QStringLiteral("baslik"));
+}
 QStringList ReferenceServer::mailContents()
 {
-    return withDatabase(database, [&](QSqlDatabase& db) {
-        QStringList contents;
-        QSqlQuery q(db);
-        if (q.exec(QStringLiteral("SELECT icerik FROM mailler ORDER BY sirano"))) {
-            while (q.next())
-                contents << q.value(0).toString();
-        }
-        return contents;
-    });
+    return mailColumn(QStringLiteral("icerik"));
 }
 
 bool RecordingShell::open(const QString& target, const QStringList& arguments)
@@ -259,14 +262,44 @@ QObject* driverParent()
     return parent;
 }
 
-void cancelDrivers() { qDeleteAll(driverParent()->findChildren<QTimer*>(Qt::FindDirectChildrenOnly)); }
+void cancelDrivers()
+{
+    qDeleteAll(driverParent()->findChildren<QTimer*>(Qt::FindDirectChildrenOnly));
+}
+
+void failOnUnansweredMessages()
+{
+    // A message box nobody queued an answer for would wait for ever on the offscreen platform.
+    auto* timer = new QTimer(driverParent());
+    auto since = std::make_shared<QElapsedTimer>();
+    timer->setInterval(100);
+    QObject::connect(timer, &QTimer::timeout, [since] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) {
+            since->invalidate();
+            return;
+        }
+        if (!since->isValid())
+            since->start();
+        if (since->elapsed() > 5000) {
+            ADD_FAILURE() << "unanswered message: " << box->text().toStdString();
+            box->reject();
+            since->invalidate();
+        }
+    });
+    timer->start();
+}
 
 void prepareClient()
 {
+    // A home of this test program's own: settings, documents and the installer of parallel test
+    // programs must not meet.
+    qputenv("HOME", sharedFolder("home").toUtf8());
     ReferenceServer& server = ReferenceServer::instance();
     qputenv("KESTROVA_SERVER", server.hostPort().toUtf8());
     qputenv("KESTROVA_WEB", server.webBase().toUtf8());
     cancelDrivers();
+    failOnUnansweredMessages();
     MessageDialog::reset();
     FileDialog::reset();
     setConnectSleeper([](std::chrono::milliseconds) {});

@@ -15,13 +15,13 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
-
 #include <functional>
 
 namespace kestrova::test {
 
 // The reference server of this test process (started once, shared with death-test children).
-struct ReferenceServer {
+struct ReferenceServer
+{
     // The shared server of the tests, and further named ones with their own database and options
     // (for instance another published client version).
     static ReferenceServer& instance();
@@ -45,6 +45,7 @@ struct ReferenceServer {
     QStringList mailContents();
 
 private:
+    QStringList mailColumn(const QString& column);
     bool start(const char* name, const QStringList& extraArgs);
     bool runAdmin(const QStringList& args);
 };
@@ -53,7 +54,8 @@ private:
 QString sharedFolder(const char* name);
 
 // Records every open request as a line "target|arg1|arg2" in `file`.
-class RecordingShell final : public Shell {
+class RecordingShell final : public Shell
+{
 public:
     explicit RecordingShell(QString file) : m_file(std::move(file)) {}
     bool open(const QString& target, const QStringList& arguments) override;
@@ -67,11 +69,12 @@ private:
 QObject* driverParent();
 // Drops the drivers that have not fired (so they cannot act in a later test).
 void cancelDrivers();
+// Fails the running test, and closes the box, when a message box waits for an answer nobody queued.
+void failOnUnansweredMessages();
 
 // Calls `action` with the first visible top-level widget of type T, as soon as there is one, from the
 // event loop (modal dialogs included). Gives up after `timeoutMs`.
-template <class T>
-void whenShown(std::function<void(T*)> action, int timeoutMs = 30000)
+template <class T> void whenShown(std::function<void(T*)> action, int timeoutMs = 30000)
 {
     auto* timer = new QTimer(driverParent());
     auto elapsed = std::make_shared<int>(0);

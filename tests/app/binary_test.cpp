@@ -1,30 +1,30 @@
 // The real `kestrova` program against the reference server, driven from outside by the preloaded
 // driver (driver/Driver.cpp): it must end with exit code 0 on its exit paths.
 #include "AppTestSupport.h"
-
 #include "common/IniFile.h"
 #include "model/identity/Identity.h"
 #include "remote/ServerConnection.h"
 #include "remote/TServerMethods1Client.h"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 using namespace kestrova;
 using namespace kestrova::test;
 
 namespace {
 
-struct ProgramRun {
+struct ProgramRun
+{
     bool finished = false;
     int exitCode = -1;
     QString output;
 };
 
-class Binary : public ::testing::Test {
+class Binary : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -57,8 +57,8 @@ protected:
         env.remove(QStringLiteral("KESTROVA_WEB"));
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral(KESTROVA_PROGRAM),
-                {QStringLiteral("--server"), server().hostPort(), QStringLiteral("--web"), server().webBase()});
+        p.start(QStringLiteral(KESTROVA_PROGRAM), {QStringLiteral("--server"), server().hostPort(),
+                                                   QStringLiteral("--web"), server().webBase()});
         ProgramRun r;
         r.finished = p.waitForFinished(60000);
         if (!r.finished) {
@@ -109,7 +109,8 @@ TEST_F(Binary, LoginCancelledEndsWithExitCodeZero)
 
 TEST_F(Binary, DealerAndRepresentativeSignInAndQuit)
 {
-    struct Case {
+    struct Case
+    {
         const char* user;
         bool representative;
     };
@@ -132,7 +133,8 @@ TEST_F(Binary, DealerAndRepresentativeSignInAndQuit)
         const ProgramRun r = run(steps);
         ASSERT_TRUE(r.finished) << c.user << r.output.toStdString();
         EXPECT_EQ(r.exitCode, 0) << c.user << r.output.toStdString();
-        EXPECT_TRUE(r.output.contains(QStringLiteral("step %1 done").arg(steps.size() - 1))) << r.output.toStdString();
+        EXPECT_TRUE(r.output.contains(QStringLiteral("step %1 done").arg(steps.size() - 1)))
+            << r.output.toStdString();
         EXPECT_EQ(server().sessionEvents(QStringLiteral("çıkış")), exits + 1) << c.user;
     }
 }

@@ -2,7 +2,6 @@
 // program) and must end it with exit code 0. What the child did is read back from the reference
 // server's database and from the file the recording shell writes.
 #include "AppTestSupport.h"
-
 #include "app/TForm1.h"
 #include "app/Tdosyaindir.h"
 #include "app/Tgirisform.h"
@@ -14,17 +13,15 @@
 #include "model/identity/Identity.h"
 #include "remote/ServerConnection.h"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-
 #include <chrono>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <thread>
 
 using namespace kestrova;
@@ -41,7 +38,8 @@ void watchdog()
     }).detach();
 }
 
-class Exit : public ::testing::Test {
+class Exit : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -49,8 +47,9 @@ protected:
         isChild();
         ASSERT_TRUE(ReferenceServer::instance().ok) << ReferenceServer::instance().error.toStdString();
         prepareClient();
-        shellLog = QDir(sharedFolder("shell")).filePath(QStringLiteral("%1.log").arg(
-            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())));
+        shellLog = QDir(sharedFolder("shell"))
+                       .filePath(QStringLiteral("%1.log").arg(QString::fromLatin1(
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name())));
         shell = std::make_unique<RecordingShell>(shellLog);
         Shell::setInstance(shell.get());
     }
@@ -124,10 +123,12 @@ TEST_F(Exit, UnknownComputerGetsTheAccountRequestThenTheProcessEnds)
             watchdog();
             whenShown<Tgirisform>([](Tgirisform* d) { d->Button1Click(); });
             whenShown<Tkullanicikayit>([](Tkullanicikayit* d) {
-                if (d->durum() != Tkullanicikayit::tyeni || d->windowTitle() != QStringLiteral("B2B İstek Formu"))
+                if (d->durum() != Tkullanicikayit::tyeni ||
+                    d->windowTitle() != QStringLiteral("B2B İstek Formu"))
                     std::_Exit(4);
-                const QList<QLineEdit*> fields = {d->firmaadi, d->adres1, d->ilce, d->sehir, d->telefon,
-                                                  d->yetkili, d->kullaniciadi, d->sifre, d->mail};
+                const QList<QLineEdit*> fields = {d->firmaadi,     d->adres1,  d->ilce,
+                                                  d->sehir,        d->telefon, d->yetkili,
+                                                  d->kullaniciadi, d->sifre,   d->mail};
                 for (QLineEdit* f : fields)
                     f->setText(QStringLiteral("YENİ BAYİ"));
                 MessageDialog::setNextAnswer(mrOk);
@@ -182,8 +183,8 @@ TEST_F(Exit, RepresentativeCancelsTheCustomerSelection)
 TEST_F(Exit, OtherServerVersionsDownloadAndStartTheInstaller)
 {
     for (const char* version : {"23", "25"}) {
-        ReferenceServer& server = ReferenceServer::shared(version, {QStringLiteral("--client-version"),
-                                                                    QString::fromLatin1(version)});
+        ReferenceServer& server = ReferenceServer::shared(
+            version, {QStringLiteral("--client-version"), QString::fromLatin1(version)});
         ASSERT_TRUE(server.ok) << server.error.toStdString();
         ASSERT_TRUE(server.registerMachine(GetMachineId(), QStringLiteral("DEMO")));
         useServer(server);
@@ -191,6 +192,7 @@ TEST_F(Exit, OtherServerVersionsDownloadAndStartTheInstaller)
         const QString installer = QDir(DocumentsFolder()).filePath(QStringLiteral("KestrovaSetup.exe"));
         if (!isChild()) {
             // A leftover from an earlier update is replaced.
+            QDir().mkpath(DocumentsFolder());
             QFile old(installer);
             ASSERT_TRUE(old.open(QIODevice::WriteOnly));
             old.write("eski");
@@ -200,7 +202,8 @@ TEST_F(Exit, OtherServerVersionsDownloadAndStartTheInstaller)
                 watchdog();
                 whenShown<Tgirisform>([](Tgirisform* d) { d->Button1Click(); });
                 whenShown<Tdosyaindir>([version](Tdosyaindir* d) {
-                    if (!d->sLabel1->text().endsWith(QStringLiteral("Version: %1-24").arg(QLatin1String(version))))
+                    if (!d->sLabel1->text().endsWith(
+                            QStringLiteral("Version: %1-24").arg(QLatin1String(version))))
                         std::_Exit(5);
                 });
                 TForm1 form;
@@ -219,20 +222,22 @@ TEST_F(Exit, OtherServerVersionsDownloadAndStartTheInstaller)
 
 TEST_F(Exit, FailedDownloadIsNeverStarted)
 {
-    ReferenceServer& server = ReferenceServer::shared("25", {QStringLiteral("--client-version"), QStringLiteral("25")});
+    ReferenceServer& server =
+        ReferenceServer::shared("25", {QStringLiteral("--client-version"), QStringLiteral("25")});
     ASSERT_TRUE(server.ok) << server.error.toStdString();
     ASSERT_TRUE(server.registerMachine(GetMachineId(), QStringLiteral("DEMO")));
     useServer(server);
     cleanShellLog();
     const QString installer = QDir(DocumentsFolder()).filePath(QStringLiteral("KestrovaSetup.exe"));
     QFile::remove(installer);
-    struct Case {
+    struct Case
+    {
         const char* name;
         QString web;
     };
     const Case cases[] = {
-        {"error status", server.webBase() + QStringLiteral("yok/")},          // 404 page
-        {"no server", QStringLiteral("http://127.0.0.1:1/")},                 // connection refused
+        {"error status", server.webBase() + QStringLiteral("yok/")}, // 404 page
+        {"no server", QStringLiteral("http://127.0.0.1:1/")},        // connection refused
     };
     for (const Case& c : cases) {
         qputenv("KESTROVA_WEB", c.web.toUtf8());

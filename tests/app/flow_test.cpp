@@ -2,8 +2,6 @@
 // kinds, the customer selection and switch, the close question, the account requests, the reports.
 // The flows that end the process are in exit_test.cpp.
 #include "AppTestSupport.h"
-
-#include "widgets/marquee/Marquee.h"
 #include "app/TForm1.h"
 #include "app/Tgirisform.h"
 #include "app/Tkullanicikayit.h"
@@ -17,20 +15,20 @@
 #include "remote/ServerConnection.h"
 #include "remote/TServerMethods1Client.h"
 #include "widgets/grid/DataGrid.h"
-
-#include <gtest/gtest.h>
+#include "widgets/marquee/Marquee.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QMenu>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <gtest/gtest.h>
 
 using namespace kestrova;
 using namespace kestrova::test;
@@ -41,7 +39,8 @@ const QString kLongRefusal = QStringLiteral("Kullanıcı Adı ve Şifre Hatalı 
                                             "Eğer hatırlamıyorsanız \"Şifremi Unuttum\" tuşuna basınız");
 const QString kShortRefusal = QStringLiteral("Kullanıcı Adı ve Şifre Hatalı Lütfen Tekrar Deneyiniz !");
 
-class Flow : public ::testing::Test {
+class Flow : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -63,7 +62,8 @@ protected:
     static ReferenceServer& server() { return ReferenceServer::instance(); }
     static void signInAs(const char* user)
     {
-        ASSERT_TRUE(server().registerMachine(GetMachineId(), QString::fromLatin1(user))) << server().error.toStdString();
+        ASSERT_TRUE(server().registerMachine(GetMachineId(), QString::fromLatin1(user)))
+            << server().error.toStdString();
     }
     // Runs the login dialog on its own with the given texts; returns its result.
     int login(Tgirisform& dialog, const QString& name, const QString& password)
@@ -82,6 +82,18 @@ protected:
     {
         const int index = form.sPageControl1->indexOf(page);
         return index < 0 ? QString() : form.sPageControl1->tabText(index);
+    }
+    // The session record the server gives this computer, as the login would get it.
+    static bool fetchSession(ServerConnection& bag, TSonucBilgisi& session)
+    {
+        if (!bag.open())
+            return false;
+        TServerMethods1Client client(bag);
+        auto answer = client.BuyukGetir(GetMachineId());
+        bag.close();
+        if (answer)
+            session = *answer;
+        return answer.has_value();
     }
     // Counters as the server reports them for the session.
     static QList<qint64> serverCounters(const TSonucBilgisi& session)
@@ -166,7 +178,8 @@ TEST_F(Flow, DealerSignsInAndTheMainWindowIsFilledFromTheServer)
 
 TEST_F(Flow, AccountKindsAdaptTheWindow)
 {
-    struct Case {
+    struct Case
+    {
         const char* user;
         int kind;
         bool campaignTab;
@@ -192,7 +205,8 @@ TEST_F(Flow, AccountKindsAdaptTheWindow)
 TEST_F(Flow, WrongNameOrPasswordGivesTheLongMessageAndSavesNothing)
 {
     signInAs("DEMO");
-    struct Case {
+    struct Case
+    {
         const char* name;
         const char* password;
         bool savedBefore;
@@ -313,14 +327,7 @@ TEST_F(Flow, CustomerSelectionListsCountsAndDetails)
     bag.setHostName(QStringLiteral("127.0.0.1"));
     bag.setPort(server().port);
     TSonucBilgisi session;
-    {
-        ASSERT_TRUE(bag.open());
-        TServerMethods1Client client(bag);
-        auto answer = client.BuyukGetir(GetMachineId());
-        ASSERT_TRUE(answer);
-        session = *answer;
-        bag.close();
-    }
+    ASSERT_TRUE(fetchSession(bag, session));
     Tseccari dialog(nullptr, bag, session);
     dialog.SepetSayisiYaz();
     dialog.TusSonuclari();
@@ -340,7 +347,8 @@ TEST_F(Flow, CustomerSelectionListsCountsAndDetails)
     EXPECT_TRUE(dialog.detay->isVisibleTo(&dialog));
     EXPECT_EQ(dialog.carikod->text(), dialog.CARILER.textAt(0, dialog.CARILER.columnIndex(u"CARIKOD")));
     EXPECT_EQ(dialog.grid->footerText(u"CARIKOD"), QString::number(dialog.CARILER.rowCount()));
-    EXPECT_TRUE(dialog.bakiye->text().endsWith(dialog.CARILER.textAt(0, dialog.CARILER.columnIndex(u"DURUM"))));
+    EXPECT_TRUE(
+        dialog.bakiye->text().endsWith(dialog.CARILER.textAt(0, dialog.CARILER.columnIndex(u"DURUM"))));
 
     // A search that finds nothing empties the list and hides the details.
     dialog.NEdit1->setText(QStringLiteral("ZZZZYOKBOYLE"));
@@ -361,14 +369,7 @@ TEST_F(Flow, ReportIsSavedInTheDocumentsFolderAndOpened)
     bag.setHostName(QStringLiteral("127.0.0.1"));
     bag.setPort(server().port);
     TSonucBilgisi session;
-    {
-        ASSERT_TRUE(bag.open());
-        TServerMethods1Client client(bag);
-        auto answer = client.BuyukGetir(GetMachineId());
-        ASSERT_TRUE(answer);
-        session = *answer;
-        bag.close();
-    }
+    ASSERT_TRUE(fetchSession(bag, session));
     Tseccari dialog(nullptr, bag, session);
     dialog.sBitBtn2Click();
     ASSERT_GT(dialog.CARILER.rowCount(), 0);
@@ -427,15 +428,20 @@ TEST_F(Flow, AccountRequestChecksRequiredFieldsAndSendsEachPress)
     auto dialog = Tkullanicikayit::Yeni(nullptr, connection, session);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("B2B İstek Formu"));
     EXPECT_EQ(dialog->lblid->text(), QStringLiteral("Bilgisayar ID: ") + GetMachineId());
-    struct Step {
+    struct Step
+    {
         QLineEdit* field;
         const char16_t* message;
     };
     const Step steps[] = {
-        {dialog->firmaadi, u"Firma Adı boş olamaz !"}, {dialog->adres1, u"Adres boş olamaz !"},
-        {dialog->ilce, u"İlçe Adı boş olamaz !"},      {dialog->sehir, u"Şehir Adı boş olamaz !"},
-        {dialog->telefon, u"Telefon  boş olamaz !"},   {dialog->yetkili, u"Yetkili  boş olamaz !"},
-        {dialog->kullaniciadi, u"Kullanıcı  boş olamaz !"}, {dialog->sifre, u"Şifre  boş olamaz !"},
+        {dialog->firmaadi, u"Firma Adı boş olamaz !"},
+        {dialog->adres1, u"Adres boş olamaz !"},
+        {dialog->ilce, u"İlçe Adı boş olamaz !"},
+        {dialog->sehir, u"Şehir Adı boş olamaz !"},
+        {dialog->telefon, u"Telefon  boş olamaz !"},
+        {dialog->yetkili, u"Yetkili  boş olamaz !"},
+        {dialog->kullaniciadi, u"Kullanıcı  boş olamaz !"},
+        {dialog->sifre, u"Şifre  boş olamaz !"},
         {dialog->mail, u"Mail  boş olamaz !"},
     };
     dialog->show();
@@ -493,8 +499,8 @@ TEST_F(Flow, GeneralMenu)
     for (QAction* a : items)
         captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(captions, (QStringList{QStringLiteral("Mail Gönder"), QStringLiteral("-"),
-                                     QStringLiteral("Şifre Değiştirme İsteği"), QStringLiteral("-"), TForm1::kWebSite,
-                                     QStringLiteral("-"), QStringLiteral("Çıkış")}));
+                                     QStringLiteral("Şifre Değiştirme İsteği"), QStringLiteral("-"),
+                                     TForm1::kWebSite, QStringLiteral("-"), QStringLiteral("Çıkış")}));
     form->araedit->setText(QStringLiteral("FILTRE"));
     form->websiteitemClick();
     EXPECT_EQ(shell->lines(), QStringList{TForm1::kWebSite});

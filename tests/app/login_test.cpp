@@ -1,6 +1,6 @@
 // The login dialog on its own: controls, remembered settings, Enter rules. No server is needed.
-#include "app/Tgirisform.h"
 #include "app/AppSupport.h"
+#include "app/Tgirisform.h"
 #include "common/Folders.h"
 #include "common/IniFile.h"
 #include "common/MessageDialog.h"
@@ -8,25 +8,26 @@
 #include "model/identity/Identity.h"
 #include "remote/ServerConnection.h"
 
-#include <gtest/gtest.h>
-
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <gtest/gtest.h>
 
 using namespace kestrova;
 
 namespace {
 
-class HeardSounds final : public Sound {
+class HeardSounds final : public Sound
+{
 public:
     void play(int code) override { codes.append(code); }
     QList<int> codes;
 };
 
-class LoginDialog : public ::testing::Test {
+class LoginDialog : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -82,7 +83,8 @@ TEST_F(LoginDialog, FirstStartWithoutSettingsFile)
 
 TEST_F(LoginDialog, RememberedSettings)
 {
-    struct Case {
+    struct Case
+    {
         const char* remember;
         bool ticked;
         QString name;

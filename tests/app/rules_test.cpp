@@ -6,8 +6,6 @@
 #include "app/Theme.h"
 #include "app/Tseccari.h"
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QFont>
 #include <QFontInfo>
@@ -16,20 +14,30 @@
 #include <QPalette>
 #include <QStyle>
 #include <QTest>
+#include <gtest/gtest.h>
 
 using namespace kestrova;
 
 TEST(AppRules, PlainFileNames)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         bool plain;
     };
     const Case cases[] = {
-        {"rapor127.pdf", true},  {"KestrovaSetup.exe", true}, {"rapor-5.pdf", true},
-        {"", false},             {".", false},                {"..", false},
-        {"../rapor6.pdf", false}, {"a/b.pdf", false},          {"a\\b.pdf", false},
-        {"C:rapor.pdf", false},  {"/etc/passwd", false},      {"x\ny.pdf", false},
+        {"rapor127.pdf", true},
+        {"KestrovaSetup.exe", true},
+        {"rapor-5.pdf", true},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {"../rapor6.pdf", false},
+        {"a/b.pdf", false},
+        {"a\\b.pdf", false},
+        {"C:rapor.pdf", false},
+        {"/etc/passwd", false},
+        {"x\ny.pdf", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(isPlainFileName(QString::fromUtf8(c.name)), c.plain) << c.name;
@@ -100,14 +108,15 @@ TEST(AppRules, ThemeIsAppliedAppWide)
     EXPECT_EQ(QFontInfo(tahoma).family().compare(u"DejaVu Sans", Qt::CaseInsensitive), 0);
     EXPECT_EQ(QFont::substitute(QStringLiteral("Tahoma")).compare(u"DejaVu Sans", Qt::CaseInsensitive), 0);
     EXPECT_EQ(QFont::substitute(QStringLiteral("Arial")).compare(u"Liberation Sans", Qt::CaseInsensitive), 0);
-    EXPECT_EQ(QFont::substitute(QStringLiteral("Courier New")).compare(u"Liberation Mono", Qt::CaseInsensitive), 0);
+    EXPECT_EQ(
+        QFont::substitute(QStringLiteral("Courier New")).compare(u"Liberation Mono", Qt::CaseInsensitive), 0);
 }
 
 TEST(AppRules, PicturesAreInTheResources)
 {
-    for (const char* name : {"logo", "login_background", "spinner", "banner", "status_all", "status_basket",
-                             "status_received", "status_approved", "status_seen", "status_partial",
-                             "status_prepared", "status_shipped"}) {
+    for (const char* name :
+         {"logo", "login_background", "spinner", "banner", "status_all", "status_basket", "status_received",
+          "status_approved", "status_seen", "status_partial", "status_prepared", "status_shipped"}) {
         const QIcon icon(QStringLiteral(":/kestrova/%1.svg").arg(QLatin1String(name)));
         EXPECT_FALSE(icon.pixmap(48, 48).isNull()) << name;
     }

@@ -18,7 +18,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QWidget>
-
 #include <cstdio>
 #include <functional>
 
