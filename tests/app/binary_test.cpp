@@ -98,13 +98,36 @@ protected:
     QTemporaryDir home;
 };
 
-TEST_F(Binary, LoginCancelledEndsWithExitCodeZero)
+TEST_F(Binary, LoginExitsEndWithExitCodeZero)
 {
-    ASSERT_TRUE(server().registerMachine(GetMachineId(), QStringLiteral("DEMO")));
-    const ProgramRun r = run({QStringLiteral("click:girisform/Button2")});
-    ASSERT_TRUE(r.finished) << r.output.toStdString();
-    EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
-    EXPECT_TRUE(r.output.contains(QStringLiteral("step 0 done")));
+    struct Case
+    {
+        const char* name;
+        const char* user; // registered for this computer; empty: unknown computer
+        QStringList steps;
+    };
+    const Case cases[] = {
+        {"Vazgeç", "DEMO", {QStringLiteral("click:girisform/Button2")}},
+        {"unknown computer, request closed",
+         "",
+         {QStringLiteral("click:girisform/Button1"), QStringLiteral("click:kullanicikayit/kapat")}},
+        {"customer selection cancelled",
+         "TEMSILCI",
+         {QStringLiteral("click:girisform/Button1"), QStringLiteral("click:seccari/vazgecbtn")}},
+    };
+    for (const Case& c : cases) {
+        const QString user = QString::fromLatin1(c.user);
+        if (user.isEmpty())
+            server().unregisterMachine(GetMachineId());
+        else
+            ASSERT_TRUE(server().registerMachine(GetMachineId(), user));
+        remember(user, QStringLiteral("1234"));
+        const ProgramRun r = run(c.steps);
+        ASSERT_TRUE(r.finished) << c.name << r.output.toStdString();
+        EXPECT_EQ(r.exitCode, 0) << c.name << r.output.toStdString();
+        EXPECT_TRUE(r.output.contains(QStringLiteral("step %1 done").arg(c.steps.size() - 1)))
+            << c.name << r.output.toStdString();
+    }
 }
 
 TEST_F(Binary, DealerAndRepresentativeSignInAndQuit)

@@ -323,12 +323,9 @@ TEST_F(Flow, RepresentativeChoosesACustomerAndSwitchesToAnother)
 TEST_F(Flow, CustomerSelectionListsCountsAndDetails)
 {
     signInAs("MUDUR");
-    ServerConnection bag;
-    bag.setHostName(QStringLiteral("127.0.0.1"));
-    bag.setPort(server().port);
     TSonucBilgisi session;
-    ASSERT_TRUE(fetchSession(bag, session));
-    Tseccari dialog(nullptr, bag, session);
+    ASSERT_TRUE(fetchSession(connection, session));
+    Tseccari dialog(nullptr, connection, session);
     dialog.SepetSayisiYaz();
     dialog.TusSonuclari();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Cari Seçimi"));
@@ -365,28 +362,46 @@ TEST_F(Flow, CustomerSelectionListsCountsAndDetails)
 TEST_F(Flow, ReportIsSavedInTheDocumentsFolderAndOpened)
 {
     signInAs("MUDUR");
-    ServerConnection bag;
-    bag.setHostName(QStringLiteral("127.0.0.1"));
-    bag.setPort(server().port);
     TSonucBilgisi session;
-    ASSERT_TRUE(fetchSession(bag, session));
-    Tseccari dialog(nullptr, bag, session);
+    ASSERT_TRUE(fetchSession(connection, session));
+    Tseccari dialog(nullptr, connection, session);
     dialog.sBitBtn2Click();
     ASSERT_GT(dialog.CARILER.rowCount(), 0);
     const int carino = int(dialog.CARILER.intAt(0, dialog.CARILER.columnIndex(u"CARINO")));
-    const QString path = Tseccari::reportPath(DocumentsFolder(), 6, carino);
-    QFile::remove(path);
-    whenShown<Ttarihsec>([](Ttarihsec* d) {
-        EXPECT_FALSE(d->DateTimePicker2->isVisible());
-        EXPECT_EQ(d->tarih1(), QDate::currentDate());
-        d->secbtn->click();
-    });
-    dialog.C1Click();
-    ASSERT_TRUE(QFile::exists(path));
-    QFile pdf(path);
-    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(pdf.read(5) == "%PDF-");
-    EXPECT_EQ(shell->lines(), QStringList{path});
+    struct Case
+    {
+        const char* item;
+        int report;
+        int customer;
+        bool twoDates;
+    };
+    const Case cases[] = {
+        {"Cari Özeti Göster", 6, carino, false},
+        {"Cari Alış Satış Tablosu (Satıcılı)", 7, carino, true},
+        {"Cari Toplu Alacak Vadeleri", 6, 0, false},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(shellLog);
+        const QString path = Tseccari::reportPath(DocumentsFolder(), c.report, c.customer);
+        QFile::remove(path);
+        whenShown<Ttarihsec>([c](Ttarihsec* d) {
+            EXPECT_EQ(d->DateTimePicker2->isVisible(), c.twoDates) << c.item;
+            EXPECT_EQ(d->tarih1(), QDate::currentDate());
+            d->secbtn->click();
+        });
+        const QList<QAction*> items = dialog.popup->actions();
+        const auto item = std::find_if(items.begin(), items.end(),
+                                       [&](QAction* a) { return a->text() == QString::fromUtf8(c.item); });
+        ASSERT_NE(item, items.end()) << c.item;
+        (*item)->trigger();
+        ASSERT_TRUE(QFile::exists(path)) << c.item;
+        QFile pdf(path);
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(pdf.read(5) == "%PDF-") << c.item;
+        EXPECT_EQ(shell->lines(), QStringList{path}) << c.item;
+    }
+    // The balances item waits for the balances screen.
+    EXPECT_FALSE(dialog.B1->isEnabled());
 }
 
 TEST_F(Flow, CloseQuestionWithABasket)
