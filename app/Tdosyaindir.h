@@ -30,13 +30,14 @@ public:
     QLabel* bilgi = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     bool basladi() const { return m_basladi; }
+    // Progress of the download; a total of 0 or less (no length sent) changes nothing.
+    void downloadProgress(qint64 received, qint64 total);
 
 protected:
     bool event(QEvent* event) override;
 
 private:
     void FormActivate();
-    void downloadProgress(qint64 received, qint64 total);
     void finished();
     [[noreturn]] void fail(const QString& errorText);
 

@@ -10,7 +10,9 @@
 #include <QFont>
 #include <QFontInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPalette>
 #include <QStyle>
 #include <QTest>
@@ -75,6 +77,26 @@ TEST(AppRules, DownloadProgressText)
     // No thousands separator, as the number template has none.
     EXPECT_EQ(Tdosyaindir::progressText(2000 * mb, 2000 * mb, english),
               QStringLiteral("Bilgi: %100.00  İndirilen: 2000.00/2000.00 Mb"));
+}
+
+TEST(AppRules, DownloadProgressNeedsALength)
+{
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    Tdosyaindir dialog(nullptr, 25);
+    EXPECT_EQ(dialog.sLabel1->text(), QStringLiteral("Kestrova Online Sipariş Programı Programının\r\n"
+                                                     "Yeni versiyonu indirilecektir\r\nLütfen Bekleyiniz...!\r\n"
+                                                     "Version: 25-24"));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Dosya İndir"));
+    EXPECT_FALSE(dialog.basladi());
+    dialog.downloadProgress(1000, -1); // no length sent
+    dialog.downloadProgress(1000, 0);
+    EXPECT_TRUE(dialog.bilgi->text().isEmpty());
+    EXPECT_EQ(dialog.ProgressBar1->value(), 0);
+    const qint64 mb = 1024 * 1024;
+    dialog.downloadProgress(mb * 3 / 2, mb * 3);
+    EXPECT_EQ(dialog.bilgi->text(), QStringLiteral("Bilgi: %50,00  İndirilen: 1,50/3,00 Mb"));
+    EXPECT_EQ(dialog.ProgressBar1->value() * 2, dialog.ProgressBar1->maximum() - 1);
+    QLocale::setDefault(QLocale::c());
 }
 
 TEST(AppRules, InstallerAddressOnTheWebHost)
