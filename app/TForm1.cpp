@@ -282,6 +282,9 @@ void TForm1::FormCreate()
 {
     m_indirmeyapiliyormu = false;
     m_acilisadet = 0;
+    const QDate today = QDate::currentDate();
+    m_ekstreTarih1 = QDate(today.year() - 1, 1, 1);
+    m_ekstreTarih2 = today;
     QFont messageFont = QApplication::font();
     messageFont.setPointSize(15);
     MessageDialog::setMessageFont(messageFont);

@@ -2,6 +2,7 @@
 
 #include "model/Records.h"
 
+#include <QDate>
 #include <QMainWindow>
 #include <functional>
 #include <memory>
@@ -48,6 +49,9 @@ public:
     void setSepettevar(bool value) { m_sepettevar = value; }
     bool indirmeyapiliyormu() const { return m_indirmeyapiliyormu; }
     int acilisadet() const { return m_acilisadet; }
+    // The account statement's starting range: 1 January of the previous year to today.
+    QDate ekstreTarih1() const { return m_ekstreTarih1; }
+    QDate ekstreTarih2() const { return m_ekstreTarih2; }
     // True once the whole start-up job (labels, news, banner, advert count, counters) has completed.
     bool startupDone() const { return m_startupDone; }
 
@@ -130,6 +134,8 @@ private:
     bool m_sepettevar = false;
     bool m_indirmeyapiliyormu = false;
     int m_acilisadet = 0;
+    QDate m_ekstreTarih1;
+    QDate m_ekstreTarih2;
     bool m_startupDone = false;
     bool m_exiting = false;
     QMovie* m_bannerMovie = nullptr;

@@ -146,6 +146,8 @@ TEST_F(Flow, DealerSignsInAndTheMainWindowIsFilledFromTheServer)
     EXPECT_EQ(s.BILGISAYARID(), GetMachineId());
     EXPECT_GT(s.CARINO(), 0);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Kestrova Online Sipariş Programı"));
+    EXPECT_EQ(form->ekstreTarih1(), QDate(QDate::currentDate().year() - 1, 1, 1));
+    EXPECT_EQ(form->ekstreTarih2(), QDate::currentDate());
 
     EXPECT_EQ(form->kullanicilbl->text(), QStringLiteral("DEMO"));
     EXPECT_EQ(form->cariadilbl->text(), s.CariAdi());

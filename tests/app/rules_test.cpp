@@ -12,8 +12,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPalette>
+#include <QProgressBar>
 #include <QStyle>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -83,9 +83,10 @@ TEST(AppRules, DownloadProgressNeedsALength)
 {
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
     Tdosyaindir dialog(nullptr, 25);
-    EXPECT_EQ(dialog.sLabel1->text(), QStringLiteral("Kestrova Online Sipariş Programı Programının\r\n"
-                                                     "Yeni versiyonu indirilecektir\r\nLütfen Bekleyiniz...!\r\n"
-                                                     "Version: 25-24"));
+    EXPECT_EQ(dialog.sLabel1->text(),
+              QStringLiteral("Kestrova Online Sipariş Programı Programının\r\n"
+                             "Yeni versiyonu indirilecektir\r\nLütfen Bekleyiniz...!\r\n"
+                             "Version: 25-24"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Dosya İndir"));
     EXPECT_FALSE(dialog.basladi());
     dialog.downloadProgress(1000, -1); // no length sent
