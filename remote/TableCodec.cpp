@@ -192,16 +192,45 @@ QByteArray formatDateTimeText(double dayCount)
 
 // --- Encoding ---------------------------------------------------------------------------------
 
-namespace {
+int textCellSize(std::string_view utf8)
+{
+    // UTF-16 code units of valid UTF-8: every byte but continuation bytes, plus one for each
+    // four-byte sequence (a surrogate pair). Anything not well formed is counted by Qt's decoder.
+    int units = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* end = p + utf8.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        int length = 1;
+        if (c >= 0x80) {
+            length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+            if (length == 0 || c > 0xF4 || end - p < length)
+                return int(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).size());
+            for (int i = 1; i < length; ++i)
+                if ((p[i] & 0xC0) != 0x80)
+                    return int(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).size());
+            const unsigned next = p[1];
+            if ((c == 0xC0 || c == 0xC1) || (c == 0xE0 && next < 0xA0) || (c == 0xED && next >= 0xA0) ||
+                (c == 0xF0 && next < 0x90) || (c == 0xF4 && next >= 0x90))
+                return int(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).size());
+        }
+        units += length == 4 ? 2 : 1;
+        p += length;
+    }
+    return units;
+}
 
-int columnSize(const MemTable& table, int column)
+int columnDescriptionSize(const MemTable& table, int column)
 {
     switch (table.columnType(column)) {
     case FieldType::Text: {
-        qsizetype longest = 0;
+        const std::vector<quint8>& nulls = table.nullColumn(column);
+        const TextColumn& texts = table.textColumn(column);
+        int longest = 0;
         for (int r = 0; r < table.rowCount(); ++r)
-            longest = std::max(longest, table.textAt(r, column).size());
-        return int(longest);
+            if (!nulls[size_t(r)])
+                longest = std::max(longest, textCellSize(texts.utf8(size_t(r))));
+        return longest;
     }
     case FieldType::Int32:
         return 4;
@@ -214,7 +243,55 @@ int columnSize(const MemTable& table, int column)
     }
 }
 
-} // namespace
+void encodeColumnDescription(QByteArray& out, const QString& name, FieldType type, int ordinal, int size)
+{
+    out += '[';
+    writeString(out, name);
+    const int scale = type == FieldType::Currency ? 4 : 0;
+    out += ',' + QByteArray::number(fieldTypeToDbx(type)) + ',' + QByteArray::number(ordinal) + ",0," +
+           QByteArray::number(scale) + ',' + QByteArray::number(size) + ',' + QByteArray::number(size) +
+           ",0,true,false,0,false,false]";
+}
+
+void encodeColumnKey(QByteArray& out, const QString& name)
+{
+    writeString(out, name);
+    out += ':';
+}
+
+void encodeCell(QByteArray& out, const MemTable& table, int row, int column)
+{
+    // Cells read straight from the column vectors: no per-cell QVariant.
+    const size_t r = size_t(row);
+    if (table.nullColumn(column)[r]) {
+        out += "null";
+        return;
+    }
+    switch (table.columnType(column)) {
+    case FieldType::Int32:
+    case FieldType::Int64:
+        out += QByteArray::number(table.intColumn(column)[r]);
+        break;
+    case FieldType::Boolean:
+        out += table.intColumn(column)[r] ? "true" : "false";
+        break;
+    case FieldType::Double:
+    case FieldType::Currency:
+        writeDouble(out, table.doubleColumn(column)[r]);
+        break;
+    case FieldType::DateTime:
+        out += '"';
+        out += formatDateTimeText(table.doubleColumn(column)[r]);
+        out += '"';
+        break;
+    case FieldType::Text:
+        writeUtf8String(out, table.textColumn(column).utf8(r));
+        break;
+    case FieldType::Bytes:
+        encodeByteArray(out, table.bytesColumn(column)[r]);
+        break;
+    }
+}
 
 void encodeTable(QByteArray& out, const MemTable& table)
 {
@@ -224,54 +301,18 @@ void encodeTable(QByteArray& out, const MemTable& table)
     for (int c = 0; c < columns; ++c) {
         if (c > 0)
             out += ',';
-        out += '[';
-        writeString(out, table.columnName(c));
-        const int size = columnSize(table, c);
-        const FieldType type = table.columnType(c);
-        const int scale = type == FieldType::Currency ? 4 : 0;
-        out += ',' + QByteArray::number(fieldTypeToDbx(type)) + ',' + QByteArray::number(c) + ",0," +
-               QByteArray::number(scale) + ',' + QByteArray::number(size) + ',' + QByteArray::number(size) +
-               ",0,true,false,0,false,false]";
+        encodeColumnDescription(out, table.columnName(c), table.columnType(c), c,
+                                columnDescriptionSize(table, c));
     }
     out += ']';
-    // Cells read straight from the column vectors: no per-cell QVariant.
     for (int c = 0; c < columns; ++c) {
         out += ',';
-        writeString(out, table.columnName(c));
-        out += ":[";
-        const FieldType type = table.columnType(c);
-        const std::vector<quint8>& nulls = table.nullColumn(c);
+        encodeColumnKey(out, table.columnName(c));
+        out += '[';
         for (int r = 0; r < rows; ++r) {
             if (r > 0)
                 out += ',';
-            if (nulls[size_t(r)]) {
-                out += "null";
-                continue;
-            }
-            switch (type) {
-            case FieldType::Int32:
-            case FieldType::Int64:
-                out += QByteArray::number(table.intColumn(c)[size_t(r)]);
-                break;
-            case FieldType::Boolean:
-                out += table.intColumn(c)[size_t(r)] ? "true" : "false";
-                break;
-            case FieldType::Double:
-            case FieldType::Currency:
-                writeDouble(out, table.doubleColumn(c)[size_t(r)]);
-                break;
-            case FieldType::DateTime:
-                out += '"';
-                out += formatDateTimeText(table.doubleColumn(c)[size_t(r)]);
-                out += '"';
-                break;
-            case FieldType::Text:
-                writeUtf8String(out, table.textColumn(c).utf8(size_t(r)));
-                break;
-            case FieldType::Bytes:
-                encodeByteArray(out, table.bytesColumn(c)[size_t(r)]);
-                break;
-            }
+            encodeCell(out, table, r, c);
         }
         out += ']';
     }

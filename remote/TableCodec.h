@@ -18,6 +18,7 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <string_view>
 
 namespace kestrova::wire {
 
@@ -28,6 +29,19 @@ std::optional<FieldType> dbxTypeToField(int dbxType);
 // Appends the table object of `table` (all rows, all columns).
 void encodeTable(QByteArray& out, const MemTable& table);
 QByteArray encodeTable(const MemTable& table);
+
+// The pieces encodeTable is made of, for an answer assembled from cells encoded ahead of time; they
+// write exactly what encodeTable writes.
+//   description: [name,type,ordinal,0,scale,size,size,0,true,false,0,false,false]
+void encodeColumnDescription(QByteArray& out, const QString& name, FieldType type, int ordinal, int size);
+// The size item of a column's description: a text column's longest cell in UTF-16 code units.
+int columnDescriptionSize(const MemTable& table, int column);
+// One text cell's share of that size.
+int textCellSize(std::string_view utf8);
+// The member name of a column's values: "NAME":
+void encodeColumnKey(QByteArray& out, const QString& name);
+// The JSON token of one cell ("null" for a null cell).
+void encodeCell(QByteArray& out, const MemTable& table, int row, int column);
 
 // Decodes one complete table object. On success `out` is replaced (it is an open table with the
 // columns of the descriptions and every row); on failure `out` is untouched and `error` says why.

@@ -609,7 +609,7 @@ bool valueFromPathSegment(const QString& segment, const ParamSpec& param, Value&
 } // namespace
 
 bool decodeRequest(const MethodSpec& method, const QStringList& pathSegments, const QByteArray& body,
-                   std::vector<Value>& inputs, QString* error)
+                   std::vector<Value>& inputs, QString* error, qsizetype* supplied)
 {
     const QList<const ParamSpec*> params = method.inputs();
     std::vector<Value> values;
@@ -704,6 +704,8 @@ bool decodeRequest(const MethodSpec& method, const QStringList& pathSegments, co
             return fail(QStringLiteral("gövdede fazladan metin var"));
     }
 
+    if (supplied)
+        *supplied = qsizetype(values.size());
     // Inputs with no value are null.
     while (qsizetype(values.size()) < params.size())
         values.push_back(emptyValue(params[qsizetype(values.size())]->kind));

@@ -62,9 +62,10 @@ bool encodeRequest(const MethodSpec& method, const std::vector<Value>& inputs, Q
 // percent-decoded, see decodePathSegment) and then the body. `{"_parameters":[…]}` feeds the
 // remaining inputs in order; any other JSON value feeds only the next input; an empty body feeds
 // nothing; inputs still missing are null. The segment "null" is null; records, tables and streams
-// cannot come from the path. Too many values is an error.
+// cannot come from the path. Too many values is an error. `supplied`: how many inputs the path and
+// the body gave, before the missing ones were made null.
 bool decodeRequest(const MethodSpec& method, const QStringList& pathSegments, const QByteArray& body,
-                   std::vector<Value>& inputs, QString* error = nullptr);
+                   std::vector<Value>& inputs, QString* error = nullptr, qsizetype* supplied = nullptr);
 
 // One path segment, percent-decoded as UTF-8. '+' stays a plus sign.
 QString decodePathSegment(QByteArrayView segment);

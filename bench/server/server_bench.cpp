@@ -97,11 +97,17 @@ struct Figures
     std::size_t answerBytes = 0;
 };
 
-// Every client runs `steps` (one cycle) again and again for `seconds`; the latency of a cycle is
-// recorded. `between` runs untimed after every 20 cycles (used to keep baskets small).
+enum class Pace {
+    WholeCycle, // each sample is all the calls of the cycle in a row
+    OneCall,    // each sample is one call, the next of the cycle in turn
+};
+
+// Every client runs `steps` (one cycle) again and again for `seconds`; the latency of a cycle (or of
+// one call) is recorded. `between` runs untimed after every 20 samples (used to keep baskets small).
 Figures runScenario(quint16 port, int clients, double seconds,
                     const std::function<std::vector<Call>(int client)>& steps,
-                    const std::function<std::vector<Call>(int client)>& between = {})
+                    const std::function<std::vector<Call>(int client)>& between = {},
+                    Pace pace = Pace::WholeCycle)
 {
     std::vector<std::vector<double>> latencies(static_cast<size_t>(clients));
     std::atomic<long long> failures{0};
@@ -120,12 +126,18 @@ Figures runScenario(quint16 port, int clients, double seconds,
                 while (!go)
                     std::this_thread::yield();
                 int n = 0;
+                size_t next = 0;
                 while (!stop) {
                     const auto start = Clock::now();
                     bool ok = true;
                     std::size_t bytes = 0;
-                    for (const Call& call : cycle)
-                        ok = client.send(call, bytes) == 200 && ok;
+                    if (pace == Pace::OneCall) {
+                        ok = client.send(cycle[next], bytes) == 200;
+                        next = (next + 1) % cycle.size();
+                    } else {
+                        for (const Call& call : cycle)
+                            ok = client.send(call, bytes) == 200 && ok;
+                    }
                     const auto end = Clock::now();
                     if (!ok)
                         ++failures;
@@ -240,27 +252,57 @@ int main(int argc, char** argv)
     const QString searchText = parser.value(searchOption);
     const std::string base = "/datasnap/rest/TServerMethods1/%22";
 
+    // Typical 3-letter searches of a parts catalogue: parts, makers, models and suppliers.
+    const QStringList texts = {
+        QStringLiteral("FRE"), QStringLiteral("FIL"), QStringLiteral("BOS"), QStringLiteral("AMO"),
+        QStringLiteral("DIS"), QStringLiteral("BAL"), QStringLiteral("HOR"), QStringLiteral("DEB"),
+        QStringLiteral("CON"), QStringLiteral("ROT"), QStringLiteral("POM"), QStringLiteral("MOT"),
+        QStringLiteral("FAR"), QStringLiteral("LAM"), QStringLiteral("YAG"), QStringLiteral("RAD"),
+        QStringLiteral("EGZ"), QStringLiteral("SAN"), QStringLiteral("AKS"), QStringLiteral("RUL"),
+        QStringLiteral("KAY"), QStringLiteral("BUJ"), QStringLiteral("KLI"), QStringLiteral("SIL"),
+        QStringLiteral("AKU"), QStringLiteral("TAK"), QStringLiteral("VAL"), QStringLiteral("SAC"),
+        QStringLiteral("MAN"), QStringLiteral("GAT"), QStringLiteral("HEL"), QStringLiteral("BRE"),
+        QStringLiteral("FIA"), QStringLiteral("REN"), QStringLiteral("FOR"), QStringLiteral("TOY"),
+        QStringLiteral("OPE"), QStringLiteral("HYU"), QStringLiteral("DOB"), QStringLiteral("COR")};
     {
-        // Where one search's time goes, single-threaded.
+        // Where one search's time goes, single-threaded, over the texts above: the method with its rows
+        // as a table and the shared encoder, against the answer written from the cells encoded at start
+        // (which must be the same bytes).
         const MethodSpec* spec = findMethod(u"StokAraDulvane");
-        std::vector<wire::Value> inputs;
-        wire::decodeRequest(*spec, {},
-                            QByteArray("{\"_parameters\":[\"") + searchText.toUtf8() + "\"," + dealer + "]}",
-                            inputs);
-        const int rounds = 50;
-        auto t0 = Clock::now();
-        Outcome<Outputs> out = methods.call(*spec, inputs);
-        for (int i = 1; i < rounds; ++i)
-            out = methods.call(*spec, inputs);
-        auto t1 = Clock::now();
-        QByteArray body;
-        for (int i = 0; i < rounds; ++i)
-            wire::encodeResponse(*spec, out.value(), false, body);
-        auto t2 = Clock::now();
-        std::printf("single-thread cost of one search: method %.3f ms, answer encoding %.3f ms (%d rows)\n",
-                    std::chrono::duration<double, std::milli>(t1 - t0).count() / rounds,
-                    std::chrono::duration<double, std::milli>(t2 - t1).count() / rounds,
-                    std::get<MemTable>(out.value()[0]).rowCount());
+        std::vector<std::vector<wire::Value>> inputs(size_t(texts.size()));
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            wire::decodeRequest(
+                *spec, {}, QByteArray("{\"_parameters\":[\"") + texts[i].toUtf8() + "\"," + dealer + "]}",
+                inputs[size_t(i)]);
+        const int rounds = 5;
+        long long rows = 0;
+        double methodMs = 0, encodeMs = 0, writerMs = 0;
+        int identical = 0;
+        for (int round = 0; round < rounds; ++round) {
+            for (size_t i = 0; i < inputs.size(); ++i) {
+                const auto t0 = Clock::now();
+                Outcome<Outputs> out = methods.call(*spec, inputs[i]);
+                const auto t1 = Clock::now();
+                QByteArray body;
+                wire::encodeResponse(*spec, out.value(), false, body);
+                const auto t2 = Clock::now();
+                Outcome<QByteArray> written = methods.callForAnswer(*spec, inputs[i]);
+                const auto t3 = Clock::now();
+                methodMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+                encodeMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+                writerMs += std::chrono::duration<double, std::milli>(t3 - t2).count();
+                if (round == 0) {
+                    rows += std::get<MemTable>(out.value()[0]).rowCount();
+                    identical += written && written.value() == body ? 1 : 0;
+                }
+            }
+        }
+        const double n = double(rounds) * double(inputs.size());
+        std::printf("single-thread cost of one search (%lld texts, %.0f rows on average): method %.3f ms + "
+                    "answer encoding %.3f ms; answer written from the encoded cells %.3f ms (same bytes for "
+                    "%d of %lld texts)\n",
+                    (long long)inputs.size(), double(rows) / double(inputs.size()), methodMs / n,
+                    encodeMs / n, writerMs / n, identical, (long long)inputs.size());
     }
     std::printf(
         "kestrova-server load benchmark: %d stock items (generated in %.1f s), %d keep-alive clients, "
@@ -277,23 +319,20 @@ int main(int argc, char** argv)
         return std::vector<Call>{{base + "StokAraDulvane%22", params(searchBody)}};
     });
     print(qPrintable(QStringLiteral("StokAraDulvane \"%1\" (answer cache)").arg(searchText)), search, "req");
-    // Every client searches its own rotating 3-letter texts on a server without the answer cache:
-    // each search runs the index, the pricing and the encoding.
-    const QStringList texts = {QStringLiteral("FAR"), QStringLiteral("FRE"), QStringLiteral("AMO"),
-                               QStringLiteral("BUJ"), QStringLiteral("RAD"), QStringLiteral("FIL"),
-                               QStringLiteral("POM"), QStringLiteral("KAY"), QStringLiteral("CON"),
-                               QStringLiteral("ROT"), QStringLiteral("AKU"), QStringLiteral("DEB")};
-    const Figures searchNoCache = runScenario(uncachedServer.port(), clients, seconds, [&](int c) {
-        std::vector<Call> calls;
-        for (int i = 0; i < 4; ++i)
-            calls.push_back({base + "StokAraDulvane%22",
-                             params("\"" + texts[(c + i) % texts.size()].toUtf8() + "\"," + dealer)});
-        return calls;
-    });
-    Figures perSearch = searchNoCache; // a cycle is four searches
-    perSearch.perSecond *= 4;
-    print("StokAraDulvane 3 letters (no cache)", perSearch, "req");
-    std::printf("%-34s (the latencies above are of four searches in a row)\n", "");
+    // Every client cycles through the 3-letter texts, each from its own place in the list, on a server
+    // without the answer cache: each search runs the index, the pricing and the answer.
+    const Figures searchNoCache = runScenario(
+        uncachedServer.port(), clients, seconds,
+        [&](int c) {
+            std::vector<Call> calls;
+            for (qsizetype i = 0; i < texts.size(); ++i)
+                calls.push_back({base + "StokAraDulvane%22",
+                                 params("\"" + texts[(c + i) % texts.size()].toUtf8() + "\"," + dealer)});
+            return calls;
+        },
+        {}, Pace::OneCall);
+    print(qPrintable(QStringLiteral("StokAraDulvane %1 texts (no cache)").arg(texts.size())), searchNoCache,
+          "req");
 
     const Figures basket = runScenario(
         server.port(), clients, seconds,
@@ -320,7 +359,7 @@ int main(int argc, char** argv)
                     tailRatio <= 10 ? "met" : "NOT met");
     };
     ratios("answer cache:", search);
-    ratios("no cache:", perSearch);
+    ratios("no cache:", searchNoCache);
     server.stop();
     uncachedServer.stop();
     return echo.failures + search.failures + searchNoCache.failures + basket.failures == 0 ? 0 : 2;

@@ -2,9 +2,6 @@
 
 #include "remote/WireCodec.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSet>
 #include <chrono>
@@ -13,23 +10,6 @@
 namespace kestrova::server {
 
 namespace {
-
-// How many inputs a request supplies: its path segments plus the body's _parameters (or one
-// value for any other body). A call that leaves inputs out is refused rather than run with
-// zeros and empty texts in their place; an explicit null is still accepted.
-qsizetype suppliedInputs(qsizetype pathInputs, const QByteArray& body)
-{
-    const QByteArray trimmed = body.trimmed();
-    if (trimmed.isEmpty())
-        return pathInputs;
-    if (trimmed.startsWith('{') && trimmed.contains("\"_parameters\"")) {
-        const QJsonDocument doc = QJsonDocument::fromJson(trimmed);
-        const QJsonValue parameters = doc.object().value(QStringLiteral("_parameters"));
-        if (parameters.isArray())
-            return pathInputs + parameters.toArray().size();
-    }
-    return pathInputs + 1;
-}
 
 HttpResponse errorResponse(int status, const QString& message)
 {
@@ -254,20 +234,32 @@ HttpResponse DataSnapHandler::dispatch(const HttpRequest& request)
     }
     std::vector<wire::Value> inputs;
     QString error;
-    if (!wire::decodeRequest(*spec, pathInputs, request.body, inputs, &error))
+    qsizetype supplied = 0;
+    if (!wire::decodeRequest(*spec, pathInputs, request.body, inputs, &error, &supplied))
         return errorResponse(500, error);
-    const qsizetype supplied = suppliedInputs(pathInputs.size(), request.body);
+    // A call that leaves inputs out is refused rather than run with zeros and empty texts in their
+    // place; an explicit null is still accepted.
     if (supplied < spec->inputCount())
         return errorResponse(500, QStringLiteral("%1: %2 parametre bekleniyordu, %3 geldi")
                                       .arg(spec->name)
                                       .arg(spec->inputCount())
                                       .arg(supplied));
+    HttpResponse response;
+    response.status = request.method == "PUT" ? 201 : 200;
+    if (m_methods.writesOwnAnswer(spec->name)) {
+        Outcome<QByteArray> answer = m_methods.callForAnswer(*spec, inputs);
+        if (!answer)
+            return errorResponse(500, answer.error());
+        response.contentType = "application/json; charset=utf-8";
+        response.body = answer.take();
+        if (!cacheKey.isEmpty())
+            m_cache->store(cacheKey, response);
+        return response;
+    }
     Outcome<Outputs> outputs = m_methods.call(*spec, inputs);
     if (!outputs)
         return errorResponse(500, outputs.error());
 
-    HttpResponse response;
-    response.status = request.method == "PUT" ? 201 : 200;
     bool raw = false;
     const bool jsonStreams =
         queryValue(query, "json").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;

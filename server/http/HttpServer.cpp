@@ -31,7 +31,37 @@ QByteArray HttpRequest::header(const QByteArray& lowerName) const
 
 namespace {
 
-using BeastResponse = http::response<http::string_body>;
+// A body that sends a QByteArray where it lies: an answer of tens of kilobytes is not copied again.
+struct ByteArrayBody
+{
+    using value_type = QByteArray;
+    static std::uint64_t size(const value_type& body) { return std::uint64_t(body.size()); }
+
+    class writer
+    {
+    public:
+        using const_buffers_type = net::const_buffer;
+        template <bool isRequest, class Fields>
+        writer(const http::header<isRequest, Fields>&, const value_type& body) : m_body(body)
+        {
+        }
+        void init(beast::error_code& ec) { ec = {}; }
+        boost::optional<std::pair<const_buffers_type, bool>> get(beast::error_code& ec)
+        {
+            ec = {};
+            if (m_sent)
+                return boost::none;
+            m_sent = true;
+            return {{net::const_buffer(m_body.constData(), size_t(m_body.size())), false}};
+        }
+
+    private:
+        const value_type& m_body;
+        bool m_sent = false;
+    };
+};
+
+using BeastResponse = http::response<ByteArrayBody>;
 
 BeastResponse toBeast(const HttpResponse& r, unsigned version, bool keepAlive)
 {
@@ -42,7 +72,7 @@ BeastResponse toBeast(const HttpResponse& r, unsigned version, bool keepAlive)
         res.set(std::string(name.constData(), size_t(name.size())),
                 std::string(value.constData(), size_t(value.size())));
     res.keep_alive(keepAlive);
-    res.body().assign(r.body.constData(), size_t(r.body.size()));
+    res.body() = r.body; // shared, not copied
     res.prepare_payload();
     return res;
 }

@@ -2,11 +2,13 @@
 
 // The catalogue in memory with a trigram index over each item's folded search text (code, OEM
 // numbers, producer code, description, supplier), so that a substring search over every stock item
-// touches only the items that share the query's rarest trigram. The catalogue does not change
-// while the server runs; it is read once from the store.
+// touches only the items that hold all of the query's trigrams. The catalogue does not change
+// while the server runs; it is read once from the store, and each cell's JSON token is written once
+// then, so that an answer is assembled from those tokens instead of being encoded cell by cell.
 
 #include "model/MemTable.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -20,9 +22,23 @@ public:
     // `rows`: the stock list rows; `texts`: each row's folded search text, in the same order.
     CatalogueIndex(MemTable rows, std::vector<QString> texts);
 
-    // Rows whose text contains every token (tokens already folded), at most `limit`, in catalogue
-    // order; a copy of those rows in the list's columns.
-    MemTable search(const QStringList& tokens, int limit) const;
+    // Rows whose text contains every token (tokens already folded), at most `limit`, in catalogue order.
+    std::vector<int> find(const QStringList& tokens, int limit) const;
+    // A copy of those rows in the list's columns, or in the named ones only.
+    MemTable rows(const std::vector<int>& rows, const QStringList& columns = {}) const;
+    MemTable search(const QStringList& tokens, int limit) const { return rows(find(tokens, limit)); }
+
+    // Encodes, once, the cells answers are written from: `encoded` has the list's columns and rows (the
+    // rows as an answer usually gives them). Until this is called they are the list's own cells.
+    void encodeCells(const MemTable& encoded);
+    // Appends the table object of those rows from the encoded cells, except that `overridden` (indexes
+    // into `rows`, ascending) take the named columns of `overrides` (one row each, the list's column
+    // names and types; all of its columns when none are named): byte for byte what wire::encodeTable
+    // writes for such a table.
+    void encodeRows(QByteArray& out, const std::vector<int>& rows, const MemTable& overrides = {},
+                    const std::vector<int>& overridden = {}, const QStringList& overrideColumns = {}) const;
+
+    const MemTable& table() const { return m_rows; }
     int size() const { return m_rows.rowCount(); }
 
 private:
@@ -30,11 +46,17 @@ private:
     {
         return quint64(p[0].unicode()) << 32 | quint64(p[1].unicode()) << 16 | p[2].unicode();
     }
-    MemTable copyRows(const std::vector<int>& rows) const;
 
     MemTable m_rows;
     std::vector<QString> m_texts;
     QHash<quint64, std::vector<int>> m_postings;
+
+    // Cell (r, c) is m_cells[m_cellStart[r * columns + c], m_cellStart[r * columns + c + 1]).
+    QByteArray m_cells;
+    std::vector<size_t> m_cellStart;
+    std::vector<quint32> m_textSize;            // a text cell's description size, 0 for the others
+    std::vector<QByteArray> m_fixedDescription; // whole description of the columns that are not texts
+    std::vector<QByteArray> m_valuesKey;        // ,"NAME":[
 };
 
 } // namespace kestrova::server

@@ -150,36 +150,87 @@ ServerMethods::ServerMethods(Database& db, ServerConfig config) : m_db(db), m_st
     auto rows = m_store.stockCatalogue();
     m_catalogue =
         std::make_unique<CatalogueIndex>(rows ? rows.take() : MemTable(), m_store.stockSearchTexts());
+    MemTable answered = m_catalogue->table(); // as a search answers it for an account without a discount
+    priceStockTable(answered, 0);
+    m_catalogue->encodeCells(answered);
     registerHandlers();
 }
 
+const QStringList& ServerMethods::stockPriceColumns()
+{
+    static const QStringList columns = {QStringLiteral("K"),         QStringLiteral("LISTEFIYAT1"),
+                                        QStringLiteral("KAMPFIYAT"), QStringLiteral("FIYAT"),
+                                        QStringLiteral("INDIRIM"),   QStringLiteral("NETFIYAT"),
+                                        QStringLiteral("KDV"),       QStringLiteral("KDVDAHIL")};
+    return columns;
+}
+
+const QStringList& ServerMethods::stockPricedColumns()
+{
+    static const QStringList columns = {QStringLiteral("FIYAT"), QStringLiteral("INDIRIM"),
+                                        QStringLiteral("NETFIYAT"), QStringLiteral("KDVDAHIL")};
+    return columns;
+}
+
+namespace {
+
+struct StockPriceColumns
+{
+    explicit StockPriceColumns(const MemTable& t)
+        : k(t.columnIndex(u"K")), list(t.columnIndex(u"LISTEFIYAT1")), campaign(t.columnIndex(u"KAMPFIYAT")),
+          price(t.columnIndex(u"FIYAT")), discount(t.columnIndex(u"INDIRIM")),
+          net(t.columnIndex(u"NETFIYAT")), vat(t.columnIndex(u"KDV")), gross(t.columnIndex(u"KDVDAHIL"))
+    {
+    }
+    bool priced() const
+    {
+        return k >= 0 && price >= 0 && discount >= 0 && net >= 0 && vat >= 0 && gross >= 0;
+    }
+    bool catalogue() const { return list >= 0 && campaign >= 0; } // list and campaign price
+    int k, list, campaign, price, discount, net, vat, gross;
+};
+
+// Catalogue rows out of a campaign and without a discount of their own take the account's.
+bool takesAccountDiscount(const MemTable& t, const StockPriceColumns& c, int row)
+{
+    return c.catalogue() && t.intAt(row, c.k) != 1 && !(t.doubleAt(row, c.discount) > 0);
+}
+
+} // namespace
+
 void ServerMethods::priceStockTable(MemTable& t, double accountDiscount)
 {
-    const int cK = t.columnIndex(u"K");
-    const int cList = t.columnIndex(u"LISTEFIYAT1");
-    const int cCampaign = t.columnIndex(u"KAMPFIYAT");
-    const int cPrice = t.columnIndex(u"FIYAT");
-    const int cDiscount = t.columnIndex(u"INDIRIM");
-    const int cNet = t.columnIndex(u"NETFIYAT");
-    const int cVat = t.columnIndex(u"KDV");
-    const int cGross = t.columnIndex(u"KDVDAHIL");
-    if (cK < 0 || cPrice < 0 || cDiscount < 0 || cNet < 0 || cVat < 0 || cGross < 0)
+    const StockPriceColumns c(t);
+    if (!c.priced())
         return;
     for (int r = 0; r < t.rowCount(); ++r) {
-        const bool campaign = t.intAt(r, cK) == 1;
-        double price = t.doubleAt(r, cPrice);
+        const bool campaign = t.intAt(r, c.k) == 1;
+        double price = t.doubleAt(r, c.price);
         double discount = 0;
-        if (cList >= 0 && cCampaign >= 0) { // catalogue rows: list and campaign price
-            price = campaign ? t.doubleAt(r, cCampaign) : t.doubleAt(r, cList);
-            const double own = t.doubleAt(r, cDiscount);
-            discount = campaign ? 0.0 : (own > 0 ? own : accountDiscount);
+        if (c.catalogue()) {
+            price = campaign ? t.doubleAt(r, c.campaign) : t.doubleAt(r, c.list);
+            discount = takesAccountDiscount(t, c, r) ? accountDiscount
+                       : campaign                    ? 0.0
+                                                     : t.doubleAt(r, c.discount);
         }
         const double net = lineAmounts(1, price, discount, 0).netBirimFiyat;
-        t.setDouble(r, cPrice, price);
-        t.setDouble(r, cDiscount, discount);
-        t.setDouble(r, cNet, net);
-        t.setDouble(r, cGross, round2(net * (1 + t.doubleAt(r, cVat) / 100.0)));
+        t.setDouble(r, c.price, price);
+        t.setDouble(r, c.discount, discount);
+        t.setDouble(r, c.net, net);
+        t.setDouble(r, c.gross, round2(net * (1 + t.doubleAt(r, c.vat) / 100.0)));
     }
+}
+
+std::vector<int> ServerMethods::rowsTakingAccountDiscount(const MemTable& t, const std::vector<int>& rows)
+{
+    const StockPriceColumns c(t);
+    std::vector<int> out;
+    if (!c.priced())
+        return out;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (takesAccountDiscount(t, c, rows[i]))
+            out.push_back(int(i));
+    return out;
 }
 
 Outcome<Outputs> ServerMethods::call(const QString& method, const std::vector<wire::Value>& inputs)
@@ -204,6 +255,24 @@ Outcome<Outputs> ServerMethods::call(const MethodSpec& method, const std::vector
     Outcome<Outputs> result = (*it)(call);
     if (call.failed())
         return fail(call.error());
+    return result;
+}
+
+Outcome<QByteArray> ServerMethods::callForAnswer(const MethodSpec& method,
+                                                 const std::vector<wire::Value>& inputs)
+{
+    const auto it = m_answerWriters.constFind(method.name);
+    if (it == m_answerWriters.constEnd())
+        return Outcome<QByteArray>::failure(QStringLiteral("%1 bu sunucuda sunulmuyor").arg(method.name));
+    if (int(inputs.size()) != method.inputCount())
+        return Outcome<QByteArray>::failure(QStringLiteral("%1: %2 parametre bekleniyordu, %3 geldi")
+                                                .arg(method.name)
+                                                .arg(method.inputCount())
+                                                .arg(inputs.size()));
+    Call call(method, inputs);
+    Outcome<QByteArray> result = (*it)(call);
+    if (call.failed())
+        return Outcome<QByteArray>::failure(call.error());
     return result;
 }
 
@@ -500,22 +569,54 @@ void ServerMethods::registerHandlers()
 
     // Stock and catalogue ---------------------------------------------------------------------------------
     const CatalogueIndex& catalogue = *m_catalogue;
-    h.insert(QStringLiteral("StokAraDulvane"),
-             [&store, &config, &catalogue, checkedUser](Call& c) -> Outcome<Outputs> {
-                 const QString text = c.text(0);
-                 const TSonucBilgisi b = c.session(1);
-                 if (c.failed())
-                     return fail(c.error());
-                 const auto user = checkedUser(b, b.CARINO());
-                 if (!user)
-                     return fail(user.error());
-                 const QStringList tokens = foldForSearch(text).split(u' ', Qt::SkipEmptyParts);
-                 if (tokens.isEmpty() || tokens.join(QString()).size() < 3)
-                     return fail(QStringLiteral("Arama metni en az 3 harf olmalı"));
-                 MemTable rows = catalogue.search(tokens.mid(0, 8), config.searchLimit);
-                 priceStockTable(rows, store.accountDiscount(b.CARINO()));
-                 return one(std::move(rows));
-             });
+    struct Search
+    {
+        std::vector<int> rows;
+        double accountDiscount = 0;
+    };
+    auto search = [&store, &config, &catalogue, checkedUser](Call& c) -> Outcome<Search> {
+        const QString text = c.text(0);
+        const TSonucBilgisi b = c.session(1);
+        if (c.failed())
+            return Outcome<Search>::failure(c.error());
+        const auto user = checkedUser(b, b.CARINO());
+        if (!user)
+            return Outcome<Search>::failure(user.error());
+        const QStringList tokens = foldForSearch(text).split(u' ', Qt::SkipEmptyParts);
+        if (tokens.isEmpty() || tokens.join(QString()).size() < 3)
+            return Outcome<Search>::failure(QStringLiteral("Arama metni en az 3 harf olmalı"));
+        return Search{catalogue.find(tokens.mid(0, 8), config.searchLimit),
+                      store.accountDiscount(b.CARINO())};
+    };
+    h.insert(QStringLiteral("StokAraDulvane"), [&catalogue, search](Call& c) -> Outcome<Outputs> {
+        const auto found = search(c);
+        if (!found)
+            return fail(found.error());
+        MemTable rows = catalogue.rows(found.value().rows);
+        priceStockTable(rows, found.value().accountDiscount);
+        return one(std::move(rows));
+    });
+    // The same answer from the cells encoded at start, which hold the prices without an account
+    // discount: only the rows that take the account's discount are priced and encoded per call.
+    m_answerWriters.insert(QStringLiteral("StokAraDulvane"),
+                           [&catalogue, search](Call& c) -> Outcome<QByteArray> {
+                               const auto found = search(c);
+                               if (!found)
+                                   return Outcome<QByteArray>::failure(found.error());
+                               const std::vector<int>& rows = found.value().rows;
+                               std::vector<int> repriced;
+                               if (found.value().accountDiscount != 0)
+                                   repriced = rowsTakingAccountDiscount(catalogue.table(), rows);
+                               std::vector<int> repricedRows;
+                               for (const int i : repriced)
+                                   repricedRows.push_back(rows[size_t(i)]);
+                               MemTable prices = catalogue.rows(repricedRows, stockPriceColumns());
+                               priceStockTable(prices, found.value().accountDiscount);
+                               QByteArray body = "{\"result\":[";
+                               catalogue.encodeRows(body, rows, prices, repriced, stockPricedColumns());
+                               body += "]}";
+                               return body;
+                           });
     h.insert(QStringLiteral("DepartmanlariGetir"),
              [&store](Call&) { return tableResult(store.departments()); });
     h.insert(QStringLiteral("ResimVer5"), [&store](Call& c) -> Outcome<Outputs> {

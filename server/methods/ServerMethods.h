@@ -36,15 +36,27 @@ public:
     Outcome<Outputs> call(const QString& method, const std::vector<wire::Value>& inputs);
     bool provides(const QString& method) const { return m_handlers.contains(method); }
 
+    // Methods that write their JSON answer themselves, without Outputs in between (the catalogue
+    // search). callForAnswer writes exactly what wire::encodeResponse writes for call()'s outputs.
+    bool writesOwnAnswer(const QString& method) const { return m_answerWriters.contains(method); }
+    Outcome<QByteArray> callForAnswer(const MethodSpec& method, const std::vector<wire::Value>& inputs);
+
     Store& store() { return m_store; }
     const ServerConfig& config() const { return m_config; }
 
     // Fills FIYAT, INDIRIM, NETFIYAT and KDVDAHIL of stock rows for an account's discount.
     static void priceStockTable(MemTable& table, double accountDiscount);
+    // The columns priceStockTable reads and writes, and those it writes.
+    static const QStringList& stockPriceColumns();
+    static const QStringList& stockPricedColumns();
+    // Which of `rows` of `table` priceStockTable prices with the account's discount (indexes into `rows`);
+    // the prices of the others do not depend on the account.
+    static std::vector<int> rowsTakingAccountDiscount(const MemTable& table, const std::vector<int>& rows);
 
 private:
     class Call;
     using Handler = std::function<Outcome<Outputs>(Call&)>;
+    using AnswerWriter = std::function<Outcome<QByteArray>(Call&)>;
     void registerHandlers();
 
     Database& m_db;
@@ -52,6 +64,7 @@ private:
     ServerConfig m_config;
     std::unique_ptr<CatalogueIndex> m_catalogue;
     QHash<QString, Handler> m_handlers;
+    QHash<QString, AnswerWriter> m_answerWriters;
 };
 
 } // namespace kestrova::server

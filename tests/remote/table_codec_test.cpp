@@ -214,3 +214,29 @@ TEST(TableCodec, EveryTruncationAndRandomDamageFailsCleanly)
     }
     EXPECT_GT(failures, 0);
 }
+
+TEST(TableCodec, TextSizesCountUtf16Units)
+{
+    // The description size of a text column is its longest cell in UTF-16 code units.
+    MemTable t;
+    t.setColumns({{"ADI", FieldType::Text}});
+    for (const QString& text :
+         {QStringLiteral("ÇĞİ"), QStringLiteral("a😀b"), QString(), QStringLiteral("xy")}) {
+        const int r = t.appendRow();
+        if (!text.isNull())
+            t.setText(r, 0, text);
+    }
+    EXPECT_EQ(columnDescriptionSize(t, 0), 4);
+    EXPECT_TRUE(encodeTable(t).startsWith("{\"table\":[[\"ADI\",26,0,0,0,4,4,0,true,false,0,false,false]]"));
+    // Well-formed or not, a cell counts as Qt's decoder counts it.
+    for (const QByteArray& bytes :
+         {QByteArray("plain"), QByteArray("\xc3\x87\xc4\x9e"), QByteArray("\xf0\x9f\x98\x80"),
+          QByteArray("\xff\xfe"), QByteArray("\xc3"), QByteArray("\xe0\x80\x80"), QByteArray("\xed\xa0\x80"),
+          QByteArray("\xf4\x90\x80\x80"), QByteArray("\xc0\xaf"),
+          QByteArray("a\x80"
+                     "b"),
+          QByteArray("\xe2\x82"), QByteArray()})
+        EXPECT_EQ(textCellSize(std::string_view(bytes.constData(), size_t(bytes.size()))),
+                  QString::fromUtf8(bytes).size())
+            << bytes.toHex().constData();
+}

@@ -88,6 +88,29 @@ private:
     QString m_setupFile;
 };
 
+// One reference server for the tests of a suite, and a fresh client connection for each test.
+class SharedServerTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { s_server = new ReferenceServer(); }
+    static void TearDownTestSuite()
+    {
+        delete s_server;
+        s_server = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_server->ok) << s_server->lastError.toStdString();
+        m_connection = s_server->connect();
+        m_client = std::make_unique<TServerMethods1Client>(*m_connection);
+    }
+    TServerMethods1Client& client() { return *m_client; }
+
+    static inline ReferenceServer* s_server = nullptr;
+    std::unique_ptr<ServerConnection> m_connection;
+    std::unique_ptr<TServerMethods1Client> m_client;
+};
+
 // The session record the client holds after signing in on `machine` (identity fields as the client
 // stamps them).
 inline TSonucBilgisi signIn(TServerMethods1Client& client, const QString& machine)

@@ -50,22 +50,9 @@ const QString kOrderLines = QStringLiteral(
     "TESLIM "
     "KARGO");
 
-class ServerMethodsTest : public ::testing::Test
+class ServerMethodsTest : public SharedServerTest
 {
 protected:
-    static void SetUpTestSuite() { s_server = new ReferenceServer(); }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        s_server = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(s_server->ok) << s_server->lastError.toStdString();
-        m_connection = s_server->connect();
-        m_client = std::make_unique<TServerMethods1Client>(*m_connection);
-    }
-    TServerMethods1Client& client() { return *m_client; }
     // A manager's session record after choosing `carino` in the customer selection.
     TSonucBilgisi managerFor(int carino)
     {
@@ -73,13 +60,7 @@ protected:
         b.setCARINO(carino);
         return b;
     }
-
-    static ReferenceServer* s_server;
-    std::unique_ptr<ServerConnection> m_connection;
-    std::unique_ptr<TServerMethods1Client> m_client;
 };
-
-ReferenceServer* ServerMethodsTest::s_server = nullptr;
 
 TEST_F(ServerMethodsTest, SignInAnswersRegisteredAndUnknownComputers)
 {

@@ -1,0 +1,308 @@
+// The catalogue search's own answer path: the index finds what a plain scan finds, and an answer
+// assembled from the cells encoded at start is, byte for byte, what the shared table encoder writes.
+
+#include "ServerFixture.h"
+#include "model/RecordJson.h"
+#include "remote/TableCodec.h"
+
+#include <QTcpSocket>
+
+using namespace kestrova;
+using namespace kestrova::server;
+using namespace kestrova::server::testing;
+
+namespace {
+
+// Every cell type, nulls, Turkish letters, characters the encoder escapes and a character outside
+// the basic plane (two UTF-16 units: the description size counts those).
+MemTable handMadeList()
+{
+    MemTable t;
+    t.setColumns({{"KOD", FieldType::Text},
+                  {"ADI", FieldType::Text},
+                  {"MIKTAR", FieldType::Int32},
+                  {"IDNO", FieldType::Int64},
+                  {"FIYAT", FieldType::Double},
+                  {"TUTAR", FieldType::Currency},
+                  {"SEC", FieldType::Boolean},
+                  {"TARIH", FieldType::DateTime},
+                  {"RESIM", FieldType::Bytes},
+                  {"ACIKLAMA", FieldType::Text}});
+    const QStringList names = {
+        QStringLiteral("FREN BALATASI ÖN"),
+        QStringLiteral("ŞANZIMAN \"TAKOZU\" \\ yeni\nsatır\tsekme"),
+        QStringLiteral("FREN DİSKİ \x01 kontrol"),
+        QStringLiteral("AMORTİSÖR 😀 ÇĞİÖŞÜ çğıöşü"),
+        QString(),
+        QStringLiteral("FİLTRE / yağ"),
+    };
+    for (int r = 0; r < 12; ++r) {
+        t.appendRow();
+        t.setText(r, 0, QStringLiteral("KD.%1").arg(10000 + r));
+        if (r % 6 != 4)
+            t.setText(r, 1, names[r % 6]);
+        if (r % 5 != 3) {
+            t.setInt(r, 2, r * 7 - 20);
+            t.setInt(r, 3, 9007199254740993LL + r);
+            t.setDouble(r, 4, 0.1 * r + 0.2);
+            t.setDouble(r, 5, 1234.5678 * r);
+            t.setBool(r, 6, r % 2 == 0);
+            t.setDouble(r, 7, 45291.5 + r);
+            t.setBytes(r, 8, QByteArray("\x00\xff\x7f", 3).left(r % 4));
+        }
+        if (r % 3 == 0)
+            t.setText(r, 9, QStringLiteral("açıklama \"%1\"").arg(r));
+    }
+    return t;
+}
+
+std::vector<QString> foldedTexts(const MemTable& t)
+{
+    std::vector<QString> texts;
+    for (int r = 0; r < t.rowCount(); ++r)
+        texts.push_back(foldForSearch(QString(t.textAt(r, 0) + u' ' + t.textAt(r, 1))));
+    return texts;
+}
+
+// The reference: rows(hits) with the overridden rows' named cells overwritten, through encodeTable.
+QByteArray referenceAnswer(const CatalogueIndex& source, const std::vector<int>& hits,
+                           const MemTable& overrides, const std::vector<int>& overridden,
+                           const QStringList& columns)
+{
+    MemTable expected = source.rows(hits);
+    for (size_t i = 0; i < overridden.size(); ++i)
+        for (const QString& name : columns) {
+            const int to = expected.columnIndex(name);
+            const int from = overrides.columnIndex(name);
+            if (overrides.isNull(int(i), from))
+                expected.setNull(overridden[i], to);
+            else
+                expected.setValue(overridden[i], to, overrides.value(int(i), from));
+        }
+    return wire::encodeTable(expected);
+}
+
+std::vector<int> scan(const std::vector<QString>& texts, const QStringList& tokens, int limit)
+{
+    std::vector<int> hits;
+    for (int r = 0; r < int(texts.size()) && int(hits.size()) < limit; ++r) {
+        bool all = true;
+        for (const QString& token : tokens)
+            all = all && texts[size_t(r)].contains(token);
+        if (all)
+            hits.push_back(r);
+    }
+    return hits;
+}
+
+} // namespace
+
+TEST(CatalogueIndex, AnswersFromEncodedCellsAreTheSharedEncodersBytes)
+{
+    const MemTable list = handMadeList();
+    const CatalogueIndex index(list, foldedTexts(list));
+    for (const QString& text : {QStringLiteral("FREN"), QStringLiteral("SANZIMAN"), QStringLiteral("QQQ"),
+                                QStringLiteral("AMORTISOR"), QStringLiteral("KD"), QStringLiteral("KD.1000"),
+                                QStringLiteral("FILTRE YAG")}) {
+        const QStringList tokens = foldForSearch(text).split(u' ', Qt::SkipEmptyParts);
+        for (const int limit : {0, 1, 3, 250}) {
+            const std::vector<int> hits = index.find(tokens, limit);
+            EXPECT_EQ(hits, scan(foldedTexts(list), tokens, limit)) << text.toStdString();
+            QByteArray written = "prefix";
+            index.encodeRows(written, hits);
+            EXPECT_EQ(written, "prefix" + wire::encodeTable(index.rows(hits))) << text.toStdString();
+        }
+    }
+    // A search without a hit still describes every column.
+    QByteArray none;
+    index.encodeRows(none, index.find({QStringLiteral("QQQ")}, 250));
+    MemTable decoded;
+    ASSERT_TRUE(wire::decodeTable(none, decoded));
+    EXPECT_EQ(decoded.rowCount(), 0);
+    EXPECT_EQ(decoded.columnCount(), list.columnCount());
+    // The Turkish letters and the escapes travel as the shared encoder writes them.
+    QByteArray turkish;
+    const std::vector<int> sanziman = index.find({QStringLiteral("SANZIMAN")}, 250);
+    ASSERT_EQ(sanziman.size(), 2u);
+    index.encodeRows(turkish, sanziman);
+    EXPECT_TRUE(
+        turkish.contains(QStringLiteral("ŞANZIMAN \\\"TAKOZU\\\" \\\\ yeni\\nsatır\\tsekme").toUtf8()));
+    ASSERT_TRUE(wire::decodeTable(turkish, decoded));
+    EXPECT_EQ(decoded.textAt(0, 1), list.textAt(1, 1));
+}
+
+TEST(CatalogueIndex, OverriddenCellsAndEncodedRowsOtherThanTheList)
+{
+    const MemTable list = handMadeList();
+    CatalogueIndex index(list, foldedTexts(list));
+    const std::vector<int> hits = index.find({QStringLiteral("KD")}, 250);
+    ASSERT_EQ(hits.size(), 12u);
+
+    // Overrides of a double, a currency and a text column (longer than any other: the size follows),
+    // including nulls, on the first, a middle and the last row.
+    MemTable overrides;
+    overrides.setColumns({{"FIYAT", FieldType::Double},
+                          {"ACIKLAMA", FieldType::Text},
+                          {"TUTAR", FieldType::Currency},
+                          {"MIKTAR", FieldType::Int32}});
+    const std::vector<int> overridden = {0, 5, 11};
+    for (int i = 0; i < 3; ++i) {
+        overrides.appendRow();
+        overrides.setDouble(i, 0, 1.0 / 3.0 + i);
+        if (i != 1)
+            overrides.setText(i, 1, QStringLiteral("uzun bir \"açıklama\" 😀😀 ").repeated(i + 1));
+        overrides.setDouble(i, 2, 99.99 * i);
+        overrides.setInt(i, 3, 424242);
+    }
+    const QStringList named = {QStringLiteral("FIYAT"), QStringLiteral("ACIKLAMA"), QStringLiteral("TUTAR")};
+    QByteArray written;
+    index.encodeRows(written, hits, overrides, overridden, named);
+    EXPECT_EQ(written, referenceAnswer(index, hits, overrides, overridden, named));
+    EXPECT_FALSE(written.contains("424242")); // a column not named stays the list's
+
+    // Rows encoded from another form of the list (the prices an answer usually gives).
+    MemTable answered = list;
+    for (int r = 0; r < answered.rowCount(); ++r)
+        answered.setDouble(r, 4, answered.doubleAt(r, 4) * 3);
+    index.encodeCells(answered);
+    const CatalogueIndex answeredIndex(answered, foldedTexts(answered));
+    written.clear();
+    index.encodeRows(written, hits);
+    EXPECT_EQ(written, wire::encodeTable(answeredIndex.rows(hits)));
+    written.clear();
+    index.encodeRows(written, hits, overrides, overridden, named);
+    EXPECT_EQ(written, referenceAnswer(answeredIndex, hits, overrides, overridden, named));
+}
+
+TEST(CatalogueIndex, FindsWhatAScanFindsOverTheDemoCatalogue)
+{
+    ReferenceServer server;
+    ASSERT_TRUE(server.ok) << server.lastError.toStdString();
+    Store store(server.db());
+    auto rows = store.stockCatalogue();
+    ASSERT_TRUE(rows);
+    const std::vector<QString> texts = store.stockSearchTexts();
+    const CatalogueIndex index(rows.take(), texts);
+    for (const QString& text :
+         {QStringLiteral("FRE"), QStringLiteral("FREN"), QStringLiteral("FREN FIAT"),
+          QStringLiteral("FIAT FREN"), QStringLiteral("AMORTISOR ON"), QStringLiteral("SANZIMAN"),
+          QStringLiteral("NGK BUJI"), QStringLiteral("AAA"), QStringLiteral("ANANA"), QStringLiteral("FR.1"),
+          QStringLiteral("QQQZZZ"), QStringLiteral("A B C"), QStringLiteral("ON 1.6"),
+          QStringLiteral("TDI BOSCH"), QStringLiteral("1.4 FIL"), QStringLiteral("RULMANI RULMANI")}) {
+        const QStringList tokens = foldForSearch(text).split(u' ', Qt::SkipEmptyParts);
+        for (const int limit : {1, 250, 100000})
+            EXPECT_EQ(index.find(tokens, limit), scan(texts, tokens, limit)) << text.toStdString();
+    }
+}
+
+class SearchAnswerTest : public SharedServerTest
+{
+protected:
+    QByteArray session(const QString& machine, int carino = 0)
+    {
+        TSonucBilgisi b = signIn(client(), machine);
+        if (carino)
+            b.setCARINO(carino);
+        return json::recordToJsonText(&b);
+    }
+};
+
+TEST_F(SearchAnswerTest, WrittenAnswerEqualsTheEncodedOutputsForEveryAccountAndText)
+{
+    ServerMethods& methods = *s_server->methods;
+    const MethodSpec* spec = findMethod(u"StokAraDulvane");
+    ASSERT_TRUE(spec);
+    ASSERT_TRUE(methods.writesOwnAnswer(spec->name));
+    // Accounts without a discount (1001) and with 5, 10, 12 and 15 %; a dealer and the manager.
+    const std::vector<std::pair<QString, int>> sessions = {{QStringLiteral("M-DEMO"), 0},
+                                                           {QStringLiteral("M-BAYI3"), 0},
+                                                           {QStringLiteral("M-MUDUR"), 1003},
+                                                           {QStringLiteral("M-MUDUR"), 1004},
+                                                           {QStringLiteral("M-MUDUR"), 1005}};
+    int repricedRows = 0;
+    for (const auto& [machine, carino] : sessions) {
+        const QByteArray record = session(machine, carino);
+        for (const QString& text :
+             {QStringLiteral("FRE"), QStringLiteral("fil"), QStringLiteral("şanzıman"),
+              QStringLiteral("FREN FIAT"), QStringLiteral("QQQZZZ"), QStringLiteral("BOS"),
+              QStringLiteral("FR.1000"), QStringLiteral("AKÜ 60")}) {
+            const std::vector<wire::Value> inputs = {text, wire::JsonText{record}};
+            const Outcome<Outputs> outputs = methods.call(*spec, inputs);
+            ASSERT_TRUE(outputs) << outputs.error().toStdString();
+            QByteArray encoded;
+            ASSERT_TRUE(wire::encodeResponse(*spec, outputs.value(), false, encoded));
+            const Outcome<QByteArray> written = methods.callForAnswer(*spec, inputs);
+            ASSERT_TRUE(written) << written.error().toStdString();
+            EXPECT_EQ(written.value(), encoded) << machine.toStdString() << ' ' << text.toStdString();
+
+            const MemTable& rows = std::get<MemTable>(outputs.value()[0]);
+            if (text == QLatin1String("QQQZZZ")) {
+                EXPECT_EQ(rows.rowCount(), 0);
+            }
+            // Account 1004 has 12 %, a discount no item has of its own: those rows took the account's.
+            if (carino == 1004) {
+                const int cDiscount = rows.columnIndex(u"INDIRIM");
+                for (int r = 0; r < rows.rowCount(); ++r)
+                    repricedRows += rows.doubleAt(r, cDiscount) == 12.0 ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_EQ(methods.store().accountDiscount(1004), 12.0);
+    EXPECT_GE(repricedRows, 20);
+
+    // Refusals are the same texts.
+    for (const QString& text : {QStringLiteral(" A "), QString()}) {
+        const std::vector<wire::Value> inputs = {text, wire::JsonText{session(QStringLiteral("M-DEMO"))}};
+        const auto outputs = methods.call(*spec, inputs);
+        const auto written = methods.callForAnswer(*spec, inputs);
+        ASSERT_FALSE(outputs);
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error(), outputs.error());
+    }
+    const std::vector<wire::Value> stranger = {QStringLiteral("FREN"),
+                                               wire::JsonText{session(QStringLiteral("M-DEMO"), 1010)}};
+    ASSERT_FALSE(methods.callForAnswer(*spec, stranger));
+    EXPECT_EQ(methods.callForAnswer(*spec, stranger).error(), methods.call(*spec, stranger).error());
+}
+
+TEST_F(SearchAnswerTest, TheWireCarriesTheWrittenAnswer)
+{
+    // Over HTTP the answer body is the written answer, and the client reads the same rows as the
+    // method gives.
+    const QByteArray record = session(QStringLiteral("M-BAYI4"));
+    const QString text = QStringLiteral("şanzıman");
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), s_server->rest.port());
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    const QByteArray body = "{\"_parameters\":[\"" + text.toUtf8() + "\"," + record + "]}";
+    socket.write("POST /datasnap/rest/TServerMethods1/%22StokAraDulvane%22 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                 "Content-Type: application/json\r\nContent-Length: " +
+                 QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    QByteArray data;
+    qsizetype headerEnd = -1;
+    qsizetype length = -1;
+    while (length < 0 || data.size() < headerEnd + 4 + length) {
+        ASSERT_TRUE(socket.waitForReadyRead(10000));
+        data += socket.readAll();
+        headerEnd = data.indexOf("\r\n\r\n");
+        if (headerEnd >= 0 && length < 0) {
+            const qsizetype at = data.toLower().indexOf("content-length:");
+            ASSERT_GE(at, 0);
+            length = data.mid(at + 15, data.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+        }
+    }
+    EXPECT_TRUE(data.startsWith("HTTP/1.1 200"));
+    const QByteArray answer = data.mid(headerEnd + 4, length);
+
+    const MethodSpec* spec = findMethod(u"StokAraDulvane");
+    const std::vector<wire::Value> inputs = {text, wire::JsonText{record}};
+    const auto written = s_server->methods->callForAnswer(*spec, inputs);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(answer, written.value());
+    MemTable viaClient;
+    ASSERT_TRUE(client().StokAraDulvane(text, signIn(client(), QStringLiteral("M-BAYI4")), viaClient));
+    QByteArray reencoded;
+    ASSERT_TRUE(wire::encodeResponse(*spec, {wire::Value(viaClient)}, false, reencoded));
+    EXPECT_EQ(reencoded, answer);
+    EXPECT_GT(viaClient.rowCount(), 0);
+}
