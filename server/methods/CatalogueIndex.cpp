@@ -51,30 +51,47 @@ void CatalogueIndex::encodeCells(const MemTable& encoded)
             throw std::invalid_argument("CatalogueIndex::encodeCells: not the list's columns");
     m_cells.clear();
     m_cellStart.clear();
+    m_textColumns.clear();
     m_fixedDescription.clear();
+    m_sizedDescription.clear();
     m_valuesKey.clear();
+    for (int c = 0; c < columns; ++c)
+        if (m_rows.columnType(c) == FieldType::Text)
+            m_textColumns.push_back(c);
+    const size_t texts = m_textColumns.size();
     m_cellStart.reserve(rows * size_t(columns) + 1);
-    m_textSize.assign(rows * size_t(columns), 0);
+    m_textSize.assign(rows * texts, 0);
     for (size_t r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
             m_cellStart.push_back(size_t(m_cells.size()));
             wire::encodeCell(m_cells, encoded, int(r), c);
             m_cells += ','; // each token carries its separator
-            if (encoded.columnType(c) == FieldType::Text && !encoded.nullColumn(c)[r])
-                m_textSize[r * size_t(columns) + size_t(c)] =
-                    quint32(wire::textCellSize(encoded.textColumn(c).utf8(r)));
         }
+        for (size_t t = 0; t < texts; ++t)
+            if (!encoded.nullColumn(m_textColumns[t])[r])
+                m_textSize[r * texts + t] =
+                    quint32(wire::textCellSize(encoded.textColumn(m_textColumns[t]).utf8(r)));
     }
     m_cellStart.push_back(size_t(m_cells.size()));
     m_cells.append(kCopyBlock, '\0'); // the last token is copied in whole blocks too
     m_cells.squeeze();
 
-    // Descriptions of the other types do not depend on the rows.
+    // Descriptions of the other types do not depend on the rows; those of texts are split where the
+    // size goes (found by a size no other item holds), or left to the encoder when that is unclear.
+    constexpr int kMarker = 987654321;
     for (int c = 0; c < columns; ++c) {
         QByteArray description;
-        if (m_rows.columnType(c) != FieldType::Text)
-            wire::encodeColumnDescription(description, m_rows.columnName(c), m_rows.columnType(c), c,
-                                          wire::columnDescriptionSize(m_rows, c));
+        wire::encodeColumnDescription(
+            description, m_rows.columnName(c), m_rows.columnType(c), c,
+            m_rows.columnType(c) == FieldType::Text ? kMarker : wire::columnDescriptionSize(m_rows, c));
+        if (m_rows.columnType(c) == FieldType::Text) {
+            const QByteArrayList parts =
+                QByteArray(description).replace(QByteArray::number(kMarker), QByteArray(1, '\0')).split('\0');
+            m_sizedDescription.push_back(parts.size() == 3 ? parts : QByteArrayList());
+            description.clear();
+        } else {
+            m_sizedDescription.emplace_back();
+        }
         m_fixedDescription.push_back(description);
         QByteArray valuesKey = ",";
         wire::encodeColumnKey(valuesKey, m_rows.columnName(c));
@@ -207,21 +224,29 @@ MemTable CatalogueIndex::rows(const std::vector<int>& rows, const QStringList& c
 void CatalogueIndex::encodeRows(QByteArray& out, const std::vector<int>& rows, const MemTable& overrides,
                                 const std::vector<int>& overridden, const QStringList& overrideColumns) const
 {
-    const int columns = m_rows.columnCount();
+    const size_t columns = size_t(m_rows.columnCount());
+    const size_t n = rows.size();
     if (overrides.rowCount() != int(overridden.size()))
         throw std::invalid_argument("CatalogueIndex::encodeRows: one override row per overridden row");
     for (size_t i = 0; i < overridden.size(); ++i)
-        if (overridden[i] < 0 || size_t(overridden[i]) >= rows.size() ||
-            (i > 0 && overridden[i] <= overridden[i - 1]))
+        if (overridden[i] < 0 || size_t(overridden[i]) >= n || (i > 0 && overridden[i] <= overridden[i - 1]))
             throw std::invalid_argument("CatalogueIndex::encodeRows: overridden rows out of order");
+
     // Each overridden column's cells, encoded now, one token each with its separator.
     struct Override
     {
-        int column = -1;
+        size_t column = 0; // in the list
+        int from = 0;      // in `overrides`
         QByteArray tokens;
         std::vector<qsizetype> ends;
+        std::string_view token(size_t i) const
+        {
+            const qsizetype start = i ? ends[i - 1] : 0;
+            return {tokens.constData() + start, size_t(ends[i] - start)};
+        }
     };
-    std::vector<Override> override(static_cast<size_t>(columns));
+    std::vector<Override> override;
+    std::vector<int> overrideOf(columns, -1);
     for (int oc = 0; oc < overrides.columnCount() && !overridden.empty(); ++oc) {
         const QString& name = overrides.columnName(oc);
         if (!overrideColumns.isEmpty() && !overrideColumns.contains(name, Qt::CaseInsensitive))
@@ -231,80 +256,113 @@ void CatalogueIndex::encodeRows(QByteArray& out, const std::vector<int>& rows, c
             continue;
         if (overrides.columnType(oc) != m_rows.columnType(c))
             throw std::invalid_argument("CatalogueIndex::encodeRows: an override of another type");
-        Override& o = override[size_t(c)];
-        o.column = oc;
+        Override o;
+        o.column = size_t(c);
+        o.from = oc;
         for (int i = 0; i < overrides.rowCount(); ++i) {
             wire::encodeCell(o.tokens, overrides, i, oc);
             o.tokens += ',';
             o.ends.push_back(o.tokens.size());
         }
         o.tokens.append(kCopyBlock, '\0');
+        overrideOf[size_t(c)] = int(override.size());
+        override.push_back(std::move(o));
+    }
+    auto isOverridden = [&](size_t i, size_t next) {
+        return next < overridden.size() && size_t(overridden[next]) == i;
+    };
+
+    // One pass over the rows (each row's cells lie together): the longest text of each text column and
+    // the length of each column's values.
+    const size_t texts = m_textColumns.size();
+    std::vector<quint32> longest(texts, 0);
+    std::vector<size_t> length(columns, 0);
+    const size_t* cellStart = m_cellStart.data();
+    for (size_t i = 0, next = 0; i < n; ++i) {
+        const size_t* s = cellStart + size_t(rows[i]) * columns;
+        for (size_t c = 0; c < columns; ++c)
+            length[c] += s[c + 1] - s[c];
+        const quint32* sizes = m_textSize.data() + size_t(rows[i]) * texts;
+        if (!isOverridden(i, next)) {
+            for (size_t t = 0; t < texts; ++t)
+                longest[t] = std::max(longest[t], sizes[t]);
+            continue;
+        }
+        for (const Override& o : override)
+            length[o.column] += o.token(next).size() - (s[o.column + 1] - s[o.column]);
+        for (size_t t = 0; t < texts; ++t) {
+            const int k = overrideOf[size_t(m_textColumns[t])];
+            if (k < 0) {
+                longest[t] = std::max(longest[t], sizes[t]);
+            } else if (!overrides.nullColumn(override[size_t(k)].from)[next]) {
+                const std::string_view text = overrides.textColumn(override[size_t(k)].from).utf8(next);
+                longest[t] = std::max(longest[t], quint32(wire::textCellSize(text)));
+            }
+        }
+        ++next;
     }
 
     out += "{\"table\":[";
-    for (int c = 0; c < columns; ++c) {
+    for (size_t c = 0, t = 0; c < columns; ++c) {
         if (c > 0)
             out += ',';
-        if (m_rows.columnType(c) != FieldType::Text) {
-            out += m_fixedDescription[size_t(c)];
+        if (m_rows.columnType(int(c)) != FieldType::Text) {
+            out += m_fixedDescription[c];
             continue;
         }
-        const Override& o = override[size_t(c)];
-        int longest = 0;
-        size_t next = 0; // the next overridden row
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (o.column >= 0 && next < overridden.size() && size_t(overridden[next]) == i) {
-                if (!overrides.nullColumn(o.column)[next])
-                    longest =
-                        std::max(longest, wire::textCellSize(overrides.textColumn(o.column).utf8(next)));
-                ++next;
-                continue;
-            }
-            longest = std::max(longest, int(m_textSize[size_t(rows[i]) * size_t(columns) + size_t(c)]));
+        const QByteArrayList& parts = m_sizedDescription[c];
+        const int size = int(longest[t++]);
+        if (parts.isEmpty()) {
+            wire::encodeColumnDescription(out, m_rows.columnName(int(c)), FieldType::Text, int(c), size);
+        } else {
+            const QByteArray number = QByteArray::number(size);
+            out += parts[0] + number + parts[1] + number + parts[2];
         }
-        wire::encodeColumnDescription(out, m_rows.columnName(c), FieldType::Text, c, longest);
     }
     out += ']';
 
-    // The values: room for every cell of the rows (each with its comma) and for the last block copy.
-    size_t room = kCopyBlock + 1;
-    for (const int r : rows)
-        room += m_cellStart[size_t(r + 1) * size_t(columns)] - m_cellStart[size_t(r) * size_t(columns)];
-    for (int c = 0; c < columns; ++c)
-        room += size_t(m_valuesKey[size_t(c)].size() + override[size_t(c)].tokens.size()) + 1;
+    // Each column's place is known, so the rows are copied one after the other, every cell to its
+    // column. A block copy that would reach past its column's end is done exactly instead.
     const qsizetype start = out.size();
-    out.resize(start + qsizetype(room));
+    std::vector<char*> at(columns);
+    std::vector<char*> end(columns);
+    size_t total = 1;
+    for (size_t c = 0; c < columns; ++c)
+        total += size_t(m_valuesKey[c].size()) + (n ? length[c] : 1);
+    out.resize(start + qsizetype(total + kCopyBlock));
     char* w = out.data() + start;
-    const char* cells = m_cells.constData();
-    const size_t* cellStart = m_cellStart.data();
-    for (int c = 0; c < columns; ++c) {
-        const QByteArray& key = m_valuesKey[size_t(c)];
-        std::memcpy(w, key.constData(), size_t(key.size()));
-        w += key.size();
-        const Override& o = override[size_t(c)];
-        if (o.column < 0) {
-            for (const int r : rows) {
-                const size_t k = size_t(r) * size_t(columns) + size_t(c);
-                w = copyToken(w, cells + cellStart[k], cellStart[k + 1] - cellStart[k]);
-            }
-        } else {
-            size_t next = 0;
-            for (size_t i = 0; i < rows.size(); ++i) {
-                if (next < overridden.size() && size_t(overridden[next]) == i) {
-                    const qsizetype from = next ? o.ends[next - 1] : 0;
-                    w = copyToken(w, o.tokens.constData() + from, size_t(o.ends[next] - from));
-                    ++next;
-                } else {
-                    const size_t k = size_t(rows[i]) * size_t(columns) + size_t(c);
-                    w = copyToken(w, cells + cellStart[k], cellStart[k + 1] - cellStart[k]);
-                }
-            }
-        }
-        if (!rows.empty())
-            --w; // the last comma
-        *w++ = ']';
+    for (size_t c = 0; c < columns; ++c) {
+        std::memcpy(w, m_valuesKey[c].constData(), size_t(m_valuesKey[c].size()));
+        w += m_valuesKey[c].size();
+        at[c] = w;
+        w += n ? length[c] : 1;
+        end[c] = w;
+        w[-1] = ']'; // in place of the last comma
     }
     *w++ = '}';
+    const char* cells = m_cells.constData();
+    for (size_t i = 0, next = 0; i < n; ++i) {
+        const size_t* s = cellStart + size_t(rows[i]) * columns;
+        const bool replaced = isOverridden(i, next);
+        for (size_t c = 0; c < columns; ++c) {
+            const char* p = cells + s[c];
+            size_t len = s[c + 1] - s[c];
+            if (replaced && overrideOf[c] >= 0) {
+                const std::string_view token = override[size_t(overrideOf[c])].token(next);
+                p = token.data();
+                len = token.size();
+            }
+            if (i + 1 == n) // the last cell: its comma stays out
+                --len;
+            if (at[c] + len + kCopyBlock <= end[c] - 1)
+                copyToken(at[c], p, len);
+            else
+                std::memcpy(at[c], p, len);
+            at[c] += len;
+        }
+        if (replaced)
+            ++next;
+    }
     out.resize(w - out.constData());
 }
 

@@ -9,6 +9,7 @@
 #include "model/MemTable.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -54,9 +55,11 @@ private:
     // Cell (r, c) is m_cells[m_cellStart[r * columns + c], m_cellStart[r * columns + c + 1]).
     QByteArray m_cells;
     std::vector<size_t> m_cellStart;
-    std::vector<quint32> m_textSize;            // a text cell's description size, 0 for the others
-    std::vector<QByteArray> m_fixedDescription; // whole description of the columns that are not texts
-    std::vector<QByteArray> m_valuesKey;        // ,"NAME":[
+    std::vector<int> m_textColumns;
+    std::vector<quint32> m_textSize;                // of text cell (r, t): [r * text columns + t]
+    std::vector<QByteArray> m_fixedDescription;     // whole description of the columns that are not texts
+    std::vector<QByteArrayList> m_sizedDescription; // of text columns: the parts around the two sizes
+    std::vector<QByteArray> m_valuesKey;            // ,"NAME":[
 };
 
 } // namespace kestrova::server
