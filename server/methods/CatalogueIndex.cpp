@@ -63,7 +63,9 @@ void CatalogueIndex::encodeCells(const MemTable& encoded)
     m_textSize.assign(rows * texts, 0);
     for (size_t r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
-            m_cellStart.push_back(size_t(m_cells.size()));
+            if (m_cells.size() >= qsizetype(UINT32_MAX) - 1024 * 1024)
+                throw std::length_error("CatalogueIndex: more than 4 GiB of encoded cells");
+            m_cellStart.push_back(quint32(m_cells.size()));
             wire::encodeCell(m_cells, encoded, int(r), c);
             m_cells += ','; // each token carries its separator
         }
@@ -72,7 +74,7 @@ void CatalogueIndex::encodeCells(const MemTable& encoded)
                 m_textSize[r * texts + t] =
                     quint32(wire::textCellSize(encoded.textColumn(m_textColumns[t]).utf8(r)));
     }
-    m_cellStart.push_back(size_t(m_cells.size()));
+    m_cellStart.push_back(quint32(m_cells.size()));
     m_cells.append(kCopyBlock, '\0'); // the last token is copied in whole blocks too
     m_cells.squeeze();
 
@@ -277,9 +279,25 @@ void CatalogueIndex::encodeRows(QByteArray& out, const std::vector<int>& rows, c
     const size_t texts = m_textColumns.size();
     std::vector<quint32> longest(texts, 0);
     std::vector<size_t> length(columns, 0);
-    const size_t* cellStart = m_cellStart.data();
+    const quint32* cellStart = m_cellStart.data();
+    const char* cells = m_cells.constData();
+    // The rows lie apart in memory: ask for the ones a few steps ahead while this one is read.
+    auto prefetch = [](const void* from, size_t bytes) {
+        for (size_t b = 0; b < bytes; b += 64)
+            __builtin_prefetch(static_cast<const char*>(from) + b);
+    };
+    constexpr size_t kAhead = 6;
     for (size_t i = 0, next = 0; i < n; ++i) {
-        const size_t* s = cellStart + size_t(rows[i]) * columns;
+        if (i + kAhead < n) {
+            const size_t ahead = size_t(rows[i + kAhead]);
+            prefetch(cellStart + ahead * columns, (columns + 1) * sizeof(quint32));
+            prefetch(m_textSize.data() + ahead * texts, texts * sizeof(quint32));
+        }
+        if (i + kAhead / 2 < n) {
+            const quint32* a = cellStart + size_t(rows[i + kAhead / 2]) * columns;
+            prefetch(cells + a[0], a[columns] - a[0]);
+        }
+        const quint32* s = cellStart + size_t(rows[i]) * columns;
         for (size_t c = 0; c < columns; ++c)
             length[c] += s[c + 1] - s[c];
         const quint32* sizes = m_textSize.data() + size_t(rows[i]) * texts;
@@ -340,9 +358,8 @@ void CatalogueIndex::encodeRows(QByteArray& out, const std::vector<int>& rows, c
         w[-1] = ']'; // in place of the last comma
     }
     *w++ = '}';
-    const char* cells = m_cells.constData();
     for (size_t i = 0, next = 0; i < n; ++i) {
-        const size_t* s = cellStart + size_t(rows[i]) * columns;
+        const quint32* s = cellStart + size_t(rows[i]) * columns;
         const bool replaced = isOverridden(i, next);
         for (size_t c = 0; c < columns; ++c) {
             const char* p = cells + s[c];

@@ -54,7 +54,7 @@ private:
 
     // Cell (r, c) is m_cells[m_cellStart[r * columns + c], m_cellStart[r * columns + c + 1]).
     QByteArray m_cells;
-    std::vector<size_t> m_cellStart;
+    std::vector<quint32> m_cellStart;
     std::vector<int> m_textColumns;
     std::vector<quint32> m_textSize;                // of text cell (r, t): [r * text columns + t]
     std::vector<QByteArray> m_fixedDescription;     // whole description of the columns that are not texts
