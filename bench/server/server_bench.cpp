@@ -1,6 +1,8 @@
 // Load benchmark of the reference server: N keep-alive clients on loopback against the full demo
 // catalogue, one scenario after the other in the same run, each reported as requests per second
-// with median and 99th-percentile latency, and the search figures as ratios to EchoString's.
+// with median and 99th-percentile latency, and the search figures as ratios to EchoString's. The
+// search behind the answer cache repeats one text (--search); without the cache every client cycles
+// through 40 typical 3-letter texts, and each search is one sample.
 //
 //   server_bench [--clients 50] [--seconds 3] [--threads 8] [--search FAR]
 
@@ -219,6 +221,8 @@ int main(int argc, char** argv)
     const double genSeconds = std::chrono::duration<double>(Clock::now() - genStart).count();
     Store store(db);
     store.registerMachine(QStringLiteral("BENCH-DEALER"), QStringLiteral("DEMO"));
+    store.registerMachine(QStringLiteral("BENCH-BAYI3"), QStringLiteral("BAYI3"));
+    store.registerMachine(QStringLiteral("BENCH-BAYI4"), QStringLiteral("BAYI4"));
     store.registerMachine(QStringLiteral("BENCH-MANAGER"), QStringLiteral("MUDUR"));
     ServerMethods methods(db, ServerConfig{});
     DataSnapHandler handler(methods);
@@ -249,6 +253,10 @@ int main(int argc, char** argv)
         return json::recordToJsonText(&*record);
     };
     const QByteArray dealer = session(QStringLiteral("BENCH-DEALER"), 0);
+    // Dealers of accounts without a discount, with 5 % and with 10 %: the last two get part of every
+    // answer priced for them.
+    const QByteArrayList dealers = {dealer, session(QStringLiteral("BENCH-BAYI3"), 0),
+                                    session(QStringLiteral("BENCH-BAYI4"), 0)};
     const QString searchText = parser.value(searchOption);
     const std::string base = "/datasnap/rest/TServerMethods1/%22";
 
@@ -271,9 +279,10 @@ int main(int argc, char** argv)
         const MethodSpec* spec = findMethod(u"StokAraDulvane");
         std::vector<std::vector<wire::Value>> inputs(size_t(texts.size()));
         for (qsizetype i = 0; i < texts.size(); ++i)
-            wire::decodeRequest(
-                *spec, {}, QByteArray("{\"_parameters\":[\"") + texts[i].toUtf8() + "\"," + dealer + "]}",
-                inputs[size_t(i)]);
+            wire::decodeRequest(*spec, {},
+                                QByteArray("{\"_parameters\":[\"") + texts[i].toUtf8() + "\"," +
+                                    dealers[i % dealers.size()] + "]}",
+                                inputs[size_t(i)]);
         const int rounds = 5;
         long long rows = 0;
         double methodMs = 0, encodeMs = 0, writerMs = 0;
@@ -326,8 +335,9 @@ int main(int argc, char** argv)
         [&](int c) {
             std::vector<Call> calls;
             for (qsizetype i = 0; i < texts.size(); ++i)
-                calls.push_back({base + "StokAraDulvane%22",
-                                 params("\"" + texts[(c + i) % texts.size()].toUtf8() + "\"," + dealer)});
+                calls.push_back(
+                    {base + "StokAraDulvane%22", params("\"" + texts[(c + i) % texts.size()].toUtf8() +
+                                                        "\"," + dealers[c % dealers.size()])});
             return calls;
         },
         {}, Pace::OneCall);
