@@ -607,13 +607,17 @@ void ServerMethods::registerHandlers()
                                std::vector<int> repriced;
                                if (found.value().accountDiscount != 0)
                                    repriced = rowsTakingAccountDiscount(catalogue.table(), rows);
-                               std::vector<int> repricedRows;
-                               for (const int i : repriced)
-                                   repricedRows.push_back(rows[size_t(i)]);
-                               MemTable prices = catalogue.rows(repricedRows, stockPriceColumns());
-                               priceStockTable(prices, found.value().accountDiscount);
                                QByteArray body = "{\"result\":[";
-                               catalogue.encodeRows(body, rows, prices, repriced, stockPricedColumns());
+                               if (repriced.empty()) {
+                                   catalogue.encodeRows(body, rows);
+                               } else {
+                                   std::vector<int> repricedRows;
+                                   for (const int i : repriced)
+                                       repricedRows.push_back(rows[size_t(i)]);
+                                   MemTable prices = catalogue.rows(repricedRows, stockPriceColumns());
+                                   priceStockTable(prices, found.value().accountDiscount);
+                                   catalogue.encodeRows(body, rows, prices, repriced, stockPricedColumns());
+                               }
                                body += "]}";
                                return body;
                            });
