@@ -4,6 +4,7 @@
 #include "remote/ServerAddress.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -23,6 +24,10 @@ int main(int argc, char** argv)
     kestrova::applyTheme(app);
 
     kestrova::TForm1 form;
+    // Without a window manager (a bare X server, kiosk sessions) "maximised" is only a request that
+    // nobody grants: start with the screen's work area so the window fills it either way.
+    if (const QScreen* screen = form.screen())
+        form.setGeometry(screen->availableGeometry());
     form.showMaximized();
     return app.exec();
 }
