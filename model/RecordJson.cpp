@@ -1,7 +1,6 @@
 #include "RecordJson.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include <QLocale>
 
@@ -10,10 +9,22 @@ namespace kestrova::json::detail {
 void writeJsonString(QByteArray& out, QStringView text)
 {
     const QByteArray utf8 = text.toUtf8();
-    out.reserve(out.size() + utf8.size() + 2);
+    writeJsonUtf8String(out, std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+
+void writeJsonUtf8String(QByteArray& out, std::string_view utf8)
+{
+    // Runs of characters that need no escape are copied in one piece.
+    const char* p = utf8.data();
+    const char* end = p + utf8.size();
+    out.reserve(out.size() + qsizetype(utf8.size()) + 2);
     out += '"';
-    for (const char ch : utf8) {
-        const auto c = static_cast<unsigned char>(ch);
+    const char* run = p;
+    for (; p < end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(run, p - run);
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -22,16 +33,15 @@ void writeJsonString(QByteArray& out, QStringView text)
         case '\t': out += "\\t"; break;
         case '\b': out += "\\b"; break;
         case '\f': out += "\\f"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += ch;
-            }
+        default: {
+            static const char hex[] = "0123456789abcdef";
+            const char escape[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+            out.append(escape, 6);
         }
+        }
+        run = p + 1;
     }
+    out.append(run, end - run);
     out += '"';
 }
 

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 
 namespace kestrova::json {
@@ -191,6 +192,7 @@ template <class R> bool unmarshal(const QJsonValue& value, R& out, UnmarshalCont
 
 // JSON text writer that keeps the declaration order of the fields.
 void writeJsonString(QByteArray& out, QStringView text);
+void writeJsonUtf8String(QByteArray& out, std::string_view utf8);
 void writeJsonDouble(QByteArray& out, double value);
 
 template <class R> void writeRecordText(QByteArray& out, const R& record, MarshalContext& ctx);
