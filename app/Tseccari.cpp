@@ -5,6 +5,7 @@
 #include "app/Ttarihsec.h"
 #include "common/NumberFormat.h"
 #include "common/Shell.h"
+#include "model/MemTable.h"
 #include "widgets/grid/DataGrid.h"
 
 #include <QAction>
@@ -454,7 +455,7 @@ QString Tseccari::reportPath(const QString& folder, int r, int c)
 
 double Tseccari::dayNumber(const QDate& date)
 {
-    return double(QDate(1899, 12, 30).daysTo(date));
+    return dateToDayCount(date);
 }
 
 bool Tseccari::RaporAl(int r, int c, const QString& name, const QDate& from, const QDate& to)

@@ -694,6 +694,11 @@ double dateTimeToDayCount(const QDateTime& dateTime)
     return days >= 0 ? days + frac : days - frac;
 }
 
+double dateToDayCount(const QDate& date)
+{
+    return double(kEpoch.daysTo(date));
+}
+
 QDateTime dayCountToDateTime(double days)
 {
     if (!std::isfinite(days))

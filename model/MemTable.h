@@ -175,6 +175,7 @@ private:
 
 // Day count since 1899-12-30 <-> local date-time.
 double dateTimeToDayCount(const QDateTime& dateTime);
+double dateToDayCount(const QDate& date);
 QDateTime dayCountToDateTime(double days);
 
 } // namespace kestrova

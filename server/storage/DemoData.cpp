@@ -152,7 +152,7 @@ QString oemNumber(Rng& rng, const QString& make)
 
 double dayCount(const QDate& date, int minutes = 0)
 {
-    return double(QDate(1899, 12, 30).daysTo(date)) + minutes / 1440.0;
+    return dateToDayCount(date) + minutes / 1440.0;
 }
 
 // A null QString is bound as SQL NULL; text columns hold empty texts instead.
