@@ -51,9 +51,36 @@ void writeJsonDouble(QByteArray& out, double value)
         out += '0'; // JSON has no NaN or infinity
         return;
     }
-    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+    const double magnitude = std::fabs(value);
+    if (value == std::trunc(value) && magnitude < 1e15) {
         out += QByteArray::number(qint64(value));
         return;
+    }
+    // Most values are amounts with a few decimals. When v is exactly the double nearest to n / 10^k,
+    // the k-decimal text of n is the shortest that reads back to v (doubles below 1e9 lie far closer
+    // together than 10^-k, so no shorter text can land on the same one), which is what the general
+    // route below would find, only much slower.
+    if (magnitude >= 1e-3 && magnitude < 1e9) {
+        static constexpr double kScale[] = {10.0, 100.0, 1000.0, 10000.0};
+        for (int k = 0; k < 4; ++k) {
+            const double scaled = std::round(value * kScale[k]);
+            if (scaled / kScale[k] != value)
+                continue;
+            char text[32];
+            char* w = text + sizeof text;
+            auto digits = static_cast<quint64>(std::fabs(scaled));
+            for (int place = 0; place <= k + 1 || digits != 0; ++place) {
+                if (place == k + 1)
+                    *--w = '.';
+                *--w = char('0' + digits % 10);
+                digits /= 10;
+            }
+            if (value < 0)
+                *--w = '-';
+            // The last decimal is not 0 (else a shorter k would have matched), so nothing to strip.
+            out.append(w, text + sizeof text - w);
+            return;
+        }
     }
     // shortest text that reads back to the same double
     out += QByteArray::number(value, 'g', QLocale::FloatingPointShortest);

@@ -1,6 +1,9 @@
 #include "model/RecordJson.h"
 
 #include <QJsonDocument>
+#include <QLocale>
+#include <cmath>
+#include <random>
 #include <gtest/gtest.h>
 
 using namespace kestrova;
@@ -164,4 +167,41 @@ TEST(Records, TextEscapesAndDoublesRoundTrip)
     EXPECT_EQ(back->CARIADI(), c.CARIADI());
     EXPECT_EQ(back->TLBAKIYE(), -1234.56);
     EXPECT_EQ(back->TLBORC(), 0.1 + 0.2);
+}
+
+// Amounts take a quicker route than other doubles; both must write the same shortest text, the one
+// that reads back to the same double.
+TEST(Records, DoubleTextIsTheShortestThatReadsBack)
+{
+    auto written = [](double v) {
+        QByteArray out;
+        detail::writeJsonDouble(out, v);
+        return out;
+    };
+    const struct
+    {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0.05, "0.05"},        {-0.5, "-0.5"},          {125.45, "125.45"},      {1.005, "1.005"},
+        {-1234.56, "-1234.56"}, {0.1 + 0.2, "0.30000000000000004"}, {1e-4, "1e-04"},
+        {0.0015, "0.0015"},  {999999999.99, "999999999.99"},     {1234567890.5, "1234567890.5"},
+        {1.0 / 3, "0.3333333333333333"}, {100, "100"},  {-0.0, "0"},             {2.5e-7, "2.5e-07"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(written(c.value), QByteArray(c.text)) << c.text;
+        EXPECT_EQ(written(c.value).toDouble(), c.value) << c.text;
+    }
+    // Against the general route, over amounts with up to four decimals of every size it takes.
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 200000; ++i) {
+        const int decimals = 1 + i % 4;
+        const double scale = std::pow(10.0, decimals);
+        const auto units = qint64(random() % 2000000000000ULL) >> (random() % 40);
+        const double v = (i % 3 == 0 ? -1.0 : 1.0) * double(units) / scale;
+        if (v == std::trunc(v))
+            continue;
+        const QByteArray general = QByteArray::number(v, 'g', QLocale::FloatingPointShortest);
+        ASSERT_EQ(written(v), general) << general.constData();
+    }
 }
