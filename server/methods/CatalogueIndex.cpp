@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 namespace kestrova::server {
@@ -223,62 +224,105 @@ MemTable CatalogueIndex::rows(const std::vector<int>& rows, const QStringList& c
     return out;
 }
 
+CatalogueIndex::CellVariant CatalogueIndex::makeVariant(const MemTable& values,
+                                                        const QStringList& columns) const
+{
+    CellVariant v;
+    v.m_slots = size_t(values.rowCount());
+    std::vector<int> from; // column of `values` for each replaced list column
+    for (int oc = 0; oc < values.columnCount(); ++oc) {
+        const QString& name = values.columnName(oc);
+        if (!columns.isEmpty() && !columns.contains(name, Qt::CaseInsensitive))
+            continue;
+        const int c = m_rows.columnIndex(name);
+        if (c < 0)
+            continue;
+        if (values.columnType(oc) != m_rows.columnType(c))
+            throw std::invalid_argument("CatalogueIndex: an override of another type");
+        v.m_columns.push_back(size_t(c));
+        from.push_back(oc);
+    }
+    const size_t k = v.m_columns.size();
+    v.m_start.reserve(v.m_slots * k + 1);
+    v.m_textSize.assign(v.m_slots * k, 0);
+    for (size_t slot = 0; slot < v.m_slots; ++slot)
+        for (size_t j = 0; j < k; ++j) {
+            const int oc = from[j];
+            v.m_start.push_back(quint32(v.m_tokens.size()));
+            wire::encodeCell(v.m_tokens, values, int(slot), oc);
+            v.m_tokens += ',';
+            if (values.columnType(oc) == FieldType::Text && !values.nullColumn(oc)[slot])
+                v.m_textSize[slot * k + j] = quint32(wire::textCellSize(values.textColumn(oc).utf8(slot)));
+        }
+    v.m_start.push_back(quint32(v.m_tokens.size()));
+    v.m_tokens.append(kCopyBlock, '\0');
+    return v;
+}
+
+std::shared_ptr<const CatalogueIndex::CellVariant>
+CatalogueIndex::variantFor(const std::vector<int>& listRows, const MemTable& values, const QStringList& columns) const
+{
+    if (values.rowCount() != int(listRows.size()))
+        throw std::invalid_argument("CatalogueIndex::variantFor: one value row per list row");
+    auto v = std::make_shared<CellVariant>(makeVariant(values, columns));
+    v->m_slotOfRow.assign(size_t(m_rows.rowCount()), -1);
+    for (size_t i = 0; i < listRows.size(); ++i) {
+        if (listRows[i] < 0 || listRows[i] >= m_rows.rowCount())
+            throw std::invalid_argument("CatalogueIndex::variantFor: no such row");
+        v->m_slotOfRow[size_t(listRows[i])] = int(i);
+    }
+    return v;
+}
+
 void CatalogueIndex::encodeRows(QByteArray& out, const std::vector<int>& rows, const MemTable& overrides,
                                 const std::vector<int>& overridden, const QStringList& overrideColumns) const
 {
-    const size_t columns = size_t(m_rows.columnCount());
     const size_t n = rows.size();
     if (overrides.rowCount() != int(overridden.size()))
         throw std::invalid_argument("CatalogueIndex::encodeRows: one override row per overridden row");
     for (size_t i = 0; i < overridden.size(); ++i)
         if (overridden[i] < 0 || size_t(overridden[i]) >= n || (i > 0 && overridden[i] <= overridden[i - 1]))
             throw std::invalid_argument("CatalogueIndex::encodeRows: overridden rows out of order");
-
-    // Each overridden column's cells, encoded now, one token each with its separator.
-    struct Override
-    {
-        size_t column = 0; // in the list
-        int from = 0;      // in `overrides`
-        QByteArray tokens;
-        std::vector<qsizetype> ends;
-        std::string_view token(size_t i) const
-        {
-            const qsizetype start = i ? ends[i - 1] : 0;
-            return {tokens.constData() + start, size_t(ends[i] - start)};
-        }
-    };
-    std::vector<Override> override;
-    std::vector<int> overrideOf(columns, -1);
-    for (int oc = 0; oc < overrides.columnCount() && !overridden.empty(); ++oc) {
-        const QString& name = overrides.columnName(oc);
-        if (!overrideColumns.isEmpty() && !overrideColumns.contains(name, Qt::CaseInsensitive))
-            continue;
-        const int c = m_rows.columnIndex(name);
-        if (c < 0)
-            continue;
-        if (overrides.columnType(oc) != m_rows.columnType(c))
-            throw std::invalid_argument("CatalogueIndex::encodeRows: an override of another type");
-        Override o;
-        o.column = size_t(c);
-        o.from = oc;
-        for (int i = 0; i < overrides.rowCount(); ++i) {
-            wire::encodeCell(o.tokens, overrides, i, oc);
-            o.tokens += ',';
-            o.ends.push_back(o.tokens.size());
-        }
-        o.tokens.append(kCopyBlock, '\0');
-        overrideOf[size_t(c)] = int(override.size());
-        override.push_back(std::move(o));
+    if (overridden.empty()) {
+        encodeRows(out, rows, CellVariant{}, {});
+        return;
     }
-    auto isOverridden = [&](size_t i, size_t next) {
-        return next < overridden.size() && size_t(overridden[next]) == i;
+    std::vector<int> rowSlots(n, -1);
+    for (size_t i = 0; i < overridden.size(); ++i)
+        rowSlots[size_t(overridden[i])] = int(i);
+    encodeRows(out, rows, makeVariant(overrides, overrideColumns), rowSlots);
+}
+
+void CatalogueIndex::encodeRows(QByteArray& out, const std::vector<int>& rows, const CellVariant& variant) const
+{
+    std::vector<int> rowSlots(rows.size(), -1);
+    if (!variant.m_slotOfRow.empty())
+        for (size_t i = 0; i < rows.size(); ++i)
+            rowSlots[i] = variant.m_slotOfRow[size_t(rows[i])];
+    encodeRows(out, rows, variant, rowSlots);
+}
+
+void CatalogueIndex::encodeRows(QByteArray& out, const std::vector<int>& rows, const CellVariant& variant,
+                                const std::vector<int>& rowSlots) const
+{
+    const size_t columns = size_t(m_rows.columnCount());
+    const size_t n = rows.size();
+    const size_t k = variant.m_columns.size();
+    std::vector<int> replacedAs(columns, -1); // list column -> index among the variant's columns
+    for (size_t j = 0; j < k; ++j)
+        replacedAs[variant.m_columns[j]] = int(j);
+    auto slotOf = [&](size_t i) { return k && !rowSlots.empty() ? rowSlots[i] : -1; };
+    auto token = [&](int slot, size_t j) {
+        const size_t at = size_t(slot) * k + j;
+        return std::string_view(variant.m_tokens.constData() + variant.m_start[at],
+                                size_t(variant.m_start[at + 1] - variant.m_start[at]));
     };
 
     // One pass over the rows (each row's cells lie together): the longest text of each text column and
     // the length of each column's values.
     const size_t texts = m_textColumns.size();
     std::vector<quint32> longest(texts, 0);
-    std::vector<size_t> length(columns, 0);
+    std::vector<quint32> length(columns, 0); // 32 bits: the sums run four to a vector register
     const quint32* cellStart = m_cellStart.data();
     const char* cells = m_cells.constData();
     // The rows lie apart in memory: ask for the ones a few steps ahead while this one is read.
@@ -287,7 +331,7 @@ void CatalogueIndex::encodeRows(QByteArray& out, const std::vector<int>& rows, c
             __builtin_prefetch(static_cast<const char*>(from) + b);
     };
     constexpr size_t kAhead = 6;
-    for (size_t i = 0, next = 0; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i) {
         if (i + kAhead < n) {
             const size_t ahead = size_t(rows[i + kAhead]);
             prefetch(cellStart + ahead * columns, (columns + 1) * sizeof(quint32));
@@ -298,26 +342,24 @@ void CatalogueIndex::encodeRows(QByteArray& out, const std::vector<int>& rows, c
             prefetch(cells + a[0], a[columns] - a[0]);
         }
         const quint32* s = cellStart + size_t(rows[i]) * columns;
+        quint32* sum = length.data();
         for (size_t c = 0; c < columns; ++c)
-            length[c] += s[c + 1] - s[c];
+            sum[c] += s[c + 1] - s[c];
         const quint32* sizes = m_textSize.data() + size_t(rows[i]) * texts;
-        if (!isOverridden(i, next)) {
+        const int slot = slotOf(i);
+        if (slot < 0) {
             for (size_t t = 0; t < texts; ++t)
                 longest[t] = std::max(longest[t], sizes[t]);
             continue;
         }
-        for (const Override& o : override)
-            length[o.column] += o.token(next).size() - (s[o.column + 1] - s[o.column]);
-        for (size_t t = 0; t < texts; ++t) {
-            const int k = overrideOf[size_t(m_textColumns[t])];
-            if (k < 0) {
-                longest[t] = std::max(longest[t], sizes[t]);
-            } else if (!overrides.nullColumn(override[size_t(k)].from)[next]) {
-                const std::string_view text = overrides.textColumn(override[size_t(k)].from).utf8(next);
-                longest[t] = std::max(longest[t], quint32(wire::textCellSize(text)));
-            }
+        for (size_t j = 0; j < k; ++j) {
+            const size_t c = variant.m_columns[j];
+            length[c] += quint32(token(slot, j).size()) - (s[c + 1] - s[c]);
         }
-        ++next;
+        for (size_t t = 0; t < texts; ++t) {
+            const int j = replacedAs[size_t(m_textColumns[t])];
+            longest[t] = std::max(longest[t], j < 0 ? sizes[t] : variant.m_textSize[size_t(slot) * k + size_t(j)]);
+        }
     }
 
     out += "{\"table\":[";
@@ -358,27 +400,34 @@ void CatalogueIndex::encodeRows(QByteArray& out, const std::vector<int>& rows, c
         w[-1] = ']'; // in place of the last comma
     }
     *w++ = '}';
-    for (size_t i = 0, next = 0; i < n; ++i) {
+    char** to = at.data();
+    char* const* stop = end.data();
+    auto put = [&](size_t c, const char* p, size_t len) {
+        char* w = to[c];
+        if (w + len + kCopyBlock <= stop[c] - 1)
+            copyToken(w, p, len);
+        else
+            std::memcpy(w, p, len);
+        to[c] = w + len;
+    };
+    for (size_t i = 0; i < n; ++i) {
         const quint32* s = cellStart + size_t(rows[i]) * columns;
-        const bool replaced = isOverridden(i, next);
-        for (size_t c = 0; c < columns; ++c) {
-            const char* p = cells + s[c];
-            size_t len = s[c + 1] - s[c];
-            if (replaced && overrideOf[c] >= 0) {
-                const std::string_view token = override[size_t(overrideOf[c])].token(next);
-                p = token.data();
-                len = token.size();
-            }
-            if (i + 1 == n) // the last cell: its comma stays out
-                --len;
-            if (at[c] + len + kCopyBlock <= end[c] - 1)
-                copyToken(at[c], p, len);
-            else
-                std::memcpy(at[c], p, len);
-            at[c] += len;
+        const int slot = slotOf(i);
+        if (slot < 0 && i + 1 < n) { // nearly every row: its cells as they were encoded
+            for (size_t c = 0; c < columns; ++c)
+                put(c, cells + s[c], s[c + 1] - s[c]);
+            continue;
         }
-        if (replaced)
-            ++next;
+        const size_t trim = i + 1 == n ? 1 : 0; // the last cell of a column leaves its comma out
+        for (size_t c = 0; c < columns; ++c) {
+            const int j = slot < 0 ? -1 : replacedAs[c];
+            if (j >= 0) {
+                const std::string_view cell = token(slot, size_t(j));
+                put(c, cell.data(), cell.size() - trim);
+            } else {
+                put(c, cells + s[c], s[c + 1] - s[c] - trim);
+            }
+        }
     }
     out.resize(w - out.constData());
 }

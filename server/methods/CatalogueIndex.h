@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 namespace kestrova::server {
@@ -39,10 +40,38 @@ public:
     void encodeRows(QByteArray& out, const std::vector<int>& rows, const MemTable& overrides = {},
                     const std::vector<int>& overridden = {}, const QStringList& overrideColumns = {}) const;
 
+    // Other cells for some columns of some rows (say, the prices for one account discount), encoded
+    // once and then used in place of the cells encoded at start by every answer that holds those rows.
+    class CellVariant
+    {
+    public:
+        CellVariant() = default;
+
+    private:
+        friend class CatalogueIndex;
+        size_t m_slots = 0;
+        std::vector<size_t> m_columns;  // the list columns it replaces
+        QByteArray m_tokens;            // cell (slot, j) with its separator, slot by slot
+        std::vector<quint32> m_start;   // of cell (slot, j) at [slot * columns + j]; one more at the end
+        std::vector<quint32> m_textSize; // wire size of text cell (slot, j)
+        std::vector<int> m_slotOfRow;   // by list row, -1 where the row keeps its cells
+    };
+    // `values` has one row for each of `listRows` with the list's column names and types; only the
+    // named columns are taken (all when none are named).
+    std::shared_ptr<const CellVariant> variantFor(const std::vector<int>& listRows, const MemTable& values,
+                                                  const QStringList& columns = {}) const;
+    // The table object of `rows`, with the variant's cells where it has them.
+    void encodeRows(QByteArray& out, const std::vector<int>& rows, const CellVariant& variant) const;
+
     const MemTable& table() const { return m_rows; }
     int size() const { return m_rows.rowCount(); }
 
 private:
+    CellVariant makeVariant(const MemTable& values, const QStringList& columns) const;
+    // `rowSlots[i]`: the variant's row for rows[i], or -1.
+    void encodeRows(QByteArray& out, const std::vector<int>& rows, const CellVariant& variant,
+                    const std::vector<int>& rowSlots) const;
+
     static quint64 key(const QChar* p)
     {
         return quint64(p[0].unicode()) << 32 | quint64(p[1].unicode()) << 16 | p[2].unicode();

@@ -10,7 +10,10 @@
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QStringList>
+#include <bit>
 #include <cmath>
+#include <mutex>
+#include <numeric>
 
 Q_LOGGING_CATEGORY(lcMail, "kestrova.server.mail")
 
@@ -21,7 +24,10 @@ namespace kestrova::server {
 class ServerMethods::Call
 {
 public:
-    Call(const MethodSpec& spec, const std::vector<wire::Value>& inputs) : m_spec(spec), m_inputs(inputs) {}
+    Call(const MethodSpec& spec, const std::vector<wire::Value>& inputs, SessionRecords& sessions)
+        : m_spec(spec), m_inputs(inputs), m_sessions(sessions)
+    {
+    }
 
     const MethodSpec& spec() const { return m_spec; }
     bool failed() const { return !m_error.isEmpty(); }
@@ -44,6 +50,9 @@ public:
             return {};
         }
         const QByteArray& text = std::get<wire::JsonText>(m_inputs[size_t(i)]).text;
+        // A client sends the same record with every call: each text is read once.
+        if (auto known = m_sessions.find(text, 0))
+            return *known;
         QJsonParseError parseError{};
         const QJsonDocument doc = QJsonDocument::fromJson(text, &parseError);
         std::optional<TSonucBilgisi> record;
@@ -55,10 +64,14 @@ public:
                     QStringLiteral("Oturum kaydı okunamadı") + (why.isEmpty() ? QString() : u": " + why);
             return {};
         }
+        if (text.size() <= kLongestKeptSession) // a real record is well under 1 KiB
+            m_sessions.insert(text, *record, 0);
         return *record;
     }
 
 private:
+    static constexpr qsizetype kLongestKeptSession = 4096;
+
     template <class T> T scalar(int i, const char* what)
     {
         if (i < int(m_inputs.size()))
@@ -79,6 +92,7 @@ private:
 
     const MethodSpec& m_spec;
     const std::vector<wire::Value>& m_inputs;
+    SessionRecords& m_sessions;
     QString m_error;
 };
 
@@ -233,6 +247,24 @@ std::vector<int> ServerMethods::rowsTakingAccountDiscount(const MemTable& t, con
     return out;
 }
 
+std::shared_ptr<const CatalogueIndex::CellVariant> ServerMethods::pricesFor(double accountDiscount)
+{
+    const quint64 key = std::bit_cast<quint64>(accountDiscount);
+    std::lock_guard lock(m_pricesLock); // a new discount's search waits for its prices, once
+    if (const auto it = m_prices.constFind(key); it != m_prices.constEnd())
+        return *it;
+    std::vector<int> all(size_t(m_catalogue->size()));
+    std::iota(all.begin(), all.end(), 0);
+    const std::vector<int> taking = rowsTakingAccountDiscount(m_catalogue->table(), all);
+    MemTable prices = m_catalogue->rows(taking, stockPriceColumns());
+    priceStockTable(prices, accountDiscount);
+    auto variant = m_catalogue->variantFor(taking, prices, stockPricedColumns());
+    if (m_prices.size() >= kMostDiscountsKept)
+        m_prices.clear();
+    m_prices.insert(key, variant);
+    return variant;
+}
+
 Outcome<Outputs> ServerMethods::call(const QString& method, const std::vector<wire::Value>& inputs)
 {
     const MethodSpec* spec = findMethod(method);
@@ -251,7 +283,7 @@ Outcome<Outputs> ServerMethods::call(const MethodSpec& method, const std::vector
                         .arg(method.name)
                         .arg(method.inputCount())
                         .arg(inputs.size()));
-    Call call(method, inputs);
+    Call call(method, inputs, m_sessions);
     Outcome<Outputs> result = (*it)(call);
     if (call.failed())
         return fail(call.error());
@@ -269,7 +301,7 @@ Outcome<QByteArray> ServerMethods::callForAnswer(const MethodSpec& method,
                                                 .arg(method.name)
                                                 .arg(method.inputCount())
                                                 .arg(inputs.size()));
-    Call call(method, inputs);
+    Call call(method, inputs, m_sessions);
     Outcome<QByteArray> result = (*it)(call);
     if (call.failed())
         return Outcome<QByteArray>::failure(call.error());
@@ -597,30 +629,19 @@ void ServerMethods::registerHandlers()
         return one(std::move(rows));
     });
     // The same answer from the cells encoded at start, which hold the prices without an account
-    // discount: only the rows that take the account's discount are priced and encoded per call.
-    m_answerWriters.insert(QStringLiteral("StokAraDulvane"),
-                           [&catalogue, search](Call& c) -> Outcome<QByteArray> {
-                               const auto found = search(c);
-                               if (!found)
-                                   return Outcome<QByteArray>::failure(found.error());
-                               const std::vector<int>& rows = found.value().rows;
-                               std::vector<int> repriced;
-                               if (found.value().accountDiscount != 0)
-                                   repriced = rowsTakingAccountDiscount(catalogue.table(), rows);
-                               QByteArray body = "{\"result\":[";
-                               if (repriced.empty()) {
-                                   catalogue.encodeRows(body, rows);
-                               } else {
-                                   std::vector<int> repricedRows;
-                                   for (const int i : repriced)
-                                       repricedRows.push_back(rows[size_t(i)]);
-                                   MemTable prices = catalogue.rows(repricedRows, stockPriceColumns());
-                                   priceStockTable(prices, found.value().accountDiscount);
-                                   catalogue.encodeRows(body, rows, prices, repriced, stockPricedColumns());
-                               }
-                               body += "]}";
-                               return body;
-                           });
+    // discount; the prices of an account discount are encoded once, on its first search.
+    m_answerWriters.insert(QStringLiteral("StokAraDulvane"), [this, &catalogue, search](Call& c) -> Outcome<QByteArray> {
+        const auto found = search(c);
+        if (!found)
+            return Outcome<QByteArray>::failure(found.error());
+        QByteArray body = "{\"result\":[";
+        if (found.value().accountDiscount == 0)
+            catalogue.encodeRows(body, found.value().rows);
+        else
+            catalogue.encodeRows(body, found.value().rows, *pricesFor(found.value().accountDiscount));
+        body += "]}";
+        return body;
+    });
     h.insert(QStringLiteral("DepartmanlariGetir"),
              [&store](Call&) { return tableResult(store.departments()); });
     h.insert(QStringLiteral("ResimVer5"), [&store](Call& c) -> Outcome<Outputs> {

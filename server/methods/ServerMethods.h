@@ -5,6 +5,7 @@
 
 #include "remote/MethodCatalog.h"
 #include "remote/WireCodec.h"
+#include "server/ExpiringCache.h"
 #include "server/Money.h"
 #include "server/Outcome.h"
 #include "server/methods/CatalogueIndex.h"
@@ -13,6 +14,7 @@
 #include <QHash>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace kestrova::server {
@@ -55,6 +57,7 @@ public:
 
 private:
     class Call;
+    using SessionRecords = ExpiringCache<QByteArray, TSonucBilgisi>;
     using Handler = std::function<Outcome<Outputs>(Call&)>;
     using AnswerWriter = std::function<Outcome<QByteArray>(Call&)>;
     void registerHandlers();
@@ -65,6 +68,13 @@ private:
     std::unique_ptr<CatalogueIndex> m_catalogue;
     QHash<QString, Handler> m_handlers;
     QHash<QString, AnswerWriter> m_answerWriters;
+    SessionRecords m_sessions{std::chrono::hours(1)}; // by the record's text: reading it is all it takes
+
+    // The search answer's price cells for an account discount, by the discount.
+    std::shared_ptr<const CatalogueIndex::CellVariant> pricesFor(double accountDiscount);
+    static constexpr qsizetype kMostDiscountsKept = 64;
+    std::mutex m_pricesLock;
+    QHash<quint64, std::shared_ptr<const CatalogueIndex::CellVariant>> m_prices;
 };
 
 } // namespace kestrova::server

@@ -30,9 +30,15 @@ public:
     bool open(QString* error);
     quint64 id() const { return m_id; }
 
+    // Counts the changes in this process that cached reads depend on (who signs in from where, an
+    // account's seller and discount): a cache keeps the count with a value and drops it when it moved.
+    quint64 changeCount() const { return m_changes.load(std::memory_order_acquire); }
+    void noteChange() { m_changes.fetch_add(1, std::memory_order_acq_rel); }
+
 private:
     QString m_path;
     quint64 m_id;
+    std::atomic<quint64> m_changes{0};
     static std::atomic<quint64> s_nextId;
 };
 

@@ -118,11 +118,18 @@ bool Store::setSetting(const QString& key, const QString& value, QString* error)
 
 std::optional<UserRow> Store::userByMachine(const QString& machineId)
 {
+    // Only users found are kept: a machine registered a moment ago signs in at once.
+    const quint64 changes = m_db.changeCount();
+    if (auto user = m_usersByMachine.find(machineId, changes))
+        return user;
     Query q(m_db, kUserColumns + QStringLiteral(" JOIN bilgisayarlar b ON b.kullanici = u.sirano"
                                                 " WHERE b.bilgisayarid = ?"));
     q.bind(machineId);
-    if (q.exec() && q.next())
-        return readUser(q);
+    if (q.exec() && q.next()) {
+        UserRow user = readUser(q);
+        m_usersByMachine.insert(machineId, user, changes);
+        return user;
+    }
     return std::nullopt;
 }
 
@@ -154,7 +161,9 @@ Outcome<Done> Store::registerMachine(const QString& machineId, const QString& us
                            " ON CONFLICT(bilgisayarid) DO UPDATE SET kullanici = excluded.kullanici,"
                            " kayittarihi = excluded.kayittarihi"));
     q.bind(machineId).bind(user->sirano).bind(dateTimeToDayCount(QDateTime::currentDateTime()));
-    if (!q.exec())
+    const bool done = q.exec();
+    m_db.noteChange();
+    if (!done)
         return failed<Done>(q);
     return Done{};
 }
@@ -163,7 +172,9 @@ Outcome<bool> Store::removeMachine(const QString& machineId)
 {
     Query q(m_db, QStringLiteral("DELETE FROM bilgisayarlar WHERE bilgisayarid = ?"));
     q.bind(machineId);
-    if (!q.exec())
+    const bool done = q.exec();
+    m_db.noteChange();
+    if (!done)
         return failed<bool>(q);
     return q.rowsAffected() > 0;
 }
@@ -254,13 +265,31 @@ std::optional<TMobilCariBilgisi> Store::accountCard(int carino)
     return card;
 }
 
+std::optional<Store::AccountFacts> Store::accountFacts(int carino)
+{
+    const quint64 changes = m_db.changeCount();
+    if (auto facts = m_accounts.find(carino, changes))
+        return facts;
+    Query q(m_db, QStringLiteral("SELECT COALESCE(saticino, 0), COALESCE(indirim, 0) FROM cariler WHERE carino = ?"));
+    q.bind(carino);
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    const AccountFacts facts{q.value(0).toInt(), q.value(1).toDouble()};
+    m_accounts.insert(carino, facts, changes);
+    return facts;
+}
+
 std::optional<int> Store::accountSeller(int carino)
 {
-    Query q(m_db, QStringLiteral("SELECT COALESCE(saticino, 0) FROM cariler WHERE carino = ?"));
-    q.bind(carino);
-    if (q.exec() && q.next())
-        return q.value(0).toInt();
+    if (const auto facts = accountFacts(carino))
+        return facts->seller;
     return std::nullopt;
+}
+
+double Store::accountDiscount(int carino)
+{
+    const auto facts = accountFacts(carino);
+    return facts ? facts->discount : 0.0;
 }
 
 QString Store::accountName(int carino)
@@ -425,13 +454,6 @@ void Store::cachePicture(int stokno, const QByteArray& jpeg)
     Query q(m_db, QStringLiteral("INSERT OR IGNORE INTO resimler (stokno, jpeg) VALUES (?, ?)"));
     q.bind(stokno).bind(jpeg);
     q.exec();
-}
-
-double Store::accountDiscount(int carino)
-{
-    Query q(m_db, QStringLiteral("SELECT indirim FROM cariler WHERE carino = ?"));
-    q.bind(carino);
-    return q.exec() && q.next() ? q.value(0).toDouble() : 0.0;
 }
 
 int Store::newStockCount()

@@ -7,6 +7,7 @@
 #include "model/Records.h"
 #include "server/Outcome.h"
 #include "server/storage/Database.h"
+#include "server/ExpiringCache.h"
 
 #include <QByteArray>
 #include <QString>
@@ -101,6 +102,8 @@ class Store
 {
 public:
     explicit Store(Database& db) : m_db(db) {}
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
     Database& database() { return m_db; }
 
     // Settings
@@ -126,6 +129,7 @@ public:
     std::optional<Seller> seller(int saticiNo);
     std::optional<TMobilCariBilgisi> accountCard(int carino);
     std::optional<int> accountSeller(int carino); // nullopt when the account does not exist
+    double accountDiscount(int carino);
     QString accountName(int carino);
     // Customers a user may act for: saticiNo 0 means every account, otherwise that seller's.
     // filter: -1 none, 1 with basket lines, 2..7 with orders in that status.
@@ -144,7 +148,6 @@ public:
     std::optional<StockRow> stock(int stokno);
     std::optional<QByteArray> cachedPicture(int stokno);
     void cachePicture(int stokno, const QByteArray& jpeg);
-    double accountDiscount(int carino);
     int newStockCount();
     int campaignStockCount();
 
@@ -215,8 +218,21 @@ public:
     Outcome<Done> recordMail(const QString& method, const QString& machineId, const QString& subject,
                              const QString& content, double dayCount);
 
+    // How long the sign-in facts asked on every call (a machine's user, an account's seller and
+    // discount) are taken from memory; a registration or removal by another process shows after it.
+    static constexpr std::chrono::seconds kFactsLifetime{2};
+
 private:
+    struct AccountFacts
+    {
+        int seller = 0;
+        double discount = 0;
+    };
+    std::optional<AccountFacts> accountFacts(int carino);
+
     Database& m_db;
+    ExpiringCache<QString, UserRow> m_usersByMachine{kFactsLifetime};
+    ExpiringCache<int, AccountFacts> m_accounts{kFactsLifetime};
 };
 
 } // namespace kestrova::server

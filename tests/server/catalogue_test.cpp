@@ -160,6 +160,22 @@ TEST(CatalogueIndex, OverriddenCellsAndEncodedRowsOtherThanTheList)
     EXPECT_EQ(written, referenceAnswer(index, hits, overrides, overridden, named));
     EXPECT_FALSE(written.contains("424242")); // a column not named stays the list's
 
+    // The same cells kept as a variant of the list's rows: any answer holding those rows takes them.
+    std::vector<int> listRows;
+    for (const int i : overridden)
+        listRows.push_back(hits[size_t(i)]);
+    const auto variant = index.variantFor(listRows, overrides, named);
+    QByteArray fromVariant;
+    index.encodeRows(fromVariant, hits, *variant);
+    EXPECT_EQ(fromVariant, written);
+    const std::vector<int> someHits = {hits[5], hits[6], hits[11]}; // another answer: rows 0 and 2 replaced
+    QByteArray partial;
+    index.encodeRows(partial, someHits, *variant);
+    MemTable partialOverrides = overrides;
+    partialOverrides.removeRow(0); // the variant's rows for hits[5] and hits[11]
+    EXPECT_EQ(partial, referenceAnswer(index, someHits, partialOverrides, {0, 2}, named));
+    EXPECT_THROW(index.variantFor({hits[0]}, overrides, named), std::invalid_argument); // rows differ
+
     // Rows encoded from another form of the list (the prices an answer usually gives).
     MemTable answered = list;
     for (int r = 0; r < answered.rowCount(); ++r)

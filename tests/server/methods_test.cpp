@@ -4,6 +4,8 @@
 #include "model/RecordJson.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QDate>
 #include <QImage>
 #include <QImageReader>
@@ -718,3 +720,43 @@ TEST_F(ServerMethodsTest, WrongParameterCountsKindsAndUnknownMethodsAreErrors)
 }
 
 } // namespace
+
+// Who signs in from a machine is kept in memory for a moment between calls: a change made in this
+// process shows at once, one made by another process (the administration command) within that moment.
+TEST_F(ServerMethodsTest, MachineRegistrationsShowAtOnceHereAndSoonFromAnotherProcess)
+{
+    const QString machine = QStringLiteral("M-GECICI");
+    Store here(s_server->db());
+    ASSERT_TRUE(here.registerMachine(machine, QStringLiteral("DEMO")).ok());
+    const TSonucBilgisi record = signIn(client(), machine);
+    ASSERT_TRUE(record.Varmi());
+    // The methods themselves: the HTTP side keeps catalogue answers for a while of its own.
+    QString refusal;
+    auto search = [&] {
+        const auto answer = s_server->methods->call(
+            QStringLiteral("StokAraDulvane"),
+            {QStringLiteral("FRE"), wire::JsonText{json::recordToJsonText(&record)}});
+        refusal = answer ? QString() : answer.error();
+        return answer.ok();
+    };
+    ASSERT_TRUE(search()) << refusal.toStdString();
+
+    ASSERT_TRUE(here.removeMachine(machine).value());
+    EXPECT_FALSE(search());
+    EXPECT_TRUE(refusal.contains(QStringLiteral("Oturum geçersiz"))) << refusal.toStdString();
+    ASSERT_TRUE(here.registerMachine(machine, QStringLiteral("DEMO")).ok());
+    EXPECT_TRUE(search()) << refusal.toStdString();
+
+    // Another process: its own connection to the file, its own count of changes.
+    {
+        Database elsewhere(s_server->db().path());
+        QString error;
+        ASSERT_TRUE(elsewhere.open(&error)) << error.toStdString();
+        ASSERT_TRUE(Store(elsewhere).removeMachine(machine).value());
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (search() && waited.elapsed() < 3 * 1000 * Store::kFactsLifetime.count())
+        QThread::msleep(50);
+    EXPECT_FALSE(search()); // refused well within three lifetimes
+}
