@@ -50,8 +50,8 @@ void CatalogueIndex::encodeCells(const MemTable& encoded)
     for (int c = 0; c < columns; ++c)
         if (encoded.columnType(c) != m_rows.columnType(c) || encoded.columnName(c) != m_rows.columnName(c))
             throw std::invalid_argument("CatalogueIndex::encodeCells: not the list's columns");
-    m_cells.clear();
-    m_cellStart.clear();
+    m_blocks.clear();
+    m_rowAt.clear();
     m_textColumns.clear();
     m_fixedDescription.clear();
     m_sizedDescription.clear();
@@ -60,24 +60,36 @@ void CatalogueIndex::encodeCells(const MemTable& encoded)
         if (m_rows.columnType(c) == FieldType::Text)
             m_textColumns.push_back(c);
     const size_t texts = m_textColumns.size();
-    m_cellStart.reserve(rows * size_t(columns) + 1);
-    m_textSize.assign(rows * texts, 0);
+    // Each row is one block: where its cells start, the sizes of its texts, then the cells.
+    const size_t header = (size_t(columns) + 1 + texts) * sizeof(quint32);
+    std::vector<quint32> head(size_t(columns) + 1 + texts);
+    QByteArray cells;
+    m_rowAt.reserve(rows);
     for (size_t r = 0; r < rows; ++r) {
+        cells.clear();
         for (int c = 0; c < columns; ++c) {
-            if (m_cells.size() >= qsizetype(UINT32_MAX) - 1024 * 1024)
-                throw std::length_error("CatalogueIndex: more than 4 GiB of encoded cells");
-            m_cellStart.push_back(quint32(m_cells.size()));
-            wire::encodeCell(m_cells, encoded, int(r), c);
-            m_cells += ','; // each token carries its separator
+            head[size_t(c)] = quint32(header + size_t(cells.size()));
+            wire::encodeCell(cells, encoded, int(r), c);
+            cells += ','; // each token carries its separator
         }
+        head[size_t(columns)] = quint32(header + size_t(cells.size()));
         for (size_t t = 0; t < texts; ++t)
-            if (!encoded.nullColumn(m_textColumns[t])[r])
-                m_textSize[r * texts + t] =
-                    quint32(wire::textCellSize(encoded.textColumn(m_textColumns[t]).utf8(r)));
+            head[size_t(columns) + 1 + t] =
+                encoded.nullColumn(m_textColumns[t])[r]
+                    ? 0
+                    : quint32(wire::textCellSize(encoded.textColumn(m_textColumns[t]).utf8(r)));
+        const size_t at = m_blocks.size();
+        const size_t words = (header + size_t(cells.size()) + sizeof(quint32) - 1) / sizeof(quint32);
+        if ((at + words) * sizeof(quint32) >= size_t(UINT32_MAX) - 1024 * 1024)
+            throw std::length_error("CatalogueIndex: more than 4 GiB of encoded cells");
+        m_rowAt.push_back(quint32(at * sizeof(quint32)));
+        m_blocks.resize(at + words, 0);
+        char* block = reinterpret_cast<char*>(m_blocks.data() + at);
+        std::memcpy(block, head.data(), header);
+        std::memcpy(block + header, cells.constData(), size_t(cells.size()));
     }
-    m_cellStart.push_back(quint32(m_cells.size()));
-    m_cells.append(kCopyBlock, '\0'); // the last token is copied in whole blocks too
-    m_cells.squeeze();
+    m_blocks.resize(m_blocks.size() + kCopyBlock / sizeof(quint32), 0); // the last token is copied in blocks too
+    m_blocks.shrink_to_fit();
 
     // Descriptions of the other types do not depend on the rows; those of texts are split where the
     // size goes (found by a size no other item holds), or left to the encoder when that is unclear.
@@ -323,29 +335,28 @@ void CatalogueIndex::encodeRows(QByteArray& out, const std::vector<int>& rows, c
     const size_t texts = m_textColumns.size();
     std::vector<quint32> longest(texts, 0);
     std::vector<quint32> length(columns, 0); // 32 bits: the sums run four to a vector register
-    const quint32* cellStart = m_cellStart.data();
-    const char* cells = m_cells.constData();
-    // The rows lie apart in memory: ask for the ones a few steps ahead while this one is read.
+    const char* blocks = reinterpret_cast<const char*>(m_blocks.data());
+    const quint32* rowAt = m_rowAt.data();
+    auto blockOf = [&](size_t i) { return blocks + rowAt[size_t(rows[i])]; };
+    // The rows lie apart in memory: ask for the ones a few steps ahead while this one is read, first
+    // the start of a block (which says how long it is), then the rest.
     auto prefetch = [](const void* from, size_t bytes) {
         for (size_t b = 0; b < bytes; b += 64)
             __builtin_prefetch(static_cast<const char*>(from) + b);
     };
-    constexpr size_t kAhead = 6;
+    constexpr size_t kAhead = 8;
     for (size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) {
-            const size_t ahead = size_t(rows[i + kAhead]);
-            prefetch(cellStart + ahead * columns, (columns + 1) * sizeof(quint32));
-            prefetch(m_textSize.data() + ahead * texts, texts * sizeof(quint32));
-        }
+        if (i + kAhead < n)
+            __builtin_prefetch(blockOf(i + kAhead));
         if (i + kAhead / 2 < n) {
-            const quint32* a = cellStart + size_t(rows[i + kAhead / 2]) * columns;
-            prefetch(cells + a[0], a[columns] - a[0]);
+            const char* ahead = blockOf(i + kAhead / 2);
+            prefetch(ahead, reinterpret_cast<const quint32*>(ahead)[columns]);
         }
-        const quint32* s = cellStart + size_t(rows[i]) * columns;
+        const quint32* s = reinterpret_cast<const quint32*>(blockOf(i));
         quint32* sum = length.data();
         for (size_t c = 0; c < columns; ++c)
             sum[c] += s[c + 1] - s[c];
-        const quint32* sizes = m_textSize.data() + size_t(rows[i]) * texts;
+        const quint32* sizes = s + columns + 1;
         const int slot = slotOf(i);
         if (slot < 0) {
             for (size_t t = 0; t < texts; ++t)
@@ -411,7 +422,8 @@ void CatalogueIndex::encodeRows(QByteArray& out, const std::vector<int>& rows, c
         to[c] = w + len;
     };
     for (size_t i = 0; i < n; ++i) {
-        const quint32* s = cellStart + size_t(rows[i]) * columns;
+        const char* cells = blockOf(i);
+        const quint32* s = reinterpret_cast<const quint32*>(cells);
         const int slot = slotOf(i);
         if (slot < 0 && i + 1 < n) { // nearly every row: its cells as they were encoded
             for (size_t c = 0; c < columns; ++c)

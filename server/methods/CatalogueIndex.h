@@ -81,11 +81,12 @@ private:
     std::vector<QString> m_texts;
     QHash<quint64, std::vector<int>> m_postings;
 
-    // Cell (r, c) is m_cells[m_cellStart[r * columns + c], m_cellStart[r * columns + c + 1]).
-    QByteArray m_cells;
-    std::vector<quint32> m_cellStart;
+    // Row r's block starts at byte m_rowAt[r] of m_blocks: quint32 starts of its cells (one more for
+    // the end, all from the block's start), the wire sizes of its text cells, then the cells, each
+    // with its comma. An answer reads one block per row.
+    std::vector<quint32> m_blocks;
+    std::vector<quint32> m_rowAt;
     std::vector<int> m_textColumns;
-    std::vector<quint32> m_textSize;                // of text cell (r, t): [r * text columns + t]
     std::vector<QByteArray> m_fixedDescription;     // whole description of the columns that are not texts
     std::vector<QByteArrayList> m_sizedDescription; // of text columns: the parts around the two sizes
     std::vector<QByteArray> m_valuesKey;            // ,"NAME":[
