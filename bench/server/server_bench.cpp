@@ -4,7 +4,7 @@
 // search behind the answer cache repeats one text (--search); without the cache every client cycles
 // through 40 typical 3-letter texts, and each search is one sample.
 //
-//   server_bench [--clients 50] [--seconds 3] [--threads 8] [--search FAR]
+//   server_bench [--clients 50] [--seconds 3] [--turns 3] [--threads 8] [--search FAR]
 
 #include "model/RecordJson.h"
 #include "remote/WireCodec.h"
@@ -26,6 +26,8 @@
 #include <boost/beast/http.hpp>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -37,6 +39,27 @@ namespace net = boost::asio;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+double threadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+double processCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+long voluntarySwitches()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage); // every thread of the process
+    return usage.ru_nvcsw;
+}
 
 struct Call
 {
@@ -92,11 +115,56 @@ private:
 
 struct Figures
 {
+    double clientCpuUs = 0; // CPU per sample spent in the load's own threads
+    double serverCpuUs = 0; // and in the rest of the process (the server) in the same time
+    double switches = 0;    // threads that went to sleep and were woken, per sample, whole process
     double perSecond = 0;
     double p50 = 0;
     double p99 = 0;
     long long failures = 0;
     std::size_t answerBytes = 0;
+};
+
+// What one or more turns of a scenario measured.
+struct Samples
+{
+    std::vector<double> latencies; // ms
+    double elapsed = 0;
+    double processCpu = 0;
+    double loadCpu = 0;
+    long switches = 0;
+    long long failures = 0;
+    std::size_t answerBytes = 0;
+
+    void add(const Samples& turn)
+    {
+        latencies.insert(latencies.end(), turn.latencies.begin(), turn.latencies.end());
+        elapsed += turn.elapsed;
+        processCpu += turn.processCpu;
+        loadCpu += turn.loadCpu;
+        switches += turn.switches;
+        failures += turn.failures;
+        answerBytes = turn.answerBytes;
+    }
+
+    Figures figures() const
+    {
+        Figures f;
+        f.failures = failures;
+        f.answerBytes = answerBytes;
+        if (latencies.empty())
+            return f;
+        std::vector<double> all = latencies;
+        std::sort(all.begin(), all.end());
+        const double n = double(all.size());
+        f.perSecond = n / elapsed;
+        f.clientCpuUs = 1e6 * loadCpu / n;
+        f.serverCpuUs = 1e6 * std::max(0.0, processCpu - loadCpu) / n;
+        f.switches = double(switches) / n;
+        f.p50 = all[all.size() / 2];
+        f.p99 = all[std::min(all.size() - 1, size_t(n * 0.99))];
+        return f;
+    }
 };
 
 enum class Pace {
@@ -106,12 +174,13 @@ enum class Pace {
 
 // Every client runs `steps` (one cycle) again and again for `seconds`; the latency of a cycle (or of
 // one call) is recorded. `between` runs untimed after every 20 samples (used to keep baskets small).
-Figures runScenario(quint16 port, int clients, double seconds,
+Samples runScenario(quint16 port, int clients, double seconds,
                     const std::function<std::vector<Call>(int client)>& steps,
                     const std::function<std::vector<Call>(int client)>& between = {},
                     Pace pace = Pace::WholeCycle)
 {
     std::vector<std::vector<double>> latencies(static_cast<size_t>(clients));
+    std::vector<double> clientCpu(static_cast<size_t>(clients), 0.0);
     std::atomic<long long> failures{0};
     std::atomic<std::size_t> answerBytes{0};
     std::atomic<bool> go{false};
@@ -129,6 +198,7 @@ Figures runScenario(quint16 port, int clients, double seconds,
                     std::this_thread::yield();
                 int n = 0;
                 size_t next = 0;
+                const double cpuStart = threadCpuSeconds();
                 while (!stop) {
                     const auto start = Clock::now();
                     bool ok = true;
@@ -149,37 +219,40 @@ Figures runScenario(quint16 port, int clients, double seconds,
                         for (const Call& call : cleanup)
                             client.send(call, bytes);
                 }
+                clientCpu[size_t(c)] = threadCpuSeconds() - cpuStart;
             } catch (const std::exception&) {
                 ++failures;
             }
         });
     std::this_thread::sleep_for(std::chrono::milliseconds(200)); // all connected
     const auto start = Clock::now();
+    const double processStart = processCpuSeconds();
+    const long switchesStart = voluntarySwitches();
     go = true;
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     stop = true;
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     for (auto& t : threads)
         t.join();
-    std::vector<double> all;
+    Samples turn;
+    turn.processCpu = processCpuSeconds() - processStart;
+    turn.switches = voluntarySwitches() - switchesStart;
+    turn.elapsed = elapsed;
     for (const auto& l : latencies)
-        all.insert(all.end(), l.begin(), l.end());
-    Figures f;
-    f.failures = failures;
-    f.answerBytes = answerBytes;
-    if (all.empty())
-        return f;
-    std::sort(all.begin(), all.end());
-    f.perSecond = double(all.size()) / elapsed;
-    f.p50 = all[all.size() / 2];
-    f.p99 = all[std::min(all.size() - 1, size_t(double(all.size()) * 0.99))];
-    return f;
+        turn.latencies.insert(turn.latencies.end(), l.begin(), l.end());
+    for (const double c : clientCpu)
+        turn.loadCpu += c;
+    turn.failures = failures;
+    turn.answerBytes = answerBytes;
+    return turn;
 }
 
 void print(const char* name, const Figures& f, const char* unit)
 {
-    std::printf("%-34s %9.0f %s/s   p50 %7.2f ms   p99 %7.2f ms   answer %7zu bytes   failures %lld\n", name,
-                f.perSecond, unit, f.p50, f.p99, f.answerBytes, f.failures);
+    std::printf("%-34s %9.0f %s/s   p50 %7.2f ms   p99 %7.2f ms   answer %7zu bytes   failures %lld   CPU per "
+                "%s: server %.0f us, load %.0f us   sleeps per %s %.1f\n",
+                name, f.perSecond, unit, f.p50, f.p99, f.answerBytes, f.failures, unit, f.serverCpuUs,
+                f.clientCpuUs, unit, f.switches);
 }
 
 std::string params(const QByteArray& inner)
@@ -205,10 +278,14 @@ int main(int argc, char** argv)
                                            QStringLiteral("8"));
     const QCommandLineOption searchOption(QStringLiteral("search"), QStringLiteral("Search text."),
                                           QStringLiteral("text"), QStringLiteral("FAR"));
-    parser.addOptions({clientsOption, secondsOption, threadsOption, searchOption});
+    const QCommandLineOption turnsOption(QStringLiteral("turns"),
+                                         QStringLiteral("Turns the scenarios take in a row."),
+                                         QStringLiteral("n"), QStringLiteral("3"));
+    parser.addOptions({clientsOption, secondsOption, threadsOption, searchOption, turnsOption});
     parser.process(app);
     const int clients = std::max(1, parser.value(clientsOption).toInt());
     const double seconds = std::max(0.5, parser.value(secondsOption).toDouble());
+    const int turns = std::max(1, parser.value(turnsOption).toInt());
 
     QTemporaryDir dir;
     Database db(dir.filePath(QStringLiteral("bench.sqlite")));
@@ -315,49 +392,57 @@ int main(int argc, char** argv)
     }
     std::printf(
         "kestrova-server load benchmark: %d stock items (generated in %.1f s), %d keep-alive clients, "
-        "%d server threads, %.1f s per scenario\n",
-        DemoOptions{}.stockCount, genSeconds, clients, options.threads, seconds);
+        "%d server threads, %.1f s per scenario in %d turns\n",
+        DemoOptions{}.stockCount, genSeconds, clients, options.threads, seconds, turns);
 
-    const Figures echo = runScenario(server.port(), clients, seconds, [&](int) {
-        return std::vector<Call>{{base + "EchoString%22", params("\"kestrova\"")}};
-    });
-    print("EchoString", echo, "req");
-
+    // The scenarios take turns (--turns of them, each a share of --seconds), so that a change in the
+    // machine's load while the benchmark runs falls on all of them alike.
     const QByteArray searchBody = "\"" + searchText.toUtf8() + "\"," + dealer;
-    const Figures search = runScenario(server.port(), clients, seconds, [&](int) {
-        return std::vector<Call>{{base + "StokAraDulvane%22", params(searchBody)}};
-    });
+    const double turnSeconds = seconds / turns;
+    Samples echoSamples, searchSamples, uncachedSamples, basketSamples;
+    for (int turn = 0; turn < turns; ++turn) {
+        echoSamples.add(runScenario(server.port(), clients, turnSeconds, [&](int) {
+            return std::vector<Call>{{base + "EchoString%22", params("\"kestrova\"")}};
+        }));
+        searchSamples.add(runScenario(server.port(), clients, turnSeconds, [&](int) {
+            return std::vector<Call>{{base + "StokAraDulvane%22", params(searchBody)}};
+        }));
+        // Every client cycles through the 3-letter texts, each from its own place in the list, on a
+        // server without the answer cache: each search runs the index, the pricing and the answer.
+        uncachedSamples.add(runScenario(
+            uncachedServer.port(), clients, turnSeconds,
+            [&](int c) {
+                std::vector<Call> calls;
+                for (qsizetype i = 0; i < texts.size(); ++i)
+                    calls.push_back({base + "StokAraDulvane%22",
+                                     params("\"" + texts[(c + i) % texts.size()].toUtf8() + "\"," +
+                                            dealers[c % dealers.size()])});
+                return calls;
+            },
+            {}, Pace::OneCall));
+        basketSamples.add(runScenario(
+            server.port(), clients, turnSeconds,
+            [&](int c) {
+                const int carino = 1001 + c % 40;
+                const QByteArray manager = session(QStringLiteral("BENCH-MANAGER"), carino);
+                const QByteArray add = manager + "," + QByteArray::number(carino) + "," +
+                                       QByteArray::number(1 + c * 37 % 20000) + ",\"\",\"\",2,18,125.5,10,5,0";
+                return std::vector<Call>{{base + "SepetEkle%22", params(add)},
+                                         {base + "SepetVer%22", params(QByteArray::number(carino))}};
+            },
+            [&](int c) {
+                const QByteArray manager = session(QStringLiteral("BENCH-MANAGER"), 1001 + c % 40);
+                return std::vector<Call>{{base + "SepetHepsiniSil%22", params(manager)}};
+            }));
+    }
+    const Figures echo = echoSamples.figures();
+    const Figures search = searchSamples.figures();
+    const Figures searchNoCache = uncachedSamples.figures();
+    const Figures basket = basketSamples.figures();
+    print("EchoString", echo, "req");
     print(qPrintable(QStringLiteral("StokAraDulvane \"%1\" (answer cache)").arg(searchText)), search, "req");
-    // Every client cycles through the 3-letter texts, each from its own place in the list, on a server
-    // without the answer cache: each search runs the index, the pricing and the answer.
-    const Figures searchNoCache = runScenario(
-        uncachedServer.port(), clients, seconds,
-        [&](int c) {
-            std::vector<Call> calls;
-            for (qsizetype i = 0; i < texts.size(); ++i)
-                calls.push_back(
-                    {base + "StokAraDulvane%22", params("\"" + texts[(c + i) % texts.size()].toUtf8() +
-                                                        "\"," + dealers[c % dealers.size()])});
-            return calls;
-        },
-        {}, Pace::OneCall);
     print(qPrintable(QStringLiteral("StokAraDulvane %1 texts (no cache)").arg(texts.size())), searchNoCache,
           "req");
-
-    const Figures basket = runScenario(
-        server.port(), clients, seconds,
-        [&](int c) {
-            const int carino = 1001 + c % 40;
-            const QByteArray manager = session(QStringLiteral("BENCH-MANAGER"), carino);
-            const QByteArray add = manager + "," + QByteArray::number(carino) + "," +
-                                   QByteArray::number(1 + c * 37 % 20000) + ",\"\",\"\",2,18,125.5,10,5,0";
-            return std::vector<Call>{{base + "SepetEkle%22", params(add)},
-                                     {base + "SepetVer%22", params(QByteArray::number(carino))}};
-        },
-        [&](int c) {
-            const QByteArray manager = session(QStringLiteral("BENCH-MANAGER"), 1001 + c % 40);
-            return std::vector<Call>{{base + "SepetHepsiniSil%22", params(manager)}};
-        });
     print("SepetEkle + SepetVer (one cycle)", basket, "cyc");
 
     auto ratios = [&](const char* name, const Figures& f) {
