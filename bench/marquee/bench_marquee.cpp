@@ -223,6 +223,9 @@ int main(int argc, char** argv)
     const QCommandLineOption secondsOption(
         "seconds", "Seconds of scrolling per variant, in one-second turns.", "N", "10");
     parser.addOption(secondsOption);
+    const QCommandLineOption onlyOption(
+        "only", "Run one variant alone (for a profiler): timer, naive, uncached or scrolling.", "VARIANT");
+    parser.addOption(onlyOption);
     parser.process(app);
     const int seconds = std::max(1, parser.value(secondsOption).toInt());
 
@@ -233,6 +236,20 @@ int main(int argc, char** argv)
     MarqueeContender naiveMarquee(Variant::NaiveCached);
     MarqueeContender uncachedMarquee(Variant::NaiveUncached);
     MarqueeContender scrollingMarquee(Variant::Incremental);
+    if (parser.isSet(onlyOption)) {
+        const QString only = parser.value(onlyOption);
+        Contender* chosen = only == "timer"      ? static_cast<Contender*>(&timer)
+                            : only == "naive"    ? &naiveMarquee
+                            : only == "uncached" ? &uncachedMarquee
+                            : only == "scrolling" ? &scrollingMarquee
+                                                  : nullptr;
+        if (!chosen) {
+            std::fprintf(stderr, "unknown variant: %s\n", qPrintable(only));
+            return 2;
+        }
+        print(qPrintable(only), runRounds({chosen}, seconds)[0]);
+        return 0;
+    }
     const std::vector<Result> results =
         runRounds({&timer, &naiveMarquee, &uncachedMarquee, &scrollingMarquee}, seconds);
     const Result& floor = results[0];
