@@ -336,7 +336,11 @@ void ServerMethods::registerHandlers()
     // The signed-in user behind a session record: the record's machine must be registered to the
     // record's user, and the account must be active. The kind comes from the database, not the record.
     auto sessionUser = [&store](const TSonucBilgisi& b) -> Outcome<UserRow> {
-        const auto user = store.userByMachine(b.BILGISAYARID());
+        // What memory holds may only confirm a session: anything else is read again, so that a
+        // machine given to another user signs in at once.
+        auto user = store.recentUserByMachine(b.BILGISAYARID());
+        if (user && (user->sirano != b.Sirano() || user->aktif != 1))
+            user = store.userByMachine(b.BILGISAYARID());
         if (!user || user->sirano != b.Sirano())
             return Outcome<UserRow>::failure(
                 QStringLiteral("Oturum geçersiz: bu bilgisayar bu kullanıcıya kayıtlı değil"));

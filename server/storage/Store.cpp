@@ -118,10 +118,7 @@ bool Store::setSetting(const QString& key, const QString& value, QString* error)
 
 std::optional<UserRow> Store::userByMachine(const QString& machineId)
 {
-    // Only users found are kept: a machine registered a moment ago signs in at once.
     const quint64 changes = m_db.changeCount();
-    if (auto user = m_usersByMachine.find(machineId, changes))
-        return user;
     Query q(m_db, kUserColumns + QStringLiteral(" JOIN bilgisayarlar b ON b.kullanici = u.sirano"
                                                 " WHERE b.bilgisayarid = ?"));
     q.bind(machineId);
@@ -131,6 +128,14 @@ std::optional<UserRow> Store::userByMachine(const QString& machineId)
         return user;
     }
     return std::nullopt;
+}
+
+std::optional<UserRow> Store::recentUserByMachine(const QString& machineId)
+{
+    // Only users found are kept: a machine registered a moment ago is known at once.
+    if (auto user = m_usersByMachine.find(machineId, m_db.changeCount()))
+        return user;
+    return userByMachine(machineId);
 }
 
 std::optional<UserRow> Store::userBySirano(int sirano)

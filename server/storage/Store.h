@@ -113,6 +113,9 @@ public:
 
     // Users and registered machines
     std::optional<UserRow> userByMachine(const QString& machineId);
+    // The same from memory when it was read less than kFactsLifetime ago (and nothing changed here
+    // since): for checking the session of each call, not for signing in.
+    std::optional<UserRow> recentUserByMachine(const QString& machineId);
     std::optional<UserRow> userBySirano(int sirano);
     std::optional<UserRow> userByName(const QString& name);
     Outcome<Done> registerMachine(const QString& machineId, const QString& userName);

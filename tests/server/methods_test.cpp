@@ -728,7 +728,7 @@ TEST_F(ServerMethodsTest, MachineRegistrationsShowAtOnceHereAndSoonFromAnotherPr
     const QString machine = QStringLiteral("M-GECICI");
     Store here(s_server->db());
     ASSERT_TRUE(here.registerMachine(machine, QStringLiteral("DEMO")).ok());
-    const TSonucBilgisi record = signIn(client(), machine);
+    TSonucBilgisi record = signIn(client(), machine);
     ASSERT_TRUE(record.Varmi());
     // The methods themselves: the HTTP side keeps catalogue answers for a while of its own.
     QString refusal;
@@ -759,4 +759,16 @@ TEST_F(ServerMethodsTest, MachineRegistrationsShowAtOnceHereAndSoonFromAnotherPr
     while (search() && waited.elapsed() < 3 * 1000 * Store::kFactsLifetime.count())
         QThread::msleep(50);
     EXPECT_FALSE(search()); // refused well within three lifetimes
+
+    // Given to another user by another process: that user's session is taken at once.
+    {
+        Database elsewhere(s_server->db().path());
+        QString error;
+        ASSERT_TRUE(elsewhere.open(&error)) << error.toStdString();
+        ASSERT_TRUE(Store(elsewhere).registerMachine(machine, QStringLiteral("BAYI3")).ok());
+    }
+    record = signIn(client(), machine);
+    EXPECT_EQ(record.ADI(), QStringLiteral("BAYI3"));
+    EXPECT_TRUE(search()) << refusal.toStdString();
+    ASSERT_TRUE(here.removeMachine(machine).value());
 }
