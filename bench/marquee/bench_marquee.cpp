@@ -34,6 +34,43 @@ double processCpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
+double threadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// The CPU the program spends handling events (the timer's, the repaints'), counted where the
+// application hands each event out. What the process uses besides is the event loop's waiting and the
+// system's cost of putting the thread to sleep and waking it: the same for every variant and, on a
+// virtual machine, often most of the whole.
+class MeasuredApplication final : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    double handlingSeconds() const { return m_handling; }
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (m_depth++ > 0) {
+            const bool done = QApplication::notify(receiver, event);
+            --m_depth;
+            return done;
+        }
+        const double start = threadCpuSeconds();
+        const bool done = QApplication::notify(receiver, event);
+        m_handling += threadCpuSeconds() - start;
+        --m_depth;
+        return done;
+    }
+
+private:
+    int m_depth = 0;
+    double m_handling = 0;
+};
+
+MeasuredApplication* g_app = nullptr;
+
 enum class Variant {
     Incremental,   // the control as it is: scroll the screen, paint the uncovered strip
     NaiveCached,   // whole strip every step, items copied from their rendered pictures
@@ -49,11 +86,11 @@ public:
     double paintedPixels = 0;
 
 protected:
-    void scrollPicture(int dx, int dy) override
+    void scrollPicture(int dx, int dy, const QRect& area) override
     {
         ++steps;
         if (m_variant == Variant::Incremental)
-            TRealTimeMarquee::scrollPicture(dx, dy);
+            TRealTimeMarquee::scrollPicture(dx, dy, area);
         else
             update(); // the whole strip, every step
     }
@@ -91,6 +128,7 @@ private:
 struct Result
 {
     double cpuSeconds = 0;
+    double eventCpuSeconds = 0;
     double wallSeconds = 0;
     long steps = 0;
     long paints = 0;
@@ -105,9 +143,11 @@ Result measureEventLoop(int milliseconds)
     QElapsedTimer wall;
     wall.start();
     const double cpuStart = processCpuSeconds();
+    const double eventsStart = g_app->handlingSeconds();
     loop.exec();
     Result result;
     result.cpuSeconds = processCpuSeconds() - cpuStart;
+    result.eventCpuSeconds = g_app->handlingSeconds() - eventsStart;
     result.wallSeconds = wall.nsecsElapsed() / 1e9;
     return result;
 }
@@ -197,6 +237,7 @@ std::vector<Result> runRounds(const std::vector<Contender*>& contenders, int sec
             Result& total = round == 0 ? discarded : totals[i];
             contenders[i]->collect(total);
             total.cpuSeconds += turn.cpuSeconds;
+            total.eventCpuSeconds += turn.eventCpuSeconds;
             total.wallSeconds += turn.wallSeconds;
         }
     }
@@ -205,10 +246,11 @@ std::vector<Result> runRounds(const std::vector<Contender*>& contenders, int sec
 
 void print(const char* name, const Result& r)
 {
-    std::printf("%-28s %8.2f ms CPU per s   %6ld steps (%5.1f/s)   %6.1f us CPU per step   %8.0f px painted "
-                "per step\n",
-                name, 1000.0 * r.cpuSeconds / r.wallSeconds, r.steps, r.steps / r.wallSeconds,
-                r.steps ? 1e6 * r.cpuSeconds / r.steps : 0.0, r.steps ? r.paintedPixels / r.steps : 0.0);
+    std::printf("%-28s %8.2f ms CPU per s (%6.2f ms in events)   %6ld steps (%5.1f/s)   %6.1f us CPU per step "
+                "(%6.1f in events)   %8.0f px painted per step\n",
+                name, 1000.0 * r.cpuSeconds / r.wallSeconds, 1000.0 * r.eventCpuSeconds / r.wallSeconds, r.steps,
+                r.steps / r.wallSeconds, r.steps ? 1e6 * r.cpuSeconds / r.steps : 0.0,
+                r.steps ? 1e6 * r.eventCpuSeconds / r.steps : 0.0, r.steps ? r.paintedPixels / r.steps : 0.0);
 }
 
 } // namespace
@@ -217,7 +259,8 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    MeasuredApplication app(argc, argv);
+    g_app = &app;
     QCommandLineParser parser;
     parser.addHelpOption();
     const QCommandLineOption secondsOption(
@@ -262,16 +305,25 @@ int main(int argc, char** argv)
     print("naive: whole strip, no cache", uncached);
     print("scroll + uncovered strip", incremental);
     auto verdict = [](double percent) { return percent <= 25.0 ? "met" : "NOT met"; };
-    const double ratio = 100.0 * perSecond(incremental) / perSecond(naive);
-    const double ratioUncached = 100.0 * perSecond(incremental) / perSecond(uncached);
-    const double aboveFloor =
-        100.0 * (perSecond(incremental) - perSecond(floor)) / (perSecond(naive) - perSecond(floor));
-    std::printf("scrolling CPU / naive whole strip (cached pictures):   %5.1f %%  target <= 25 %%: %s\n",
-                ratio, verdict(ratio));
-    std::printf("scrolling CPU / naive whole strip (HTML drawn afresh): %5.1f %%  target <= 25 %%: %s\n",
-                ratioUncached, verdict(ratioUncached));
-    std::printf("same as the first, timer floor taken off both:         %5.1f %%\n", aboveFloor);
-    std::printf("timer floor as a share of the scrolling variant:       %5.1f %%\n",
-                100.0 * perSecond(floor) / perSecond(incremental));
+    auto eventsPerSecond = [](const Result& r) {
+        return r.wallSeconds > 0 ? r.eventCpuSeconds / r.wallSeconds : 0.0;
+    };
+    auto ratioLine = [&](const char* what, double mine, double theirs) {
+        const double percent = theirs > 0 ? 100.0 * mine / theirs : 0.0;
+        std::printf("%-66s %6.1f %%  target <= 25 %%: %s\n", what, percent, verdict(percent));
+    };
+    ratioLine("scrolling / naive whole strip drawing the HTML, process CPU:", perSecond(incremental),
+              perSecond(uncached));
+    ratioLine("scrolling / naive whole strip drawing the HTML, CPU handling events:", eventsPerSecond(incremental),
+              eventsPerSecond(uncached));
+    ratioLine("scrolling / naive whole strip from the items' pictures, process CPU:", perSecond(incremental),
+              perSecond(naive));
+    ratioLine("scrolling / naive whole strip from the items' pictures, CPU handling events:",
+              eventsPerSecond(incremental), eventsPerSecond(naive));
+    std::printf("waking every 10 ms with nothing to do costs %.1f us of CPU per wake-up here (%.1f us of it handling events): "
+                "%.0f %% of the scrolling variant's process CPU\n",
+                floor.steps ? 1e6 * floor.cpuSeconds / floor.steps : 0.0,
+                floor.steps ? 1e6 * floor.eventCpuSeconds / floor.steps : 0.0,
+                perSecond(incremental) > 0 ? 100.0 * perSecond(floor) / perSecond(incremental) : 0.0);
     return 0;
 }

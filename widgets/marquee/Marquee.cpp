@@ -2,6 +2,8 @@
 
 #include "common/Shell.h"
 
+#include <climits>
+
 #include <QCursor>
 #include <QEnterEvent>
 #include <QFileInfo>
@@ -499,9 +501,28 @@ void TRealTimeMarquee::requestFullRepaint()
     update();
 }
 
-void TRealTimeMarquee::scrollPicture(int dx, int dy)
+void TRealTimeMarquee::scrollPicture(int dx, int dy, const QRect& area)
 {
-    scroll(dx, dy);
+    scroll(dx, dy, area);
+}
+
+QRect TRealTimeMarquee::itemBand(int step)
+{
+    const bool vertical = m_orientation == moVertical;
+    const QRect reach = vertical ? rect().adjusted(0, -step, 0, step) : rect().adjusted(-step, 0, step, 0);
+    int from = INT_MAX;
+    int to = INT_MIN;
+    walkView(reach, [&](TMarqueeItem*, const QRect& item) {
+        if (item.intersects(reach)) {
+            from = std::min(from, vertical ? item.left() : item.top());
+            to = std::max(to, vertical ? item.right() + 1 : item.bottom() + 1);
+        }
+        return false;
+    });
+    if (from >= to)
+        return {};
+    const QRect band = vertical ? QRect(from, 0, to - from, height()) : QRect(0, from, width(), to - from);
+    return band & rect();
 }
 
 void TRealTimeMarquee::step()
@@ -523,10 +544,26 @@ void TRealTimeMarquee::step()
 
     if (m_fullRepaintPending || !isVisible()) {
         requestFullRepaint();
-    } else if (m_orientation == moVertical) {
-        scrollPicture(0, -m_step);
     } else {
-        scrollPicture(readsRightToLeft() ? m_step : -m_step, 0);
+        // Only the band the items cover moves (a line of text is often lower than the strip); the
+        // uncovered strip is painted across the whole strip, for an item that comes in there.
+        const QRect band = itemBand(m_step);
+        const int step = std::min(m_step, scrollExtent());
+        QRect uncovered;
+        if (m_orientation == moVertical) {
+            if (!band.isEmpty())
+                scrollPicture(0, -m_step, band);
+            uncovered = QRect(0, height() - step, width(), step);
+        } else if (readsRightToLeft()) {
+            if (!band.isEmpty())
+                scrollPicture(m_step, 0, band);
+            uncovered = QRect(0, 0, step, height());
+        } else {
+            if (!band.isEmpty())
+                scrollPicture(-m_step, 0, band);
+            uncovered = QRect(width() - step, 0, step, height());
+        }
+        update(uncovered);
     }
 
     // Items that have left at the exit edge.

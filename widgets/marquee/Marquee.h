@@ -214,8 +214,8 @@ protected:
     // Without an image handler an existing file named by the URI is loaded; errors leave it empty.
     virtual void DoImage(const QString& uri, QImage& image);
     virtual void DoDrawItem(TMarqueeItem* item, QImage& bitmap);
-    // Moves what is on screen by one step; the uncovered strip is then painted.
-    virtual void scrollPicture(int dx, int dy);
+    // Moves what is on screen in `area` by one step; the uncovered strip is then painted.
+    virtual void scrollPicture(int dx, int dy, const QRect& area);
     // Fills `area` with the background and draws the items in view that reach into it.
     virtual void paintArea(QPainter& painter, const QRect& area);
 
@@ -236,6 +236,9 @@ private:
 
     // Calls `visit(item, rect)` for the items in view from the newest backwards, stopping at `area`.
     template <class Visit> void walkView(const QRect& area, Visit visit);
+    // The band across the scroll that the items in view before and after a step of `step` pixels
+    // cover; outside it the strip is background, before the step and after.
+    QRect itemBand(int step);
     void itemChanged(TMarqueeItem* item);
     void listChanged();
     void layoutAgain();

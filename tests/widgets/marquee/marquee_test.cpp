@@ -494,6 +494,66 @@ TEST_F(MarqueeTest, ScrolledScreenMatchesAFullRepaint)
     EXPECT_EQ(screen, fresh);
 }
 
+// Only the band the items cover is scrolled: items of other sizes across the scroll, coming in and
+// going out, in every direction, must leave exactly what a full repaint draws.
+TEST_F(MarqueeTest, ScrollingOnlyTheItemsBandLeavesWhatAFullRepaintDraws)
+{
+    struct Case
+    {
+        const char* name;
+        TMarqueeOrientation orientation;
+        Qt::LayoutDirection direction;
+        int step;
+    };
+    for (const Case& c : {Case{"left", moHorizontal, Qt::LeftToRight, 1},
+                          Case{"left by 3", moHorizontal, Qt::LeftToRight, 3},
+                          Case{"right", moHorizontal, Qt::RightToLeft, 2},
+                          Case{"up", moVertical, Qt::LeftToRight, 2}}) {
+        SCOPED_TRACE(c.name);
+        TRealTimeMarquee m;
+        m.setTicker(std::make_unique<FakeTicker>(ticker));
+        m.setColor(QColor::fromRgb(kBackground));
+        // Tag = length along the scroll * 1000 + size across; columns striped so that a shift shows.
+        m.setOnDrawItem([&m](TMarqueeItem* item, QImage& bitmap) {
+            const int along = item->Tag() / 1000;
+            const int across = item->Tag() % 1000;
+            const bool vertical = m.Orientation() == moVertical;
+            bitmap = vertical ? QImage(across, along, QImage::Format_RGB32) : QImage(along, across, QImage::Format_RGB32);
+            for (int y = 0; y < bitmap.height(); ++y)
+                for (int x = 0; x < bitmap.width(); ++x)
+                    bitmap.setPixel(x, y, qRgb((vertical ? y : x) * 37 % 256, item->Index() * 90, across * 10));
+        });
+        m.setOrientation(c.orientation);
+        m.setLayoutDirection(c.direction);
+        m.setStep(c.step);
+        m.setSpacing(10);
+        m.resize(c.orientation == moVertical ? QSize(24, 90) : QSize(90, 24));
+        m.show();
+        const std::pair<int, TMarqueeAlignment> items[] = {
+            {40006, maCenter}, {25020, maLeftOrTop}, {30004, maRightOrBottom}, {15012, maLeftOrTop}};
+        for (const auto& [tag, alignment] : items) {
+            TMarqueeItem* item = m.Items().Add();
+            item->setStyle(msOwnerDraw);
+            item->setTag(tag);
+            item->setAlignment(alignment);
+        }
+        m.setActive(true);
+        QApplication::processEvents();
+        for (int checkpoint = 0; checkpoint < 6; ++checkpoint) {
+            for (int i = 0; i < 23; ++i) {
+                auto fire = ticker->fire;
+                ticker->armed = false;
+                fire();
+                QApplication::processEvents();
+            }
+            const QImage screen = m.screen()->grabWindow(m.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage fresh = m.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(screen.size(), fresh.size());
+            EXPECT_EQ(screen, fresh) << "after " << (checkpoint + 1) * 23 << " steps";
+        }
+    }
+}
+
 TEST_F(MarqueeTest, NewsTextFillsTheLineOnlyWhenNotBlank)
 {
     configureNewsLine(*marquee);
