@@ -2,6 +2,7 @@
 // every step. Same window, same item, same run; prints CPU milliseconds per second of scrolling.
 //
 //   bench_marquee [--seconds N]   (default 10 s per variant; offscreen platform unless one is set)
+#include "bench/CpuTime.h"
 #include "widgets/marquee/Marquee.h"
 #include "widgets/marquee/NewsLine.h"
 
@@ -14,10 +15,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
 using namespace kestrova;
+
+using kestrova::bench::processCpuSeconds;
+using kestrova::bench::threadCpuSeconds;
 
 namespace {
 
@@ -26,20 +29,6 @@ const char* const kNewsText =
     "&ndash; ayrıntılar için <a href=\"https://www.example.com/kampanya\"><u>tıklayınız</u></a> "
     "&bull; <i>Kargo kesim saati 16:00</i> &bull; Fiyatlar KDV hariçtir &bull; Yeni ürünler sekmesine "
     "bakınız &copy; 2026";
-
-double processCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-double threadCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
 
 // The CPU the program spends handling events (the timer's, the repaints'), counted where the
 // application hands each event out. What the process uses besides is the event loop's waiting and the

@@ -6,6 +6,7 @@
 //
 //   server_bench [--clients 50] [--seconds 3] [--turns 3] [--threads 8] [--search FAR]
 
+#include "bench/CpuTime.h"
 #include "model/RecordJson.h"
 #include "remote/WireCodec.h"
 #include "server/http/DataSnapHandler.h"
@@ -26,7 +27,6 @@
 #include <boost/beast/http.hpp>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <sys/resource.h>
 #include <thread>
 #include <vector>
@@ -38,21 +38,10 @@ namespace http = beast::http;
 namespace net = boost::asio;
 using Clock = std::chrono::steady_clock;
 
+using kestrova::bench::processCpuSeconds;
+using kestrova::bench::threadCpuSeconds;
+
 namespace {
-
-double threadCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-double processCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
 
 long voluntarySwitches()
 {
