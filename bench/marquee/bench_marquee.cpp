@@ -235,11 +235,12 @@ std::vector<Result> runRounds(const std::vector<Contender*>& contenders, int sec
 
 void print(const char* name, const Result& r)
 {
-    std::printf("%-28s %8.2f ms CPU per s (%6.2f ms in events)   %6ld steps (%5.1f/s)   %6.1f us CPU per step "
-                "(%6.1f in events)   %8.0f px painted per step\n",
-                name, 1000.0 * r.cpuSeconds / r.wallSeconds, 1000.0 * r.eventCpuSeconds / r.wallSeconds, r.steps,
-                r.steps / r.wallSeconds, r.steps ? 1e6 * r.cpuSeconds / r.steps : 0.0,
-                r.steps ? 1e6 * r.eventCpuSeconds / r.steps : 0.0, r.steps ? r.paintedPixels / r.steps : 0.0);
+    std::printf(
+        "%-28s %8.2f ms CPU per s (%6.2f ms in events)   %6ld steps (%5.1f/s)   %6.1f us CPU per step "
+        "(%6.1f in events)   %8.0f px painted per step\n",
+        name, 1000.0 * r.cpuSeconds / r.wallSeconds, 1000.0 * r.eventCpuSeconds / r.wallSeconds, r.steps,
+        r.steps / r.wallSeconds, r.steps ? 1e6 * r.cpuSeconds / r.steps : 0.0,
+        r.steps ? 1e6 * r.eventCpuSeconds / r.steps : 0.0, r.steps ? r.paintedPixels / r.steps : 0.0);
 }
 
 } // namespace
@@ -270,9 +271,9 @@ int main(int argc, char** argv)
     MarqueeContender scrollingMarquee(Variant::Incremental);
     if (parser.isSet(onlyOption)) {
         const QString only = parser.value(onlyOption);
-        Contender* chosen = only == "timer"      ? static_cast<Contender*>(&timer)
-                            : only == "naive"    ? &naiveMarquee
-                            : only == "uncached" ? &uncachedMarquee
+        Contender* chosen = only == "timer"       ? static_cast<Contender*>(&timer)
+                            : only == "naive"     ? &naiveMarquee
+                            : only == "uncached"  ? &uncachedMarquee
                             : only == "scrolling" ? &scrollingMarquee
                                                   : nullptr;
         if (!chosen) {
@@ -303,13 +304,14 @@ int main(int argc, char** argv)
     };
     ratioLine("scrolling / naive whole strip drawing the HTML, process CPU:", perSecond(incremental),
               perSecond(uncached));
-    ratioLine("scrolling / naive whole strip drawing the HTML, CPU handling events:", eventsPerSecond(incremental),
-              eventsPerSecond(uncached));
+    ratioLine("scrolling / naive whole strip drawing the HTML, CPU handling events:",
+              eventsPerSecond(incremental), eventsPerSecond(uncached));
     ratioLine("scrolling / naive whole strip from the items' pictures, process CPU:", perSecond(incremental),
               perSecond(naive));
     ratioLine("scrolling / naive whole strip from the items' pictures, CPU handling events:",
               eventsPerSecond(incremental), eventsPerSecond(naive));
-    std::printf("waking every 10 ms with nothing to do costs %.1f us of CPU per wake-up here (%.1f us of it handling events): "
+    std::printf("waking every 10 ms with nothing to do costs %.1f us of CPU per wake-up here (%.1f us of it "
+                "handling events): "
                 "%.0f %% of the scrolling variant's process CPU\n",
                 floor.steps ? 1e6 * floor.cpuSeconds / floor.steps : 0.0,
                 floor.steps ? 1e6 * floor.eventCpuSeconds / floor.steps : 0.0,

@@ -238,10 +238,11 @@ Samples runScenario(quint16 port, int clients, double seconds,
 
 void print(const char* name, const Figures& f, const char* unit)
 {
-    std::printf("%-34s %9.0f %s/s   p50 %7.2f ms   p99 %7.2f ms   answer %7zu bytes   failures %lld   CPU per "
-                "%s: server %.0f us, load %.0f us   sleeps per %s %.1f\n",
-                name, f.perSecond, unit, f.p50, f.p99, f.answerBytes, f.failures, unit, f.serverCpuUs,
-                f.clientCpuUs, unit, f.switches);
+    std::printf(
+        "%-34s %9.0f %s/s   p50 %7.2f ms   p99 %7.2f ms   answer %7zu bytes   failures %lld   CPU per "
+        "%s: server %.0f us, load %.0f us   sleeps per %s %.1f\n",
+        name, f.perSecond, unit, f.p50, f.p99, f.answerBytes, f.failures, unit, f.serverCpuUs, f.clientCpuUs,
+        unit, f.switches);
 }
 
 std::string params(const QByteArray& inner)
@@ -403,9 +404,9 @@ int main(int argc, char** argv)
             [&](int c) {
                 std::vector<Call> calls;
                 for (qsizetype i = 0; i < texts.size(); ++i)
-                    calls.push_back({base + "StokAraDulvane%22",
-                                     params("\"" + texts[(c + i) % texts.size()].toUtf8() + "\"," +
-                                            dealers[c % dealers.size()])});
+                    calls.push_back(
+                        {base + "StokAraDulvane%22", params("\"" + texts[(c + i) % texts.size()].toUtf8() +
+                                                            "\"," + dealers[c % dealers.size()])});
                 return calls;
             },
             {}, Pace::OneCall));
@@ -415,7 +416,8 @@ int main(int argc, char** argv)
                 const int carino = 1001 + c % 40;
                 const QByteArray manager = session(QStringLiteral("BENCH-MANAGER"), carino);
                 const QByteArray add = manager + "," + QByteArray::number(carino) + "," +
-                                       QByteArray::number(1 + c * 37 % 20000) + ",\"\",\"\",2,18,125.5,10,5,0";
+                                       QByteArray::number(1 + c * 37 % 20000) +
+                                       ",\"\",\"\",2,18,125.5,10,5,0";
                 return std::vector<Call>{{base + "SepetEkle%22", params(add)},
                                          {base + "SepetVer%22", params(QByteArray::number(carino))}};
             },

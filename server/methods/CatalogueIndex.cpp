@@ -88,7 +88,8 @@ void CatalogueIndex::encodeCells(const MemTable& encoded)
         std::memcpy(block, head.data(), header);
         std::memcpy(block + header, cells.constData(), size_t(cells.size()));
     }
-    m_blocks.resize(m_blocks.size() + kCopyBlock / sizeof(quint32), 0); // the last token is copied in blocks too
+    m_blocks.resize(m_blocks.size() + kCopyBlock / sizeof(quint32),
+                    0); // the last token is copied in blocks too
     m_blocks.shrink_to_fit();
 
     // Descriptions of the other types do not depend on the rows; those of texts are split where the
@@ -272,7 +273,8 @@ CatalogueIndex::CellVariant CatalogueIndex::makeVariant(const MemTable& values,
 }
 
 std::shared_ptr<const CatalogueIndex::CellVariant>
-CatalogueIndex::variantFor(const std::vector<int>& listRows, const MemTable& values, const QStringList& columns) const
+CatalogueIndex::variantFor(const std::vector<int>& listRows, const MemTable& values,
+                           const QStringList& columns) const
 {
     if (values.rowCount() != int(listRows.size()))
         throw std::invalid_argument("CatalogueIndex::variantFor: one value row per list row");
@@ -305,7 +307,8 @@ void CatalogueIndex::encodeRows(QByteArray& out, const std::vector<int>& rows, c
     encodeRows(out, rows, makeVariant(overrides, overrideColumns), rowSlots);
 }
 
-void CatalogueIndex::encodeRows(QByteArray& out, const std::vector<int>& rows, const CellVariant& variant) const
+void CatalogueIndex::encodeRows(QByteArray& out, const std::vector<int>& rows,
+                                const CellVariant& variant) const
 {
     std::vector<int> rowSlots(rows.size(), -1);
     if (!variant.m_slotOfRow.empty())
@@ -369,7 +372,8 @@ void CatalogueIndex::encodeRows(QByteArray& out, const std::vector<int>& rows, c
         }
         for (size_t t = 0; t < texts; ++t) {
             const int j = replacedAs[size_t(m_textColumns[t])];
-            longest[t] = std::max(longest[t], j < 0 ? sizes[t] : variant.m_textSize[size_t(slot) * k + size_t(j)]);
+            longest[t] =
+                std::max(longest[t], j < 0 ? sizes[t] : variant.m_textSize[size_t(slot) * k + size_t(j)]);
         }
     }
 

@@ -50,11 +50,11 @@ public:
     private:
         friend class CatalogueIndex;
         size_t m_slots = 0;
-        std::vector<size_t> m_columns;  // the list columns it replaces
-        QByteArray m_tokens;            // cell (slot, j) with its separator, slot by slot
-        std::vector<quint32> m_start;   // of cell (slot, j) at [slot * columns + j]; one more at the end
+        std::vector<size_t> m_columns;   // the list columns it replaces
+        QByteArray m_tokens;             // cell (slot, j) with its separator, slot by slot
+        std::vector<quint32> m_start;    // of cell (slot, j) at [slot * columns + j]; one more at the end
         std::vector<quint32> m_textSize; // wire size of text cell (slot, j)
-        std::vector<int> m_slotOfRow;   // by list row, -1 where the row keeps its cells
+        std::vector<int> m_slotOfRow;    // by list row, -1 where the row keeps its cells
     };
     // `values` has one row for each of `listRows` with the list's column names and types; only the
     // named columns are taken (all when none are named).

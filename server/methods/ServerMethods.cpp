@@ -634,18 +634,19 @@ void ServerMethods::registerHandlers()
     });
     // The same answer from the cells encoded at start, which hold the prices without an account
     // discount; the prices of an account discount are encoded once, on its first search.
-    m_answerWriters.insert(QStringLiteral("StokAraDulvane"), [this, &catalogue, search](Call& c) -> Outcome<QByteArray> {
-        const auto found = search(c);
-        if (!found)
-            return Outcome<QByteArray>::failure(found.error());
-        QByteArray body = "{\"result\":[";
-        if (found.value().accountDiscount == 0)
-            catalogue.encodeRows(body, found.value().rows);
-        else
-            catalogue.encodeRows(body, found.value().rows, *pricesFor(found.value().accountDiscount));
-        body += "]}";
-        return body;
-    });
+    m_answerWriters.insert(
+        QStringLiteral("StokAraDulvane"), [this, &catalogue, search](Call& c) -> Outcome<QByteArray> {
+            const auto found = search(c);
+            if (!found)
+                return Outcome<QByteArray>::failure(found.error());
+            QByteArray body = "{\"result\":[";
+            if (found.value().accountDiscount == 0)
+                catalogue.encodeRows(body, found.value().rows);
+            else
+                catalogue.encodeRows(body, found.value().rows, *pricesFor(found.value().accountDiscount));
+            body += "]}";
+            return body;
+        });
     h.insert(QStringLiteral("DepartmanlariGetir"),
              [&store](Call&) { return tableResult(store.departments()); });
     h.insert(QStringLiteral("ResimVer5"), [&store](Call& c) -> Outcome<Outputs> {

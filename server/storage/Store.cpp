@@ -275,7 +275,8 @@ std::optional<Store::AccountFacts> Store::accountFacts(int carino)
     const quint64 changes = m_db.changeCount();
     if (auto facts = m_accounts.find(carino, changes))
         return facts;
-    Query q(m_db, QStringLiteral("SELECT COALESCE(saticino, 0), COALESCE(indirim, 0) FROM cariler WHERE carino = ?"));
+    Query q(m_db, QStringLiteral(
+                      "SELECT COALESCE(saticino, 0), COALESCE(indirim, 0) FROM cariler WHERE carino = ?"));
     q.bind(carino);
     if (!q.exec() || !q.next())
         return std::nullopt;

@@ -5,9 +5,9 @@
 
 #include "model/MemTable.h"
 #include "model/Records.h"
+#include "server/ExpiringCache.h"
 #include "server/Outcome.h"
 #include "server/storage/Database.h"
-#include "server/ExpiringCache.h"
 
 #include <QByteArray>
 #include <QString>

@@ -3,8 +3,8 @@
 #include <QJsonDocument>
 #include <QLocale>
 #include <cmath>
-#include <random>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace kestrova;
 using namespace kestrova::json;
@@ -86,7 +86,8 @@ TEST(Records, UnmarshalToleratesOrderUnknownAndMissingFields)
 
 TEST(Records, UnmarshalRejectsMalformedObjects)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         QByteArray json;
     };
@@ -124,7 +125,8 @@ TEST(Records, ScreensArrayKeepsOrderAndResolvesReferences)
     }
     holder.setEkranlar(list);
     const QByteArray text = recordToJsonText(&holder);
-    EXPECT_TRUE(text.startsWith(R"({"type":"mobilstokunit.TAcilisEkranlariki","id":1,"fields":{"FEkranlar":[{"type":"mobilstokunit.TAcilisEkran","id":2,)"));
+    EXPECT_TRUE(text.startsWith(
+        R"({"type":"mobilstokunit.TAcilisEkranlariki","id":1,"fields":{"FEkranlar":[{"type":"mobilstokunit.TAcilisEkran","id":2,)"));
     std::optional<TAcilisEkranlariki> back;
     ASSERT_TRUE(recordFromJson(parse(text), back));
     ASSERT_EQ(back->Ekranlar().size(), 3);
@@ -137,7 +139,8 @@ TEST(Records, ScreensArrayKeepsOrderAndResolvesReferences)
     ASSERT_EQ(back->Ekranlar().size(), 2);
     EXPECT_EQ(back->Ekranlar().at(1).SiraNo(), 5);
 
-    const QByteArray empty = R"({"type":"mobilstokunit.TAcilisEkranlariki","id":1,"fields":{"FEkranlar":[]}})";
+    const QByteArray empty =
+        R"({"type":"mobilstokunit.TAcilisEkranlariki","id":1,"fields":{"FEkranlar":[]}})";
     ASSERT_TRUE(recordFromJson(parse(empty), back));
     EXPECT_TRUE(back->Ekranlar().isEmpty());
 }
@@ -183,10 +186,20 @@ TEST(Records, DoubleTextIsTheShortestThatReadsBack)
         double value;
         const char* text;
     } cases[] = {
-        {0.05, "0.05"},        {-0.5, "-0.5"},          {125.45, "125.45"},      {1.005, "1.005"},
-        {-1234.56, "-1234.56"}, {0.1 + 0.2, "0.30000000000000004"}, {1e-4, "1e-04"},
-        {0.0015, "0.0015"},  {999999999.99, "999999999.99"},     {1234567890.5, "1234567890.5"},
-        {1.0 / 3, "0.3333333333333333"}, {100, "100"},  {-0.0, "0"},             {2.5e-7, "2.5e-07"},
+        {0.05, "0.05"},
+        {-0.5, "-0.5"},
+        {125.45, "125.45"},
+        {1.005, "1.005"},
+        {-1234.56, "-1234.56"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1e-4, "1e-04"},
+        {0.0015, "0.0015"},
+        {999999999.99, "999999999.99"},
+        {1234567890.5, "1234567890.5"},
+        {1.0 / 3, "0.3333333333333333"},
+        {100, "100"},
+        {-0.0, "0"},
+        {2.5e-7, "2.5e-07"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(written(c.value), QByteArray(c.text)) << c.text;

@@ -4,11 +4,11 @@
 #include "model/RecordJson.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
-#include <QThread>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QImageReader>
+#include <QThread>
 #include <set>
 
 using namespace kestrova;
@@ -733,9 +733,9 @@ TEST_F(ServerMethodsTest, MachineRegistrationsShowAtOnceHereAndSoonFromAnotherPr
     // The methods themselves: the HTTP side keeps catalogue answers for a while of its own.
     QString refusal;
     auto search = [&] {
-        const auto answer = s_server->methods->call(
-            QStringLiteral("StokAraDulvane"),
-            {QStringLiteral("FRE"), wire::JsonText{json::recordToJsonText(&record)}});
+        const auto answer =
+            s_server->methods->call(QStringLiteral("StokAraDulvane"),
+                                    {QStringLiteral("FRE"), wire::JsonText{json::recordToJsonText(&record)}});
         refusal = answer ? QString() : answer.error();
         return answer.ok();
     };

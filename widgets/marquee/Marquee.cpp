@@ -2,8 +2,6 @@
 
 #include "common/Shell.h"
 
-#include <climits>
-
 #include <QCursor>
 #include <QEnterEvent>
 #include <QFileInfo>
@@ -14,6 +12,7 @@
 #include <QTimer>
 #include <QtMath>
 #include <algorithm>
+#include <climits>
 
 namespace kestrova {
 

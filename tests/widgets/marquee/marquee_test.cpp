@@ -505,10 +505,9 @@ TEST_F(MarqueeTest, ScrollingOnlyTheItemsBandLeavesWhatAFullRepaintDraws)
         Qt::LayoutDirection direction;
         int step;
     };
-    for (const Case& c : {Case{"left", moHorizontal, Qt::LeftToRight, 1},
-                          Case{"left by 3", moHorizontal, Qt::LeftToRight, 3},
-                          Case{"right", moHorizontal, Qt::RightToLeft, 2},
-                          Case{"up", moVertical, Qt::LeftToRight, 2}}) {
+    for (const Case& c :
+         {Case{"left", moHorizontal, Qt::LeftToRight, 1}, Case{"left by 3", moHorizontal, Qt::LeftToRight, 3},
+          Case{"right", moHorizontal, Qt::RightToLeft, 2}, Case{"up", moVertical, Qt::LeftToRight, 2}}) {
         SCOPED_TRACE(c.name);
         TRealTimeMarquee m;
         m.setTicker(std::make_unique<FakeTicker>(ticker));
@@ -518,10 +517,12 @@ TEST_F(MarqueeTest, ScrollingOnlyTheItemsBandLeavesWhatAFullRepaintDraws)
             const int along = item->Tag() / 1000;
             const int across = item->Tag() % 1000;
             const bool vertical = m.Orientation() == moVertical;
-            bitmap = vertical ? QImage(across, along, QImage::Format_RGB32) : QImage(along, across, QImage::Format_RGB32);
+            bitmap = vertical ? QImage(across, along, QImage::Format_RGB32)
+                              : QImage(along, across, QImage::Format_RGB32);
             for (int y = 0; y < bitmap.height(); ++y)
                 for (int x = 0; x < bitmap.width(); ++x)
-                    bitmap.setPixel(x, y, qRgb((vertical ? y : x) * 37 % 256, item->Index() * 90, across * 10));
+                    bitmap.setPixel(x, y,
+                                    qRgb((vertical ? y : x) * 37 % 256, item->Index() * 90, across * 10));
         });
         m.setOrientation(c.orientation);
         m.setLayoutDirection(c.direction);
@@ -546,7 +547,8 @@ TEST_F(MarqueeTest, ScrollingOnlyTheItemsBandLeavesWhatAFullRepaintDraws)
                 fire();
                 QApplication::processEvents();
             }
-            const QImage screen = m.screen()->grabWindow(m.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage screen =
+                m.screen()->grabWindow(m.winId()).toImage().convertToFormat(QImage::Format_RGB32);
             const QImage fresh = m.grab().toImage().convertToFormat(QImage::Format_RGB32);
             ASSERT_EQ(screen.size(), fresh.size());
             EXPECT_EQ(screen, fresh) << "after " << (checkpoint + 1) * 23 << " steps";
