@@ -68,7 +68,9 @@ private:
     std::unique_ptr<CatalogueIndex> m_catalogue;
     QHash<QString, Handler> m_handlers;
     QHash<QString, AnswerWriter> m_answerWriters;
-    SessionRecords m_sessions{std::chrono::hours(1)}; // by the record's text: reading it is all it takes
+    // Session records by their text (reading the text is all it takes), for as many clients as a
+    // distributor has at once.
+    SessionRecords m_sessions{std::chrono::hours(1), 1024};
 
     // The search answer's price cells for an account discount, by the discount.
     std::shared_ptr<const CatalogueIndex::CellVariant> pricesFor(double accountDiscount);
