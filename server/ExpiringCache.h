@@ -1,9 +1,10 @@
 #pragma once
 
-// A small map of values read from the database that callers may use for a short while without
-// asking again. Readers share a lock; a value is taken only while it is younger than the lifetime and
-// no change was noted since it was read (see Database::noteChange), so a change made in this process
-// is seen at once and one made by another process within the lifetime.
+// A small bounded map of values callers may use for a short while without working them out again
+// (rows read from the database, answers written). Readers share a lock; a value is taken only while
+// it is younger than the lifetime and the change count given with it still holds: for database
+// values that is Database::changeCount, so a change made in this process is seen at once and one
+// made by another process within the lifetime.
 
 #include <QHash>
 #include <chrono>

@@ -1,6 +1,7 @@
 #include "server/http/DataSnapHandler.h"
 
 #include "remote/WireCodec.h"
+#include "server/ExpiringCache.h"
 
 #include <QRandomGenerator>
 #include <QSet>
@@ -22,38 +23,22 @@ HttpResponse errorResponse(int status, const QString& message)
 
 } // namespace
 
+// Catalogue answers by request, kept for the handler's cache lifetime; large ones are not kept.
 struct DataSnapHandler::Cache
 {
-    using Clock = std::chrono::steady_clock;
-    struct Entry
-    {
-        HttpResponse response;
-        Clock::time_point stored;
-    };
     static constexpr int kCapacity = 512;
     static constexpr qsizetype kLargestAnswer = 2 * 1024 * 1024;
 
-    std::chrono::seconds lifetime;
-    std::mutex mutex;
-    QHash<QByteArray, Entry> entries;
+    explicit Cache(std::chrono::seconds lifetime) : answers(lifetime, kCapacity) {}
 
-    std::optional<HttpResponse> find(const QByteArray& key)
-    {
-        std::lock_guard lock(mutex);
-        const auto it = entries.constFind(key);
-        if (it == entries.constEnd() || Clock::now() - it->stored > lifetime)
-            return std::nullopt;
-        return it->response;
-    }
+    std::optional<HttpResponse> find(const QByteArray& key) const { return answers.find(key, 0); }
     void store(const QByteArray& key, const HttpResponse& response)
     {
-        if (response.body.size() > kLargestAnswer)
-            return;
-        std::lock_guard lock(mutex);
-        if (entries.size() >= kCapacity)
-            entries.clear(); // bounded: start afresh rather than track ages
-        entries.insert(key, {response, Clock::now()});
+        if (response.body.size() <= kLargestAnswer)
+            answers.insert(key, response, 0);
     }
+
+    ExpiringCache<QByteArray, HttpResponse> answers;
 };
 
 struct DataSnapHandler::Sessions
@@ -109,8 +94,7 @@ DataSnapHandler::DataSnapHandler(ServerMethods& methods, int cacheSeconds, int s
     : m_methods(methods), m_sessions(std::make_unique<Sessions>())
 {
     if (cacheSeconds > 0) {
-        m_cache = std::make_unique<Cache>();
-        m_cache->lifetime = std::chrono::seconds(cacheSeconds);
+        m_cache = std::make_unique<Cache>(std::chrono::seconds(cacheSeconds));
     }
     m_sessions->lifetime = std::chrono::minutes(std::max(1, sessionMinutes));
 }
