@@ -484,3 +484,23 @@ TEST(ServerWebForm, CardAndAmountChecks)
 }
 
 } // namespace
+
+// Catalogue answers are kept for an identical request: the same request answers as before even when
+// the table behind it changed, another form of it reads the table again.
+TEST_F(ServerHttpTest, CatalogueAnswersAreKeptForAnIdenticalRequest)
+{
+    const Reply first = send(port(), "GET", kBase + "DepartmanlariGetir");
+    ASSERT_EQ(first.status, 200);
+    Query rename(s_server->db(), QStringLiteral("UPDATE departmanlar SET adi = adi || ' YENI' WHERE sirano = "
+                                                "(SELECT MIN(sirano) FROM departmanlar)"));
+    ASSERT_TRUE(rename.exec());
+    const Reply again = send(port(), "GET", kBase + "DepartmanlariGetir");
+    EXPECT_EQ(again.body, first.body);
+    const Reply other = send(port(), "POST", kBase + "%22DepartmanlariGetir%22", "{\"_parameters\":[]}");
+    ASSERT_EQ(other.status, 200);
+    EXPECT_NE(other.body, first.body);
+    EXPECT_TRUE(other.body.contains(" YENI"));
+    Query back(s_server->db(), QStringLiteral("UPDATE departmanlar SET adi = substr(adi, 1, length(adi) - 5) "
+                                              "WHERE adi LIKE '% YENI'"));
+    EXPECT_TRUE(back.exec());
+}
