@@ -3,8 +3,8 @@
 // TServerMethods1 of the reference server: each method takes the decoded inputs of a call and answers
 // with its outputs (out-parameters in declaration order, then the result), or an error text.
 
-#include "remote/MethodCatalog.h"
-#include "remote/WireCodec.h"
+#include "protocol/MethodCatalog.h"
+#include "protocol/WireCodec.h"
 #include "server/ExpiringCache.h"
 #include "server/Money.h"
 #include "server/Outcome.h"
