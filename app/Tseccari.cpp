@@ -1,7 +1,9 @@
 #include "app/Tseccari.h"
 
 #include "app/AppSupport.h"
+#include "app/Dialogs.h"
 #include "app/Remote.h"
+#include "app/ScreenHost.h"
 #include "app/Ttarihsec.h"
 #include "common/NumberFormat.h"
 #include "common/Shell.h"
@@ -28,12 +30,6 @@
 namespace kestrova {
 
 namespace {
-
-Tseccari::BalancesOpener& balancesOpener()
-{
-    static Tseccari::BalancesOpener opener;
-    return opener;
-}
 
 QList<GridColumn> customerColumns()
 {
@@ -104,13 +100,8 @@ QPushButton* statusButton(QWidget* parent, const char* name, const char* picture
 
 } // namespace
 
-void Tseccari::setBalancesOpener(BalancesOpener opener)
-{
-    balancesOpener() = std::move(opener);
-}
-
-Tseccari::Tseccari(QWidget* owner, ServerConnection& bag, TSonucBilgisi& bilgim)
-    : QDialog(owner), m_bag(bag), m_bilgim(bilgim)
+Tseccari::Tseccari(QWidget* owner, ServerConnection& bag, TSonucBilgisi& bilgim, ScreenHost* host)
+    : QDialog(owner), m_bag(bag), m_bilgim(bilgim), m_host(host)
 {
     setObjectName(QStringLiteral("seccari"));
     setWindowTitle(QStringLiteral("Cari Seçimi"));
@@ -168,7 +159,7 @@ Tseccari::Tseccari(QWidget* owner, ServerConnection& bag, TSonucBilgisi& bilgim)
     popup->addSeparator();
     B1 = popup->addAction(QStringLiteral("Bakiyelerini Göster"));
     B1->setObjectName(QStringLiteral("B1"));
-    B1->setEnabled(bool(balancesOpener()));
+    B1->setEnabled(m_host && m_host->hasBakiyeSiparisleriAc());
     popup->addSeparator();
     CariAlSatTablosuSatcl1 = popup->addAction(QStringLiteral("Cari Alış Satış Tablosu (Satıcılı)"));
     CariAlSatTablosuSatcl1->setObjectName(QStringLiteral("CariAlSatTablosuSatcl1"));
@@ -487,40 +478,38 @@ void Tseccari::C1Click()
 {
     if (focusedCarino() <= 0)
         return;
-    Ttarihsec dates(this);
-    dates.tekTarih();
-    if (dates.exec() != QDialog::Accepted)
+    const auto dates = openDialog<Ttarihsec>(this, Ttarihsec::TekTarih);
+    if (!dates)
         return;
-    RaporAl(6, focusedCarino(), focusedText("SATICISI"), dates.tarih1(), dates.tarih1());
+    RaporAl(6, focusedCarino(), focusedText("SATICISI"), dates->tarih1, dates->tarih1);
 }
 
 void Tseccari::B1Click()
 {
-    if (grid->focusedRow() < 0 || !balancesOpener())
+    if (grid->focusedRow() < 0 || !m_host)
         return;
     TSonucBilgisi copy = m_bilgim;
     copy.setCARINO(focusedCarino());
-    balancesOpener()(this, m_bag, copy);
+    m_host->BakiyeSiparisleriAc(this, copy);
 }
 
 void Tseccari::CariAlSatTablosuSatcl1Click()
 {
     if (focusedCarino() <= 0)
         return;
-    Ttarihsec dates(this);
-    if (dates.exec() != QDialog::Accepted)
+    const auto dates = openDialog<Ttarihsec>(this);
+    if (!dates)
         return;
-    RaporAl(7, focusedCarino(), focusedText("SATICISI"), dates.tarih1(), dates.tarih2());
+    RaporAl(7, focusedCarino(), focusedText("SATICISI"), dates->tarih1, dates->tarih2);
 }
 
 void Tseccari::CariTopluAlacakVadeleri1Click()
 {
     const QString name = m_bilgim.MusteriTipi() == 1 ? m_bilgim.ADI() : QStringLiteral(".");
-    Ttarihsec dates(this);
-    dates.tekTarih();
-    if (dates.exec() != QDialog::Accepted)
+    const auto dates = openDialog<Ttarihsec>(this, Ttarihsec::TekTarih);
+    if (!dates)
         return;
-    RaporAl(6, 0, name, dates.tarih1(), dates.tarih1());
+    RaporAl(6, 0, name, dates->tarih1, dates->tarih1);
 }
 
 } // namespace kestrova

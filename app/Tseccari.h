@@ -16,6 +16,7 @@ class QWidget;
 
 namespace kestrova {
 
+class ScreenHost;
 class ServerConnection;
 class DataGrid;
 class TServerMethods1Client;
@@ -26,14 +27,10 @@ class TServerMethods1Client;
 class Tseccari final : public QDialog
 {
 public:
-    // `bag` and `bilgim` are the caller's and are used directly.
-    Tseccari(QWidget* owner, ServerConnection& bag, TSonucBilgisi& bilgim);
+    // `bag` and `bilgim` are the caller's and are used directly. `host` (optional) opens the order
+    // balances of the focused account.
+    Tseccari(QWidget* owner, ServerConnection& bag, TSonucBilgisi& bilgim, ScreenHost* host = nullptr);
     ~Tseccari() override;
-
-    // Opens the order balances of an account; set by the balances screen when it is built.
-    using BalancesOpener =
-        std::function<void(QWidget* owner, ServerConnection& bag, const TSonucBilgisi& bilgi)>;
-    static void setBalancesOpener(BalancesOpener opener);
 
     void SepetSayisiYaz();
     void TusSonuclari();
@@ -108,6 +105,7 @@ private:
 
     ServerConnection& m_bag;
     TSonucBilgisi& m_bilgim;
+    ScreenHost* m_host;
 };
 
 } // namespace kestrova

@@ -45,8 +45,9 @@ TEST(RemoteCall, BackgroundLoadOnACloneCompletesWithTheTable)
     ServerConnection bagc(profile);
     QObject window;
     std::optional<CallOutcome<MemTable>> got;
-    callRemoteInBackground<MemTable>(
-        &window, bagc, 0, [](TServerMethods1Client& c, MemTable& t) { return c.YenilerVer(12, t); },
+    callInBackground<MemTable>(
+        &window, bagc, Connect::RetrySilently,
+        [](TServerMethods1Client& c, MemTable& t) { return c.YenilerVer(12, t); },
         [&](CallOutcome<MemTable>& r) { got = std::move(r); });
     pumpUntil([&] { return got.has_value(); });
     ASSERT_TRUE(got);
@@ -56,8 +57,8 @@ TEST(RemoteCall, BackgroundLoadOnACloneCompletesWithTheTable)
     EXPECT_FALSE(bagc.isOpen()) << "the clone was used, bagc untouched";
 
     // A failing call: connected, not ok, with the server's text.
-    auto r =
-        callRemote<MemTable>(bagc, 0, [](TServerMethods1Client& c, MemTable& t) { return c.SepetVer(1, t); });
+    auto r = callRemote<MemTable>(bagc, Via::Main, Connect::RetrySilently,
+                                  [](TServerMethods1Client& c, MemTable& t) { return c.SepetVer(1, t); });
     EXPECT_TRUE(r.connected);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, "yok");
@@ -75,10 +76,11 @@ TEST(RemoteCall, UnreachableServerIsAConnectionFailure)
     } // stopped: nothing listens there now
     ServerConnection bagc(profile);
     int calls = 0;
-    auto r = callRemote<MemTable>(bagc, 0, [&](TServerMethods1Client& c, MemTable& t) {
-        ++calls;
-        return c.YenilerVer(1, t);
-    });
+    auto r = callRemote<MemTable>(bagc, Via::Main, Connect::RetrySilently,
+                                  [&](TServerMethods1Client& c, MemTable& t) {
+                                      ++calls;
+                                      return c.YenilerVer(1, t);
+                                  });
     setConnectSleeper(old);
     EXPECT_FALSE(r.connected);
     EXPECT_FALSE(r.ok);
