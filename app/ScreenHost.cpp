@@ -189,6 +189,22 @@ bool ScreenHost::SepetYukle()
     return true;
 }
 
+bool ScreenHost::SepetSatiriDegistir(int sirano)
+{
+    if (!m_sepetSatiri)
+        return false;
+    m_sepetSatiri(sirano);
+    return true;
+}
+
+bool ScreenHost::TumSiparislerAc(QWidget* owner, int stokno)
+{
+    if (!m_tumSiparisler)
+        return false;
+    m_tumSiparisler(owner, stokno);
+    return true;
+}
+
 bool ScreenHost::provideStokAyrintiAc(StokAyrintiAcFn fn)
 {
     return provide(m_stokAyrinti, std::move(fn));
@@ -207,6 +223,16 @@ bool ScreenHost::provideBakiyeSiparisleriAc(BakiyeSiparisleriAcFn fn)
 bool ScreenHost::provideSepetYukle(SepetYukleFn fn)
 {
     return provide(m_sepetYukle, std::move(fn));
+}
+
+bool ScreenHost::provideSepetSatiriDegistir(SepetSatiriDegistirFn fn)
+{
+    return provide(m_sepetSatiri, std::move(fn));
+}
+
+bool ScreenHost::provideTumSiparislerAc(TumSiparislerAcFn fn)
+{
+    return provide(m_tumSiparisler, std::move(fn));
 }
 
 void ScreenHost::announceBasket(int lines)

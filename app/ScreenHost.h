@@ -135,6 +135,8 @@ public:
     using AramaUygulaFn = std::function<void(const QString& text)>;
     using BakiyeSiparisleriAcFn = std::function<void(QWidget* owner, const TSonucBilgisi& bilgi)>;
     using SepetYukleFn = std::function<void()>;
+    using SepetSatiriDegistirFn = std::function<void(int sirano)>;
+    using TumSiparislerAcFn = std::function<void(QWidget* owner, int stokno)>;
 
     // Opens the stock detail for `row` of `table`, one of the stock lists (add or change the line).
     bool StokAyrintiAc(StockList list, MemTable& table, int row);
@@ -144,11 +146,21 @@ public:
     bool BakiyeSiparisleriAc(QWidget* owner, const TSonucBilgisi& bilgi);
     // Reloads the basket and its totals.
     bool SepetYukle();
+    // Opens the stock detail to change the basket line `sirano` (the basket table's cursor on it).
+    bool SepetSatiriDegistir(int sirano);
+    // Opens the order movements of one stock, or of all stocks for 0 ("Siparişleri Göster").
+    bool TumSiparislerAc(QWidget* owner, int stokno);
+    // The basket table `sepet`, owned by the basket screen; nullptr until that screen exists.
+    MemTable* sepet() const { return m_sepet; }
+    void provideSepet(MemTable* table) { m_sepet = table; }
 
     bool provideStokAyrintiAc(StokAyrintiAcFn fn);
     bool provideAramaUygula(AramaUygulaFn fn);
     bool provideBakiyeSiparisleriAc(BakiyeSiparisleriAcFn fn);
     bool provideSepetYukle(SepetYukleFn fn);
+    bool provideSepetSatiriDegistir(SepetSatiriDegistirFn fn);
+    bool provideTumSiparislerAc(TumSiparislerAcFn fn);
+    bool hasTumSiparislerAc() const { return bool(m_tumSiparisler); }
     bool hasBakiyeSiparisleriAc() const { return bool(m_bakiye); }
 
     // Announcements by the screens ------------------------------------------------------------
@@ -183,6 +195,9 @@ private:
     AramaUygulaFn m_arama;
     BakiyeSiparisleriAcFn m_bakiye;
     SepetYukleFn m_sepetYukle;
+    SepetSatiriDegistirFn m_sepetSatiri;
+    TumSiparislerAcFn m_tumSiparisler;
+    MemTable* m_sepet = nullptr;
 };
 
 } // namespace kestrova

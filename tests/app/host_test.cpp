@@ -151,6 +151,23 @@ TEST_F(Host, EachEntryPointHasOneProvider)
     host.BakiyeSiparisleriAc(host.window(), other);
     EXPECT_EQ(carino, 4711);
     EXPECT_NE(host.sbilgi().CARINO(), 4711) << "the live record is not the one handed over";
+
+    EXPECT_FALSE(host.SepetSatiriDegistir(3));
+    int changed = 0;
+    EXPECT_TRUE(host.provideSepetSatiriDegistir([&](int sirano) { changed = sirano; }));
+    EXPECT_TRUE(host.SepetSatiriDegistir(3));
+    EXPECT_EQ(changed, 3);
+
+    int stokno = -1;
+    EXPECT_TRUE(host.provideTumSiparislerAc([&](QWidget*, int s) { stokno = s; }));
+    EXPECT_FALSE(host.provideTumSiparislerAc([&](QWidget*, int) {}));
+    EXPECT_TRUE(host.TumSiparislerAc(host.window(), 0));
+    EXPECT_EQ(stokno, 0);
+
+    EXPECT_EQ(host.sepet(), nullptr) << "no basket screen yet";
+    MemTable sepet;
+    host.provideSepet(&sepet);
+    EXPECT_EQ(host.sepet(), &sepet);
 }
 
 TEST_F(Host, SharedStateAndSessionCopies)
