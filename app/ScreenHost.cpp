@@ -173,6 +173,14 @@ bool ScreenHost::AramaUygula(const QString& text)
     return true;
 }
 
+bool ScreenHost::StokAra(const QString& text)
+{
+    if (!m_stokAra)
+        return false;
+    m_stokAra(text);
+    return true;
+}
+
 bool ScreenHost::BakiyeSiparisleriAc(QWidget* owner, const TSonucBilgisi& bilgi)
 {
     if (!m_bakiye)
@@ -233,6 +241,11 @@ bool ScreenHost::provideSepetSatiriDegistir(SepetSatiriDegistirFn fn)
 bool ScreenHost::provideTumSiparislerAc(TumSiparislerAcFn fn)
 {
     return provide(m_tumSiparisler, std::move(fn));
+}
+
+bool ScreenHost::provideStokAra(StokAraFn fn)
+{
+    return provide(m_stokAra, std::move(fn));
 }
 
 void ScreenHost::announceBasket(int lines)

@@ -137,11 +137,14 @@ public:
     using SepetYukleFn = std::function<void()>;
     using SepetSatiriDegistirFn = std::function<void(int sirano)>;
     using TumSiparislerAcFn = std::function<void(QWidget* owner, int stokno)>;
+    using StokAraFn = std::function<void(const QString& text)>;
 
     // Opens the stock detail for `row` of `table`, one of the stock lists (add or change the line).
     bool StokAyrintiAc(StockList list, MemTable& table, int row);
     // Applies an announcement's or advert's action text: a tab token, or a stock search with it.
     bool AramaUygula(const QString& text);
+    // Puts `text` into the search box and runs the stock search as its "Ara" button does.
+    bool StokAra(const QString& text);
     // Opens the order balances dialog of `bilgi`'s account, owned by `owner`.
     bool BakiyeSiparisleriAc(QWidget* owner, const TSonucBilgisi& bilgi);
     // Reloads the basket and its totals.
@@ -160,6 +163,7 @@ public:
     bool provideSepetYukle(SepetYukleFn fn);
     bool provideSepetSatiriDegistir(SepetSatiriDegistirFn fn);
     bool provideTumSiparislerAc(TumSiparislerAcFn fn);
+    bool provideStokAra(StokAraFn fn);
     bool hasTumSiparislerAc() const { return bool(m_tumSiparisler); }
     bool hasBakiyeSiparisleriAc() const { return bool(m_bakiye); }
 
@@ -197,6 +201,7 @@ private:
     SepetYukleFn m_sepetYukle;
     SepetSatiriDegistirFn m_sepetSatiri;
     TumSiparislerAcFn m_tumSiparisler;
+    StokAraFn m_stokAra;
     MemTable* m_sepet = nullptr;
 };
 

@@ -1,5 +1,7 @@
 #include "app/Screens.h"
 
+#include "account/Duyurular.h"
+#include "account/UrunListesi.h"
 #include "app/ScreenHost.h"
 
 // One include and one line per screen. Each screen is a QObject created with the host as its parent;
@@ -16,6 +18,9 @@ using ScreenFactory = void (*)(ScreenHost& host);
 constexpr ScreenFactory kScreens[] = {
     // catalogue/: stock search and list, stock detail, basket, order submission, order balances
     // account/: previous orders, statement, product feeds and adverts, files, web pages and mail
+    createYeniStoklar,
+    createKampanyaliStoklar,
+    createDuyurular,
     nullptr,
 };
 
