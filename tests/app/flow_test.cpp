@@ -2,6 +2,7 @@
 // kinds, the customer selection and switch, the close question, the account requests, the reports.
 // The flows that end the process are in exit_test.cpp.
 #include "AppTestSupport.h"
+#include "account/Tacilisreklam.h"
 #include "app/TForm1.h"
 #include "app/Tgirisform.h"
 #include "app/Tkullanicikayit.h"
@@ -124,9 +125,16 @@ protected:
             d->grid->setFocusedRow(customerRow);
             d->SecClick();
         });
+        // The demo data has opening adverts: their dialog follows the start-up job once; closed here.
+        auto advertShown = std::make_shared<bool>(false);
+        whenShown<Tacilisreklam>([advertShown](Tacilisreklam* d) {
+            *advertShown = true;
+            d->Button1xxxClick();
+        });
         auto form = std::make_unique<TForm1>();
         form->show();
         EXPECT_TRUE(QTest::qWaitFor([&] { return form->startupDone(); }, 30000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return *advertShown; }, 30000));
         return form;
     }
 
