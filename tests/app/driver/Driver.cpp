@@ -6,6 +6,7 @@
 //   click:WINDOW/CHILD   click the enabled button (or action) CHILD of the visible window WINDOW
 //   button:TEXT          click the visible button with text TEXT in any visible dialog
 //   tab:WINDOW/TEXT      wait until a tab of WINDOW has a caption containing TEXT
+//   show:WINDOW/TEXT     make the tab of WINDOW whose caption contains TEXT the current one
 //   shot:WINDOW/FILE     save a picture of WINDOW to FILE
 //   close:WINDOW         close the visible window WINDOW
 //   wait:MS              let MS milliseconds pass
@@ -64,14 +65,17 @@ Action ready(const QString& step)
         }
         return {};
     }
-    if (kind == u"tab") {
+    if (kind == u"tab" || kind == u"show") {
         QWidget* w = visibleWindow(window);
         if (!w)
             return {};
         for (QTabWidget* tabs : w->findChildren<QTabWidget*>()) {
             for (int i = 0; i < tabs->count(); ++i) {
-                if (tabs->tabText(i).contains(rest))
+                if (!tabs->tabText(i).contains(rest))
+                    continue;
+                if (kind == u"tab")
                     return [] {};
+                return [tabs, i] { tabs->setCurrentIndex(i); };
             }
         }
         return {};
