@@ -331,8 +331,13 @@ TEST_F(Feeds, AccountKindsShowOrWithholdTheirColumns)
         PlainHost h(connection);
         auto* yeni = UrunListesi::yeniler(h);
         auto* kamp = UrunListesi::kampanyali(h);
+        new Duyurular(h);
         h.signIn(c.kind);
         EXPECT_EQ(h.hasTab(Tab::KampanyaliStoklar), c.campaignTab) << c.kind;
+        // "#KAMPANYA#" leads nowhere when the tab is gone.
+        h.setTab(Tab::Sepet);
+        h.AramaUygula(QStringLiteral("#KAMPANYA#"));
+        EXPECT_EQ(h.currentTab(), c.campaignTab ? Tab::KampanyaliStoklar : Tab::Sepet) << c.kind;
         for (const char16_t* field : {u"K", u"KAMPFIYAT"}) {
             EXPECT_EQ(yeni->grid()->isColumnVisible(field), c.campaignColumns) << c.kind;
             EXPECT_EQ(yeni->grid()->isColumnOffered(field), c.campaignColumns) << c.kind;
@@ -578,4 +583,34 @@ TEST_F(Feeds, OpeningAdvertsFollowTheStartUpJobOnlyWhenCounted)
     Q_EMIT host.startupFinished();
     settle();
     EXPECT_EQ(fake.advertCalls, calls);
+}
+
+TEST_F(Feeds, AdvertThatCannotLoadShowsTheMessageAndFreesTheButtons)
+{
+    QStringList failures;
+    const FailureNotifier old =
+        setConnectionFailureNotifier([&](const QString& message) { failures.append(message); });
+    Tacilisreklam dialog(host.window(), bagc);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isLoading(); }));
+    ASSERT_EQ(dialog.Label1->text(), QStringLiteral("Reklam 1"));
+    {
+        LocalResponder gone(methodHandler(serve));
+        ConnectionProfile profile = bagc.profile();
+        profile.port = gone.port();
+        bagc.setProfile(profile);
+    } // nothing listens there now
+    Tacilisreklam offline(host.window(), bagc);
+    offline.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !offline.isLoading(); }));
+    EXPECT_EQ(offline.Label2->text(), QString());
+    EXPECT_TRUE(offline.Button1->isEnabled());
+    EXPECT_TRUE(offline.Button2->isEnabled());
+    EXPECT_FALSE(offline.gifstokara->isVisible());
+    EXPECT_EQ(failures, QStringList{connectionFailureText()});
+    // The first dialog's clone still reaches the server.
+    dialog.Button2Click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isLoading(); }));
+    EXPECT_EQ(dialog.Label2->text(), QStringLiteral("2 / 3"));
+    setConnectionFailureNotifier(old);
 }
