@@ -106,7 +106,25 @@ TEST(AppRules, InstallerAddressOnTheWebHost)
               QStringLiteral("http://127.0.0.1:8080/exe/KestrovaSetup.exe"));
 }
 
-TEST(AppRules, UpperCaseInputFollowsTurkishRules)
+TEST(AppRules, UpperCaseIsThatOfAWindowsUpperCaseEdit)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"temsilci", "TEMSILCI"}, // the demo accounts are written with a dotless capital I
+        {"bayi3", "BAYI3"},         {"ışık", "IŞIK"},
+        {"İzmir", "İZMIR"},                               // a dotted capital is kept as typed
+        {"ğüşöç", "ĞÜŞÖÇ"},         {"straße", "STRAßE"}, // nothing changes length
+        {"1234 ab-c", "1234 AB-C"}, {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(windowsUpperCase(QString::fromUtf8(c.typed)), QString::fromUtf8(c.shown)) << c.typed;
+}
+
+TEST(AppRules, UpperCaseInputIsForcedWhileTyping)
 {
     QLineEdit edit;
     forceUpperCase(&edit);
@@ -116,7 +134,7 @@ TEST(AppRules, UpperCaseInputFollowsTurkishRules)
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
         QApplication::sendEvent(&edit, &press);
     }
-    EXPECT_EQ(edit.text(), QStringLiteral("BAYİ IŞIK"));
+    EXPECT_EQ(edit.text(), QStringLiteral("BAYI IŞIK"));
 }
 
 TEST(AppRules, ThemeIsAppliedAppWide)
