@@ -1,6 +1,7 @@
 #include "app/TForm1.h"
 
 #include "app/AppSupport.h"
+#include "app/HeaderWidgets.h"
 #include "app/Remote.h"
 #include "app/Tgirisform.h"
 #include "app/Tkullanicikayit.h"
@@ -39,10 +40,11 @@ QLabel* headerCaption(const QString& text, QWidget* parent)
 
 QLabel* headerValue(const char* name, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
+    // Long names and the representative's contact line are cut rather than widening the window.
+    auto* label = new ElidedLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setStyleSheet(QStringLiteral("color: #2a143d; font-weight: bold;"));
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
 }
 
@@ -136,12 +138,11 @@ void TForm1::buildUi()
     labels->addWidget(saticilbl, 2, 1);
     labels->setColumnStretch(1, 1);
     headerLayout->addLayout(labels, 1);
-    banner = new QLabel(header);
+    // The banner keeps its proportions and shrinks on small screens.
+    banner = new AspectPicture(QSize(480, 110), header);
     banner->setObjectName(QStringLiteral("banner"));
-    banner->setFixedSize(480, 110);
-    banner->setScaledContents(true);
     banner->setPixmap(QIcon(QStringLiteral(":/kestrova/banner.svg")).pixmap(480, 110));
-    headerLayout->addWidget(banner);
+    headerLayout->addWidget(banner, 1);
 
     Genelmenu = new QMenu(this);
     Genelmenu->setObjectName(QStringLiteral("Genelmenu"));
@@ -220,6 +221,9 @@ void TForm1::buildUi()
     sPageControl1->setIconSize(QSize(28, 28));
     sPageControl1->tabBar()->setStyleSheet(
         QStringLiteral("QTabBar::tab { min-width: 110px; min-height: 40px; }"));
+    // On a small screen the tab row scrolls instead of widening the window.
+    sPageControl1->tabBar()->setUsesScrollButtons(true);
+    sPageControl1->tabBar()->setElideMode(Qt::ElideNone);
     sstoklistesi = tabPage("sstoklistesi");
     ssepet = tabPage("ssepet");
     sonceki = tabPage("sonceki");
@@ -288,7 +292,8 @@ void TForm1::FormCreate()
     QFont messageFont = QApplication::font();
     messageFont.setPointSize(15);
     MessageDialog::setMessageFont(messageFont);
-    QApplication::setApplicationDisplayName(kTitle);
+    // Only the window's own caption: an application display name would be appended by Qt to the
+    // caption of every dialog and message box.
     setWindowTitle(kTitle);
 
     m_sbilgi = TSonucBilgisi::Create();
@@ -339,6 +344,8 @@ void TForm1::BaslikYaz()
     cariadilbl->setText(m_sbilgi.CariAdi());
     saticilbl->setText(m_sbilgi.SaticiAdi() + QStringLiteral(" Telefonu: ") + m_sbilgi.SaticiTelefon() +
                        QStringLiteral(" email: ") + m_sbilgi.SaticiMail());
+    for (QLabel* label : {kullanicilbl, cariadilbl, saticilbl})
+        label->setToolTip(label->text()); // the whole text where the window cuts it
 }
 
 void TForm1::startupNews()
@@ -396,6 +403,7 @@ void TForm1::showBanner(const QByteArray& picture)
     m_bannerMovie = movie;
     m_bannerBytes = bytes;
     banner->setMovie(movie);
+    connect(movie, &QMovie::frameChanged, banner, qOverload<>(&QWidget::update));
     movie->start();
 }
 
@@ -425,22 +433,28 @@ void TForm1::startupAdvertCount()
         });
 }
 
+namespace {
+// The counters row(s) of `BalonGetir`: basket lines, new stocks, campaign stocks.
+using CounterRow = std::array<qint64, 3>;
+QList<CounterRow> readCounters(ServerConnection& clone, const TSonucBilgisi& copy)
+{
+    QList<CounterRow> rows;
+    callOnClone(clone, 1, [&](TServerMethods1Client& client) {
+        MemTable t;
+        if (!client.BalonGetir(copy, t) || t.columnCount() < 3)
+            return;
+        for (int row = 0; row < t.rowCount(); ++row)
+            rows.append({t.intAt(row, 0), t.intAt(row, 1), t.intAt(row, 2)});
+    });
+    return rows;
+}
+} // namespace
+
 void TForm1::startupCounters()
 {
-    using Row = std::array<qint64, 3>;
+    using Row = CounterRow;
     runInBackground<QList<Row>>(
-        this,
-        [c = cloneForWork(), copy = m_sbilgi] {
-            QList<Row> rows;
-            callOnClone(*c, 1, [&](TServerMethods1Client& client) {
-                MemTable t;
-                if (!client.BalonGetir(copy, t) || t.columnCount() < 3)
-                    return;
-                for (int row = 0; row < t.rowCount(); ++row)
-                    rows.append({t.intAt(row, 0), t.intAt(row, 1), t.intAt(row, 2)});
-            });
-            return rows;
-        },
+        this, [c = cloneForWork(), copy = m_sbilgi] { return readCounters(*c, copy); },
         [this](QList<Row>& rows) {
             for (const Row& row : rows) {
                 m_sepettevar = false;
@@ -466,12 +480,29 @@ void TForm1::musteritusClick()
     BaslikYaz();
     if (SepetYukle)
         SepetYukle();
+    else
+        SepetSayisiOku();
     if (StokListesiBosalt)
         StokListesiBosalt();
     setTabCounter(sstoklistesi, 0, QStringLiteral("=Stok Listesi"));
     sPageControl1->setCurrentWidget(sstoklistesi);
     araedit->selectAll();
     araedit->setFocus();
+}
+
+void TForm1::SepetSayisiOku()
+{
+    // Nothing of the previous customer's basket may survive the switch, even if the read fails.
+    m_sepettevar = false;
+    sPageControl1->setTabText(sPageControl1->indexOf(ssepet), QStringLiteral("Sepet"));
+    runInBackground<QList<CounterRow>>(
+        this, [c = cloneForWork(), copy = m_sbilgi] { return readCounters(*c, copy); },
+        [this](QList<CounterRow>& rows) {
+            for (const CounterRow& row : rows) {
+                m_sepettevar = row[0] > 0;
+                setTabCounter(ssepet, row[0], QStringLiteral("=Sepet"));
+            }
+        });
 }
 
 void TForm1::N4Click()

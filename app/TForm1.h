@@ -110,6 +110,9 @@ public:
     std::function<void()> AcilisReklamGoster;
     // Empties the stock list after a customer switch.
     std::function<void()> StokListesiBosalt;
+    // Reads the basket line count of the session's account into the basket tab's caption and the
+    // basket flag; after a customer switch while no basket screen reloads the basket itself.
+    void SepetSayisiOku();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
