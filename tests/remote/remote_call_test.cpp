@@ -29,6 +29,21 @@ bool serve(const MethodSpec& m, const std::vector<wire::Value>& in, std::vector<
     return true;
 }
 
+ConnectionProfile localProfile(quint16 port)
+{
+    ConnectionProfile profile;
+    profile.hostName = QStringLiteral("127.0.0.1");
+    profile.port = port;
+    return profile;
+}
+
+// A port where nothing listens any more.
+quint16 refusedPort()
+{
+    LocalResponder gone(methodHandler(serve));
+    return gone.port();
+}
+
 void pumpUntil(const std::function<bool()>& condition)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -41,10 +56,7 @@ void pumpUntil(const std::function<bool()>& condition)
 TEST(RemoteCall, BackgroundLoadOnACloneCompletesWithTheTable)
 {
     LocalResponder responder(methodHandler(serve));
-    ConnectionProfile profile;
-    profile.hostName = QStringLiteral("127.0.0.1");
-    profile.port = responder.port();
-    ServerConnection bagc(profile);
+    ServerConnection bagc(localProfile(responder.port()));
     QObject window;
     std::optional<CallOutcome<MemTable>> got;
     callInBackground<MemTable>(
@@ -70,13 +82,7 @@ TEST(RemoteCall, BackgroundLoadOnACloneCompletesWithTheTable)
 TEST(RemoteCall, UnreachableServerIsAConnectionFailure)
 {
     const Sleeper old = setConnectSleeper([](std::chrono::milliseconds) {});
-    ConnectionProfile profile;
-    profile.hostName = QStringLiteral("127.0.0.1");
-    {
-        LocalResponder gone(methodHandler(serve));
-        profile.port = gone.port();
-    } // stopped: nothing listens there now
-    ServerConnection bagc(profile);
+    ServerConnection bagc(localProfile(refusedPort()));
     int calls = 0;
     auto r = callRemote<MemTable>(bagc, Via::Main, Connect::RetrySilently,
                                   [&](TServerMethods1Client& c, MemTable& t) {
@@ -101,12 +107,7 @@ TEST(RemoteCall, ConnectionPoliciesAgainstARefusedPort)
         EXPECT_EQ(text, connectionFailureText());
         ++messages;
     });
-    ConnectionProfile profile;
-    profile.hostName = QStringLiteral("127.0.0.1");
-    {
-        LocalResponder gone(methodHandler(serve));
-        profile.port = gone.port();
-    }
+    const ConnectionProfile profile = localProfile(refusedPort());
     struct Case
     {
         Connect policy;
@@ -153,10 +154,7 @@ TEST(RemoteCall, ConnectionPoliciesAgainstARefusedPort)
 TEST(RemoteCall, CallFormsWithAndWithoutResults)
 {
     LocalResponder responder(methodHandler(serve));
-    ConnectionProfile profile;
-    profile.hostName = QStringLiteral("127.0.0.1");
-    profile.port = responder.port();
-    ServerConnection bagc(profile);
+    ServerConnection bagc(localProfile(responder.port()));
     for (Connect policy : {Connect::Retry, Connect::RetrySilently, Connect::OpenOnce}) {
         // No result, answer not looked at.
         const auto plain = callRemote(bagc, Via::Main, policy, [](TServerMethods1Client& c) {
@@ -192,10 +190,7 @@ TEST(RemoteCall, CallFormsWithAndWithoutResults)
 TEST(RemoteCall, CompletionIsDroppedWhenItsOwnerIsGone)
 {
     LocalResponder responder(methodHandler(serve));
-    ConnectionProfile profile;
-    profile.hostName = QStringLiteral("127.0.0.1");
-    profile.port = responder.port();
-    ServerConnection bagc(profile);
+    ServerConnection bagc(localProfile(responder.port()));
     auto owner = std::make_unique<QObject>();
     std::atomic_bool worked = false;
     bool completed = false;
