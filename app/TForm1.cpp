@@ -1,6 +1,7 @@
 #include "app/TForm1.h"
 
 #include "app/AppSupport.h"
+#include "app/Dialogs.h"
 #include "app/HeaderWidgets.h"
 #include "app/Remote.h"
 #include "app/ScreenHost.h"
@@ -351,7 +352,7 @@ void TForm1::FormCreate()
     websiteitem->setText(kWebSite);
 
     {
-        Tgirisform login(*m_bagc, m_sbilgi);
+        Tgirisform login(*m_bagc, m_sbilgi, m_host.get());
         if (login.exec() != QDialog::Accepted) {
             endProcess();
             return;
@@ -489,12 +490,8 @@ void TForm1::startupCounters()
 
 void TForm1::musteritusClick()
 {
-    {
-        Tseccari choose(this, *m_bagc, m_sbilgi, m_host.get());
-        choose.SepetSayisiYaz();
-        choose.TusSonuclari();
-        choose.exec();
-    }
+    if (const auto chosen = openDialog<Tseccari>(this, *m_bagc, m_sbilgi, m_host.get()))
+        chosen->applyTo(m_sbilgi);
     BaslikYaz();
     // The basket screen reloads itself; until there is one the frame reads the count.
     if (!m_host->SepetYukle())
