@@ -2,8 +2,10 @@
 
 #include "common/NumberFormat.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPalette>
+#include <algorithm>
 
 namespace kestrova {
 
@@ -34,7 +36,14 @@ void fiyatBilgisiCiz(const CustomCell& cell)
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (text.endsWith(u'\n'))
         text.chop(1);
-    p.drawText(cell.rect.adjusted(10, 0, -10, 0), int(Qt::AlignRight | Qt::AlignVCenter), text);
+    const QRect area = cell.rect.adjusted(10, 0, -10, 0);
+    // The narrow layout gives the cell a fixed width; a large font would lose the labels on the left.
+    QFont font = p.font();
+    auto widest = [&] { return QFontMetrics(font).boundingRect(area, int(Qt::AlignRight), text).width(); };
+    while (font.pointSizeF() > 6 && widest() > area.width())
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    p.setFont(font);
+    p.drawText(area, int(Qt::AlignRight | Qt::AlignVCenter), text);
     p.restore();
 }
 
