@@ -167,6 +167,7 @@ StokListesi::StokListesi(ScreenHost& host) : QObject(&host), m_host(host)
     buildLegend();
 
     QLineEdit* araedit = host.araedit();
+    m_araedit = araedit;
     installSearchTextRules(araedit);
     araedit->setAccessibleName(QStringLiteral("Arama"));
     araedit->installEventFilter(this);
@@ -198,7 +199,9 @@ StokListesi::StokListesi(ScreenHost& host) : QObject(&host), m_host(host)
 
 StokListesi::~StokListesi()
 {
-    m_host.araedit()->removeEventFilter(this);
+    // The host may be half destroyed here (screens go with it): only widgets kept by pointer are used.
+    if (m_araedit)
+        m_araedit->removeEventFilter(this);
     cxGrid1->detach();
     departmangrid->detach();
 }
@@ -417,7 +420,7 @@ bool StokListesi::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (watched == m_host.araedit()) {
+        if (watched == m_araedit) {
             if (isEnterKey(key)) {
                 araeditEnter();
                 return true;
@@ -434,7 +437,7 @@ bool StokListesi::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     } else if (event->type() == QEvent::Resize && (watched == cxGrid1 || watched == departmangrid)) {
-        if (m_host.araedit()->isEnabled())
+        if (m_araedit && m_araedit->isEnabled())
             StokGridDuzenle();
     }
     return QObject::eventFilter(watched, event);

@@ -13,8 +13,10 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 
 class QAction;
+class QLineEdit;
 class QMenu;
 class QSplitter;
 
@@ -61,6 +63,7 @@ private:
     int focusedStokNo() const;
 
     ScreenHost& m_host;
+    QPointer<QLineEdit> m_araedit;
     MemTable m_stok;
     MemTable m_dep;
     QSplitter* m_splitter = nullptr;
