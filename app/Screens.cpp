@@ -1,6 +1,8 @@
 #include "app/Screens.h"
 
 #include "app/ScreenHost.h"
+#include "catalogue/StokAyrinti.h"
+#include "catalogue/StokListesi.h"
 
 // One include and one line per screen. Each screen is a QObject created with the host as its parent;
 // it builds its widgets into its page and connects to the host's signals in its constructor, and
@@ -15,6 +17,8 @@ using ScreenFactory = void (*)(ScreenHost& host);
 // The explicit list: no static registration (a static library would drop it at link time).
 constexpr ScreenFactory kScreens[] = {
     // catalogue/: stock search and list, stock detail, basket, order submission, order balances
+    createStokListesi,
+    createStokAyrinti,
     // account/: previous orders, statement, product feeds and adverts, files, web pages and mail
     nullptr,
 };
