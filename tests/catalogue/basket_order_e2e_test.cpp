@@ -9,6 +9,7 @@
 #include "remote/RemoteCall.h"
 #include "remote/ServerConnection.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/catalogue/BasketTestSupport.h"
 #include "widgets/grid/DataGrid.h"
 
 #include <QApplication>
@@ -122,12 +123,7 @@ struct BasketOrderE2E : ::testing::Test
     }
     void doubleClick(int tableRow, QStringView field)
     {
-        QTableView* view = screen->grid->view();
-        const QModelIndex index =
-            view->model()->index(screen->grid->shownRowOf(tableRow), screen->grid->columnOf(field));
-        const QPoint at = view->visualRect(index).center();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        test::doubleClickCell(*screen->grid, tableRow, field);
     }
     void chooseCargo(int type, int firm)
     {

@@ -8,6 +8,7 @@
 #include "remote/ServerConnection.h"
 #include "remote/testing/LocalResponder.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/catalogue/BasketTestSupport.h"
 #include "widgets/grid/DataGrid.h"
 
 #include <QButtonGroup>
@@ -205,12 +206,7 @@ struct BasketScreenTest : ::testing::Test
     }
     void doubleClick(int tableRow, QStringView field)
     {
-        QTableView* view = screen->grid->view();
-        const QModelIndex index =
-            view->model()->index(screen->grid->shownRowOf(tableRow), screen->grid->columnOf(field));
-        const QPoint at = view->visualRect(index).center();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        test::doubleClickCell(*screen->grid, tableRow, field);
     }
     QList<QRadioButton*> radios(QWidget* box) { return box->findChildren<QRadioButton*>(); }
     // Chooses cargo type `position` and firm `firm` (combo index) as a user would.
