@@ -550,6 +550,7 @@ void Sepet::setBusy(bool busy)
         QApplication::setOverrideCursor(Qt::BusyCursor);
     else
         QApplication::restoreOverrideCursor();
+    Q_EMIT busyChanged(busy);
 }
 
 // Deletions ---------------------------------------------------------------------------------------

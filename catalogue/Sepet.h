@@ -115,6 +115,10 @@ public:
     NumaraliSecenekler& teslimler() { return m_teslim; }
     NumaraliSecenekler& kargoTurleri() { return m_kargoTuru; }
 
+Q_SIGNALS:
+    // A mark run started (true) or has reached the server and the tab is usable again (false).
+    void busyChanged(bool busy);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
