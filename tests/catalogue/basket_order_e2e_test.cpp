@@ -1,5 +1,6 @@
 // The basket tab against the reference server: marks, deletions and order sending as a dealer does them.
 
+#include "app/Theme.h"
 #include "app/testing/PlainHost.h"
 #include "catalogue/Sepet.h"
 #include "common/MessageDialog.h"
@@ -22,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTableView>
 #include <QTest>
@@ -264,5 +266,55 @@ TEST_F(BasketOrderE2E, RefusedSendKeepsMessageAndBasket)
     EXPECT_EQ(MessageDialog::shown()[0].kind, MsgKind::Error);
     EXPECT_EQ(screen->aciklamagir->toPlainText(), QStringLiteral("Kalsın"));
     EXPECT_EQ(screen->sepet.rowCount(), 3);
+    EXPECT_EQ(orderLinesFrom(lines), (QList<int>{0, 0, 0}));
+}
+
+// The order panel fits a 1366x768 screen and a 1920x1080 one: every control is inside the window and the
+// grid keeps room for lines. With KESTROVA_SCREENSHOT_DIR set, the tab and the confirmation are saved there.
+TEST_F(BasketOrderE2E, OrderPanelFitsTheScreen)
+{
+    applyTheme(*qApp);
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+    host->setTab(Tab::StokListesi);
+    host->setTab(Tab::Sepet); // loaded again, shown with the Turkish separators
+    const QString folder = qEnvironmentVariable("KESTROVA_SCREENSHOT_DIR");
+    doubleClick(1, u"SEC");
+    chooseCargo(1, 1);
+    screen->aciklamagir->setPlainText(QStringLiteral("Salı günü teslim edilirse sevinirim."));
+    for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+        host->window()->resize(size);
+        host->resizeTo(size.width());
+        QTest::qWait(50);
+        QWidget* window = host->window();
+        const QRect inside = window->rect();
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 screen->teslimbox, screen->boxkargo, screen->kargocombo, screen->uyarikargo,
+                 screen->aciklamagir, screen->aratoplaml, screen->geneltoplaml, screen->Button1,
+                 screen->Button2, screen->hepsiniSecTus, screen->secimleriKaldirTus}) {
+            const QRect at(w->mapTo(window, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
+            EXPECT_TRUE(inside.contains(at)) << w->objectName().toStdString() << " at " << size.width();
+            EXPECT_GE(w->width(), w->sizeHint().width() * 3 / 4) << w->objectName().toStdString();
+        }
+        EXPECT_GE(screen->grid->height(), 200) << size.width();
+        EXPECT_EQ(screen->geneltoplaml->text(), screen->geneltoplaml->text().trimmed());
+        if (!folder.isEmpty())
+            window->grab().save(QStringLiteral("%1/basket-%2.png").arg(folder).arg(size.width()));
+    }
+
+    QSize summaryHint, summarySize;
+    test::whenShown<QDialog>([&](QDialog* d) {
+        QTest::qWait(50);
+        auto* summary = d->findChild<QLabel*>(QStringLiteral("ozet"));
+        summaryHint = summary->sizeHint();
+        summarySize = summary->size();
+        if (!folder.isEmpty())
+            d->grab().save(folder + QStringLiteral("/basket-confirmation.png"));
+        d->findChild<QPushButton*>(QStringLiteral("hayir"))->click();
+    });
+    screen->Button1->click();
+    EXPECT_GE(summarySize.width(), summaryHint.width()) << "the summary is not cut";
+    EXPECT_GE(summarySize.height(), summaryHint.height());
     EXPECT_EQ(orderLinesFrom(lines), (QList<int>{0, 0, 0}));
 }
