@@ -677,3 +677,24 @@ TEST_F(BasketScreenTest, ExcelExportReadBack)
     screen->Button2->click();
     EXPECT_TRUE(MessageDialog::shown().isEmpty()) << "a cancelled save says nothing";
 }
+
+TEST_F(BasketScreenTest, WeightsOnWideScreensContentsOnNarrowOnes)
+{
+    showBasket();
+    host->resizeTo(1280);
+    screen->grid->resize(1200, 300);
+    QCoreApplication::processEvents();
+    const int unit = screen->grid->columnWidth(u"SEC");
+    EXPECT_GT(unit, 20);
+    EXPECT_EQ(screen->grid->columnWidth(u"BARKOD"), 2 * unit);
+    EXPECT_EQ(screen->grid->columnWidth(u"STOKADI"), 3 * unit);
+    EXPECT_EQ(screen->grid->columnWidth(u"NETTUTAR"), unit);
+
+    // Narrow: every column fits its contents, so the code column is as wide as its text needs.
+    host->resizeTo(1000);
+    screen->grid->resize(900, 300);
+    QCoreApplication::processEvents();
+    const QFontMetrics metrics(screen->grid->view()->font());
+    EXPECT_NE(screen->grid->columnWidth(u"BARKOD"), 2 * screen->grid->columnWidth(u"SEC"));
+    EXPECT_GE(screen->grid->columnWidth(u"STOKADI"), metrics.horizontalAdvance(QStringLiteral("PARÇA 13")));
+}
