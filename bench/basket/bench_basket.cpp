@@ -177,6 +177,11 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The totals walk (two-decimal rounding after every addition) that both screen figures include.
+    MemTable allMarked = screen->sepet;
+    for (int row = 0; row < allMarked.rowCount(); ++row)
+        allMarked.setInt(row, allMarked.columnIndex(u"SEC"), 1);
+    const double totals = bench::bestSeconds(runs, [&] { sepetToplamlari(allMarked); });
     std::printf("basket of %d lines, best of %d runs\n", kLines, runs);
     std::printf("SepetYukle (call, decode, grid, totals): %7.2f ms   bare SepetVer call: %7.2f ms   "
                 "ratio %.2f (target <= 1.5)\n",
@@ -185,5 +190,7 @@ int main(int argc, char** argv)
     std::printf(
         "Hepsini Seç: %8.0f calls/s   bare SepetSecimGuncelle: %8.0f calls/s   ratio %.2f (target >= 0.8)\n",
         screenRate, bareRate, screenRate / bareRate);
+    std::printf("the totals over %d marked lines, part of both screen figures: %.2f ms\n", kLines,
+                totals * 1e3);
     return 0;
 }
