@@ -3,6 +3,7 @@
 #include "app/ScreenHost.h"
 #include "catalogue/StokAyrinti.h"
 #include "catalogue/StokListesi.h"
+#include "catalogue/Sepet.h"
 
 // One include and one line per screen. Each screen is a QObject created with the host as its parent;
 // it builds its widgets into its page and connects to the host's signals in its constructor, and
@@ -19,8 +20,8 @@ constexpr ScreenFactory kScreens[] = {
     // catalogue/: stock search and list, stock detail, basket, order submission, order balances
     createStokListesi,
     createStokAyrinti,
+    createSepet,
     // account/: previous orders, statement, product feeds and adverts, files, web pages and mail
-    nullptr,
 };
 
 } // namespace
