@@ -1,6 +1,8 @@
 #include "app/Screens.h"
 
+#include "account/OncekiSiparisler.h"
 #include "app/ScreenHost.h"
+#include "catalogue/Tbakiyesiparisler.h"
 
 // One include and one line per screen. Each screen is a QObject created with the host as its parent;
 // it builds its widgets into its page and connects to the host's signals in its constructor, and
@@ -16,7 +18,8 @@ using ScreenFactory = void (*)(ScreenHost& host);
 constexpr ScreenFactory kScreens[] = {
     // catalogue/: stock search and list, stock detail, basket, order submission, order balances
     // account/: previous orders, statement, product feeds and adverts, files, web pages and mail
-    nullptr,
+    createBakiyeSiparisleri,
+    createOncekiSiparisler,
 };
 
 } // namespace
