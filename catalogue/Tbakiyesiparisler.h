@@ -45,6 +45,8 @@ public:
     static const QList<GridColumn>& kolonlar();
     static const ColumnRules& kurallar(BakiyeAcan acan);
 
+    // The account whose balances are shown.
+    const TSonucBilgisi& bilgi() const { return m_bilgi; }
     // Footer calls started so far, and whether one is under way.
     int dipCagrilari() const { return m_dipCagrilari; }
     bool dipYolda() const { return m_yoldakiIdno >= 0; }
