@@ -164,20 +164,8 @@ TEST_F(PreviousOrdersFake, NothingToInspectOnAnEmptyGridAndNoDetailWithoutAConne
 
 namespace {
 
-struct PreviousOrdersReference : ::testing::Test
+struct PreviousOrdersReference : ReferenceFixture
 {
-    void SetUp() override
-    {
-        ASSERT_TRUE(ReferenceServer::instance().ok) << ReferenceServer::instance().error.toStdString();
-        prepareClient();
-    }
-    void TearDown() override
-    {
-        cancelDrivers();
-        MessageDialog::reset();
-    }
-    ServerConnection bagc;
-    TSonucBilgisi bilgi;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 // Shared by the tests of the order balances, previous orders, order detail and order movements:
 // a session signed in at the reference server the way the login does it, and a small fake server.
 
+#include "common/MessageDialog.h"
 #include "model/MemTable.h"
 #include "model/Records.h"
 #include "model/identity/Identity.h"
@@ -56,6 +57,23 @@ template <class P> int findRow(const MemTable& table, QStringView field, P pred)
     }
     return -1;
 }
+
+// Tests against the reference server: the client pointed at it, no message left unanswered.
+struct ReferenceFixture : ::testing::Test
+{
+    void SetUp() override
+    {
+        ASSERT_TRUE(ReferenceServer::instance().ok) << ReferenceServer::instance().error.toStdString();
+        prepareClient();
+    }
+    void TearDown() override
+    {
+        cancelDrivers();
+        MessageDialog::reset();
+    }
+    ServerConnection bagc;
+    TSonucBilgisi bilgi;
+};
 
 // Figures shown under Turkish regional settings for the length of a test.
 struct TurkishNumbers

@@ -468,18 +468,8 @@ TEST_F(FakeServerTest, UnreachableServerAtOpeningShowsTheConnectionMessage)
 
 namespace {
 
-struct ReferenceTest : ::testing::Test
+struct ReferenceTest : ReferenceFixture
 {
-    void SetUp() override
-    {
-        ASSERT_TRUE(ReferenceServer::instance().ok) << ReferenceServer::instance().error.toStdString();
-        prepareClient();
-    }
-    void TearDown() override
-    {
-        cancelDrivers();
-        MessageDialog::reset();
-    }
     // The balances of `bilgi`'s account, loaded, with the first footer shown.
     std::unique_ptr<Tbakiyesiparisler> open(PlainHost& host, const TSonucBilgisi& bilgi)
     {
@@ -496,9 +486,6 @@ struct ReferenceTest : ::testing::Test
     {
         return findRow(t, u"STOKHAR_NO", [stokhar](const QVariant& v) { return v.toInt() == stokhar; });
     }
-
-    ServerConnection bagc;
-    TSonucBilgisi bilgi;
 };
 
 } // namespace
