@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QTimer>
@@ -22,12 +21,19 @@ void endProcess()
     std::_Exit(0);
 }
 
+QString windowsUpperCase(const QString& text)
+{
+    QString upper = text;
+    for (QChar& c : upper) {
+        if (!c.isSurrogate())
+            c = c.toUpper(); // the simple mapping: one unit for one, whatever the locale
+    }
+    return upper;
+}
+
 QValidator::State UpperCaseValidator::validate(QString& input, int& pos) const
 {
-    static const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
-    const QString upper = turkish.toUpper(input);
-    if (upper.size() == input.size())
-        input = upper; // length-changing folds (ß → SS) are left alone so the cursor stays right
+    input = windowsUpperCase(input); // same length, so the cursor stays where it was
     Q_UNUSED(pos);
     return Acceptable;
 }

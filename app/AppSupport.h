@@ -15,7 +15,12 @@ namespace kestrova {
 // the update, the exit notice. Output streams are flushed first.
 [[noreturn]] void endProcess();
 
-// Forces typed text to upper case with the Turkish rules (i → İ), keeping the cursor where it was.
+// Upper case as a Windows upper-case edit control makes it: each letter by its own simple mapping,
+// so i and ı both become I and İ stays; nothing changes length (ß stays ß). The search field's own
+// replacement table (ı → I, İ → I, ğ → g, …) lands on the same letters.
+QString windowsUpperCase(const QString& text);
+
+// Forces typed text to upper case by windowsUpperCase, keeping the cursor where it was.
 class UpperCaseValidator final : public QValidator
 {
 public:

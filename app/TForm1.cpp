@@ -1,6 +1,7 @@
 #include "app/TForm1.h"
 
 #include "app/AppSupport.h"
+#include "app/HeaderWidgets.h"
 #include "app/Remote.h"
 #include "app/ScreenHost.h"
 #include "app/Screens.h"
@@ -43,10 +44,11 @@ QLabel* headerCaption(const QString& text, QWidget* parent)
 
 QLabel* headerValue(const char* name, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
+    // Long names and the representative's contact line are cut rather than widening the window.
+    auto* label = new ElidedLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setStyleSheet(QStringLiteral("color: #2a143d; font-weight: bold;"));
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
 }
 
@@ -144,12 +146,11 @@ void TForm1::buildUi()
     labels->addWidget(saticilbl, 2, 1);
     labels->setColumnStretch(1, 1);
     headerLayout->addLayout(labels, 1);
-    banner = new QLabel(header);
+    // The banner keeps its proportions and shrinks on small screens.
+    banner = new AspectPicture(QSize(480, 110), header);
     banner->setObjectName(QStringLiteral("banner"));
-    banner->setFixedSize(480, 110);
-    banner->setScaledContents(true);
     banner->setPixmap(QIcon(QStringLiteral(":/kestrova/banner.svg")).pixmap(480, 110));
-    headerLayout->addWidget(banner);
+    headerLayout->addWidget(banner, 1);
 
     Genelmenu = new QMenu(this);
     Genelmenu->setObjectName(QStringLiteral("Genelmenu"));
@@ -234,6 +235,9 @@ void TForm1::buildUi()
     sPageControl1->setIconSize(QSize(28, 28));
     sPageControl1->tabBar()->setStyleSheet(
         QStringLiteral("QTabBar::tab { min-width: 110px; min-height: 40px; }"));
+    // On a small screen the tab row scrolls instead of widening the window.
+    sPageControl1->tabBar()->setUsesScrollButtons(true);
+    sPageControl1->tabBar()->setElideMode(Qt::ElideNone);
     const std::pair<QWidget**, const char*> pages[kTabCount] = {
         {&sstoklistesi, "tab_stock"},     {&ssepet, "tab_basket"},   {&sonceki, "tab_orders"},
         {&sccariekstre, "tab_statement"}, {&syeniler, "tab_new"},    {&skampanyali, "tab_campaign"},
@@ -330,7 +334,8 @@ void TForm1::FormCreate()
     QFont messageFont = QApplication::font();
     messageFont.setPointSize(15);
     MessageDialog::setMessageFont(messageFont);
-    QApplication::setApplicationDisplayName(kTitle);
+    // Only the window's own caption: an application display name would be appended by Qt to the
+    // caption of every dialog and message box.
     setWindowTitle(kTitle);
 
     m_sbilgi = TSonucBilgisi::Create();
@@ -381,6 +386,8 @@ void TForm1::BaslikYaz()
     cariadilbl->setText(m_sbilgi.CariAdi());
     saticilbl->setText(m_sbilgi.SaticiAdi() + QStringLiteral(" Telefonu: ") + m_sbilgi.SaticiTelefon() +
                        QStringLiteral(" email: ") + m_sbilgi.SaticiMail());
+    for (QLabel* label : {kullanicilbl, cariadilbl, saticilbl})
+        label->setToolTip(label->text()); // the whole text where the window cuts it
 }
 
 void TForm1::startupNews()
@@ -431,6 +438,7 @@ void TForm1::showBanner(const QByteArray& picture)
     m_bannerMovie = movie;
     m_bannerBytes = bytes;
     banner->setMovie(movie);
+    connect(movie, &QMovie::frameChanged, banner, qOverload<>(&QWidget::update));
     movie->start();
 }
 
@@ -488,13 +496,37 @@ void TForm1::musteritusClick()
         choose.exec();
     }
     BaslikYaz();
-    m_host->SepetYukle();
+    // The basket screen reloads itself; until there is one the frame reads the count.
+    if (!m_host->SepetYukle())
+        SepetSayisiOku();
     // The stock list empties itself on this.
     m_host->raiseCustomerChanged();
     setTabCounter(sstoklistesi, 0, QStringLiteral("=Stok Listesi"));
     sPageControl1->setCurrentWidget(sstoklistesi);
     araedit->selectAll();
     araedit->setFocus();
+}
+
+void TForm1::SepetSayisiOku()
+{
+    // Nothing of the previous customer's basket may survive the switch, even if the read fails.
+    m_host->setSepettevar(false);
+    sPageControl1->setTabText(sPageControl1->indexOf(ssepet), QStringLiteral("Sepet"));
+    callInBackground<qint64>(
+        this, *m_bagc, Connect::Retry,
+        [copy = m_sbilgi](TServerMethods1Client& client, qint64& lines) {
+            MemTable t;
+            if (!client.BalonGetir(copy, t) || t.columnCount() < 3 || t.rowCount() == 0)
+                return false;
+            lines = t.intAt(t.rowCount() - 1, 0);
+            return true;
+        },
+        [this](CallOutcome<qint64>& counted) {
+            if (!counted.ok)
+                return;
+            m_host->setSepettevar(counted.value > 0);
+            setTabCounter(ssepet, counted.value, QStringLiteral("=Sepet"));
+        });
 }
 
 void TForm1::N4Click()

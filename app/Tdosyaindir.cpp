@@ -172,6 +172,15 @@ void Tdosyaindir::finished()
     endProcess();
 }
 
+void Tdosyaindir::reject()
+{
+    if (m_reply) { // no late completion may start the installer behind the message
+        m_reply->disconnect(this);
+        m_reply->abort();
+    }
+    fail(QStringLiteral("Güncelleme yarıda bırakıldı; program kapanıyor."));
+}
+
 void Tdosyaindir::fail(const QString& errorText)
 {
     errorBox(QStringLiteral("Hata Oluştu !\r\nHata: ") + errorText);

@@ -12,7 +12,8 @@ namespace kestrova {
 
 // The update download: fetches the installer from the download host, saves it in the documents
 // folder, starts it with "/silent" and ends the process. An error ends the process too, after its
-// message; a failed, partial or error-status download is never started.
+// message; a failed, partial or error-status download is never started. The dialog never returns:
+// closing it (Escape, the close box) ends the process as well, so an outdated client cannot go on.
 class Tdosyaindir final : public QDialog
 {
 public:
@@ -32,6 +33,8 @@ public:
     bool basladi() const { return m_basladi; }
     // Progress of the download; a total of 0 or less (no length sent) changes nothing.
     void downloadProgress(qint64 received, qint64 total);
+    // Escape and the close box: the update cannot be skipped.
+    void reject() override;
 
 protected:
     bool event(QEvent* event) override;

@@ -274,6 +274,7 @@ void Tgirisform::secondStageDone(bool ok)
     if (m_Bilgim.Version() != kClientVersion) {
         Tdosyaindir update(this, m_Bilgim.Version());
         update.exec();
+        endProcess(); // the update never hands back to an outdated client
     }
     if (!m_Bilgim.Varmi()) {
         {

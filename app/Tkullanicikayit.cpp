@@ -164,7 +164,9 @@ void Tkullanicikayit::loadAccount()
     const auto card = client.MobilCariBilgisiGetir(0, m_idsi);
     m_con->close();
     if (!card) {
-        errorBox(client.lastError()); // the address edits stay empty
+        // An account without a card just leaves the address edits empty; a failed call is reported.
+        if (!client.lastRecordWasNull())
+            errorBox(client.lastError());
         return;
     }
     const TMobilCariBilgisi& c = *card;
@@ -229,13 +231,21 @@ bool SifremiUnuttumGonder(const ServerConnection& bagim, const QString& idsi)
     const auto card = client.MobilCariBilgisiGetir(0, idsi);
     if (!card) {
         con->close();
+        errorBox(QStringLiteral("Hesap bilgileriniz alınamadı, isteğiniz gönderilmedi !\r\nHata: ") +
+                 (client.lastRecordWasNull() ? QStringLiteral("Bu bilgisayar için cari kart bulunamadı.")
+                                             : client.lastError()));
         return false;
     }
     const TMobilCariBilgisi& c = *card;
-    client.MailGonserCari(idsi, QStringLiteral("Şifre Unutma Bilgilendirme"), c.CARIADI(), c.ADRES1(),
-                          c.ADRES2(), c.ILCE(), c.SEHIR(), c.TEL1(), c.FAX1(), c.VERGIDAIRESI(), c.VERGINO(),
-                          c.YETKILI(), c.KULLANICIADI(), c.SIFRE(), c.MAIL(), QString());
+    const auto sent =
+        client.MailGonserCari(idsi, QStringLiteral("Şifre Unutma Bilgilendirme"), c.CARIADI(), c.ADRES1(),
+                              c.ADRES2(), c.ILCE(), c.SEHIR(), c.TEL1(), c.FAX1(), c.VERGIDAIRESI(),
+                              c.VERGINO(), c.YETKILI(), c.KULLANICIADI(), c.SIFRE(), c.MAIL(), QString());
     con->close();
+    if (!sent) {
+        errorBox(QStringLiteral("İsteğiniz gönderilemedi !\r\nHata: ") + client.lastError());
+        return false;
+    }
     infoBox(QStringLiteral("İsteğiniz işleme alındı !\r\nEn kısa sürede size dönülecektir.!\r\n"
                            "Bizim sisteme mail adresiniz kayıtlıysa mail kutunuzu kontrol ediniz."));
     return true;

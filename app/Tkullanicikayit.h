@@ -66,7 +66,8 @@ private:
 
 // The login's forgotten-password request: sends the account card's data with the subject
 // "Şifre Unutma Bilgilendirme" and shows the notice. Answers false, silently, when the server cannot
-// be reached; the caller ends the process on true.
+// be reached, and false after an error message when the card cannot be read or the request is not
+// taken; the caller ends the process only on true.
 bool SifremiUnuttumGonder(const ServerConnection& bagim, const QString& idsi);
 
 } // namespace kestrova

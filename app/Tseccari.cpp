@@ -31,6 +31,9 @@ namespace kestrova {
 
 namespace {
 
+// The detail panel's text size: at the default 12 pixels the dots of Ö, Ü and İ touch the letters.
+constexpr int kDetailPixels = 14;
+
 QList<GridColumn> customerColumns()
 {
     auto col = [](const char* field, const char16_t* caption, bool shown, CellKind kind = CellKind::Text) {
@@ -174,6 +177,11 @@ Tseccari::Tseccari(QWidget* owner, ServerConnection& bag, TSonucBilgisi& bilgim,
     detay = new QWidget(splitter);
     detay->setObjectName(QStringLiteral("detay"));
     detay->setMinimumWidth(300);
+    {
+        QFont legible = detay->font();
+        legible.setPixelSize(kDetailPixels);
+        detay->setFont(legible);
+    }
     auto* detailLayout = new QVBoxLayout(detay);
     auto* title = new QLabel(QStringLiteral("Cari Bilgileri"), detay);
     title->setStyleSheet(
@@ -272,6 +280,8 @@ void Tseccari::showEvent(QShowEvent* event)
         setGeometry(work.left() + 50, work.top() + 50, work.width() - 100, work.height() - 100);
     }
     QDialog::showEvent(event);
+    // The list starts empty: the columns still show their whole captions.
+    grid->bestFit();
 }
 
 bool Tseccari::callServer(const std::function<bool(TServerMethods1Client&)>& call)

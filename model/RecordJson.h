@@ -12,7 +12,6 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
-
 #include <cmath>
 #include <optional>
 #include <string_view>
@@ -22,16 +21,21 @@ namespace kestrova::json {
 
 namespace detail {
 
-template <class T> struct IsList : std::false_type {};
-template <class T> struct IsList<QList<T>> : std::true_type {
+template <class T> struct IsList : std::false_type
+{
+};
+template <class T> struct IsList<QList<T>> : std::true_type
+{
     using Element = T;
 };
 
-struct MarshalContext {
+struct MarshalContext
+{
     int nextId = 1;
 };
 
-struct UnmarshalContext {
+struct UnmarshalContext
+{
     QHash<int, QJsonObject> byId; // objects seen so far in this message, for "ref"
     QString error;
     int depth = 0;
@@ -79,10 +83,12 @@ template <class R> bool unmarshal(const QJsonValue& value, R& out, UnmarshalCont
 
 inline QString typeError(const char* field, const char* expected)
 {
-    return QStringLiteral("Alan %1: %2 bekleniyordu").arg(QLatin1String(field), QLatin1String(expected));
+    // The expected kinds are written in Turkish: UTF-8, not Latin-1.
+    return QStringLiteral("Alan %1: %2 bekleniyordu").arg(QLatin1String(field), QString::fromUtf8(expected));
 }
 
-template <class T> bool fieldFromJson(const char* name, const QJsonValue& value, T& out, UnmarshalContext& ctx)
+template <class T>
+bool fieldFromJson(const char* name, const QJsonValue& value, T& out, UnmarshalContext& ctx)
 {
     if constexpr (std::is_same_v<T, QString>) {
         if (!value.isString()) {
@@ -142,7 +148,8 @@ template <class R> bool unmarshal(const QJsonValue& value, R& out, UnmarshalCont
         ctx.error = QStringLiteral("Kayıt çok derin iç içe");
         return false;
     }
-    struct DepthGuard {
+    struct DepthGuard
+    {
         int& d;
         ~DepthGuard() { --d; }
     } guard{ctx.depth};
@@ -154,7 +161,8 @@ template <class R> bool unmarshal(const QJsonValue& value, R& out, UnmarshalCont
     QJsonObject object = value.toObject();
     const QString type = object.value(QLatin1String("type")).toString();
     if (type != R::typeName()) {
-        ctx.error = QStringLiteral("Beklenmeyen kayıt türü \"%1\" (%2 bekleniyordu)").arg(type, R::typeName());
+        ctx.error =
+            QStringLiteral("Beklenmeyen kayıt türü \"%1\" (%2 bekleniyordu)").arg(type, R::typeName());
         return false;
     }
     if (object.contains(QLatin1String("ref")) && !object.contains(QLatin1String("fields"))) {
@@ -180,8 +188,8 @@ template <class R> bool unmarshal(const QJsonValue& value, R& out, UnmarshalCont
         if (!ok)
             return;
         const auto it = fields.constFind(QLatin1String(name));
-        if (it == fields.constEnd())
-            return; // a field the sender does not know keeps its default
+        if (it == fields.constEnd() || it.value().isNull())
+            return; // a field the sender does not know, or sends as null, keeps its default
         ok = fieldFromJson(name, it.value(), field, ctx);
     });
     if (!ok)
@@ -273,11 +281,15 @@ template <class R> QJsonValue recordToJson(const R* record)
     return detail::marshal(*record, ctx);
 }
 
-template <class R> QJsonValue recordToJson(const R& record) { return recordToJson(&record); }
+template <class R> QJsonValue recordToJson(const R& record)
+{
+    return recordToJson(&record);
+}
 
 // Reads a record; JSON null gives an empty optional. Returns false with `error` set for anything
 // that is not a well-formed object of type R.
-template <class R> bool recordFromJson(const QJsonValue& value, std::optional<R>& out, QString* error = nullptr)
+template <class R>
+bool recordFromJson(const QJsonValue& value, std::optional<R>& out, QString* error = nullptr)
 {
     out.reset();
     if (value.isNull())

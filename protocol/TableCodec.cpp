@@ -153,16 +153,21 @@ std::optional<double> parseDateTimeText(std::string_view s)
             return std::nullopt;
         return toDayCount(0, *ms);
     }
+    // "yyyy-MM-dd" and, as a server under Turkish settings writes it, "dd.MM.yyyy"; both may go on
+    // with a blank (or T) and the time.
     int y = 0, m = 0, d = 0;
-    if (!digits(s, 0, 4, y) || s.size() < 10 || s[4] != '-' || !digits(s, 5, 2, m) || s[7] != '-' ||
-        !digits(s, 8, 2, d))
+    const bool iso = digits(s, 0, 4, y) && s.size() >= 10 && s[4] == '-' && digits(s, 5, 2, m) &&
+                     s[7] == '-' && digits(s, 8, 2, d);
+    const bool dotted = !iso && digits(s, 0, 2, d) && s.size() >= 10 && s[2] == '.' && digits(s, 3, 2, m) &&
+                        s[5] == '.' && digits(s, 6, 4, y);
+    if (!iso && !dotted)
         return std::nullopt;
     const QDate date(y, m, d);
     if (!date.isValid())
         return std::nullopt;
     qint64 ms = 0;
     if (s.size() > 10) {
-        if (s[10] != ' ' && s[10] != 'T')
+        if (s[10] != ' ' && !(iso && s[10] == 'T'))
             return std::nullopt;
         const auto t = parseTime(s, 11);
         if (!t)
@@ -335,6 +340,7 @@ struct ColumnData
     ColumnDef def;
     TextColumnInterner interner;
     bool seen = false;
+    bool anyValueAsText = false; // a column of an unknown type: every value is kept as its text
     std::vector<qint64> ints;
     std::vector<double> reals;
     TextColumn texts;
@@ -351,6 +357,25 @@ bool cellError(QString& error, const ColumnData& column, size_t row, const QStri
 QString typeText(FieldType type)
 {
     return QStringLiteral("%1 bekleniyordu").arg(fieldTypeName(type));
+}
+
+// The JSON text of a value that is not a string: a number or true/false as written, an array or an
+// object whole.
+bool rawJsonText(od::value& v, od::json_type jt, std::string_view& out)
+{
+    if (jt == od::json_type::array) {
+        od::array a;
+        return !v.get_array().get(a) && !a.raw_json().get(out);
+    }
+    if (jt == od::json_type::object) {
+        od::object o;
+        return !v.get_object().get(o) && !o.raw_json().get(out);
+    }
+    out = v.raw_json_token();
+    while (!out.empty() &&
+           (out.back() == ' ' || out.back() == '\n' || out.back() == '\r' || out.back() == '\t'))
+        out.remove_suffix(1);
+    return true;
 }
 
 bool readColumn(od::array array, ColumnData& column, size_t expectedRows, QString& error)
@@ -469,6 +494,13 @@ bool readColumn(od::array array, ColumnData& column, size_t expectedRows, QStrin
             break;
         }
         case FieldType::Text: {
+            if (jt != od::json_type::string && column.anyValueAsText) {
+                std::string_view raw;
+                if (!rawJsonText(v, jt, raw))
+                    return cellError(error, column, row, typeText(type));
+                column.texts.pushUtf8(raw);
+                break;
+            }
             if (jt != od::json_type::string)
                 return cellError(error, column, row, typeText(type));
             // Without escapes the text between the quotes is the value itself: no copy through the
@@ -549,11 +581,8 @@ bool readDescriptions(od::value value, std::vector<ColumnData>& columns, QString
             error = QStringLiteral("Tablo sütun tanımı eksik");
             return false;
         }
+        // A type code we do not know costs only that column's typing: it is read as text.
         const auto type = dbxTypeToField(int(code));
-        if (!type) {
-            error = QStringLiteral("Tablo sütunu %1: desteklenmeyen tür kodu %2").arg(name).arg(code);
-            return false;
-        }
         const QString key = name.toUpper();
         if (names.contains(key)) {
             error = QStringLiteral("Tablo sütunu iki kez tanımlı: %1").arg(name);
@@ -561,7 +590,8 @@ bool readDescriptions(od::value value, std::vector<ColumnData>& columns, QString
         }
         names.insert(key, int(columns.size()));
         ColumnData column;
-        column.def = {name, *type};
+        column.def = {name, type.value_or(FieldType::Text)};
+        column.anyValueAsText = !type;
         columns.push_back(std::move(column));
     }
     return true;

@@ -44,6 +44,7 @@ bool TServerMethods1Client::call(const MethodSpec& method, const std::vector<wir
 {
     m_lastError.clear();
     m_lastStatus = 0;
+    m_lastRecordNull = false;
     ServerMethodCommand& command = prepare(method);
     QByteArray body;
     QString error;
@@ -104,6 +105,7 @@ std::optional<QByteArray> TServerMethods1Client::takeJson(wire::Value& value)
 template <class R> std::optional<R> TServerMethods1Client::takeRecord(const wire::Value& value)
 {
     if (wire::isNull(value)) {
+        m_lastRecordNull = true;
         fail(QStringLiteral("Sunucu kayıt yerine boş (null) yanıt verdi"));
         return std::nullopt;
     }

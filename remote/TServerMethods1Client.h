@@ -60,6 +60,9 @@ public:
     const QString& lastError() const { return m_lastError; }
     // HTTP status of the last answer (0 when none arrived).
     int lastHttpStatus() const { return m_lastStatus; }
+    // True when the last record-returning call failed only because the server sent null (no such
+    // record) rather than through a connection, server or decoding error.
+    bool lastRecordWasNull() const { return m_lastRecordNull; }
 
     // Any method by its catalogue entry: inputs in declaration order, outputs = out-parameters then
     // the result. This is what the typed operations and kestrova-call use.
@@ -225,6 +228,7 @@ private:
     std::unordered_map<const MethodSpec*, std::unique_ptr<ServerMethodCommand>> m_commands;
     QString m_lastError;
     int m_lastStatus = 0;
+    bool m_lastRecordNull = false;
 };
 
 } // namespace kestrova

@@ -10,7 +10,7 @@ packages=(
   libboost-dev libsimdjson-dev libxlsxwriter-dev libsqlite3-dev
   libgtest-dev googletest
   fonts-liberation fonts-dejavu-core
-  unzip poppler-utils xvfb
+  unzip poppler-utils xvfb locales
 )
 packages+=(${KESTROVA_EXTRA_PACKAGES:-})
 

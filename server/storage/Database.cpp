@@ -149,7 +149,7 @@ bool Query::exec()
     return true;
 }
 
-Outcome<MemTable> Query::table()
+Outcome<MemTable> Query::table(const QHash<QString, FieldType>& own)
 {
     if (!exec())
         return Outcome<MemTable>::failure(m_error);
@@ -171,7 +171,8 @@ Outcome<MemTable> Query::table()
         default:
             break;
         }
-        columns.append({record.fieldName(i), columnTypeFor(record.fieldName(i), fallback)});
+        const QString name = record.fieldName(i);
+        columns.append({name, own.value(name, columnTypeFor(name, fallback))});
     }
     MemTable table;
     table.setColumns(columns);

@@ -6,6 +6,7 @@
 #include "model/MemTable.h"
 #include "server/Outcome.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -60,8 +61,9 @@ public:
     int rowsAffected() const { return m_query->numRowsAffected(); }
     QString error() const { return m_error; }
     // Runs the statement and copies every row into a table. Column types come from the column
-    // names (see columnTypeFor), so that a column keeps its type whatever the rows hold.
-    Outcome<MemTable> table();
+    // names (see columnTypeFor), so that a column keeps its type whatever the rows hold; `own` gives
+    // the types of a statement whose column shares a name with another meaning (DURUM as text).
+    Outcome<MemTable> table(const QHash<QString, FieldType>& own = {});
 
 private:
     QSqlQuery* m_query = nullptr;

@@ -341,7 +341,8 @@ Outcome<MemTable> Store::customers(int saticiNo, const QString& foldedSearch, in
             "      OR EXISTS (SELECT 1 FROM siparisler x WHERE x.carino = c.carino AND x.durum = ?))"
             " ORDER BY c.cariadi"));
     q.bind(saticiNo).bind(saticiNo).bind(likePattern(foldedSearch)).bind(filter).bind(filter).bind(filter);
-    return q.table();
+    // DURUM is the balance direction here ("Borç", "Alacak"), not the stock status number.
+    return q.table({{QStringLiteral("DURUM"), FieldType::Text}});
 }
 
 int Store::customersWithBasket(int saticiNo)

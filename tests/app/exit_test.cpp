@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTest>
 #include <chrono>
 #include <cstdlib>
@@ -254,6 +255,42 @@ TEST_F(Exit, FailedDownloadIsNeverStarted)
         EXPECT_TRUE(shell->lines().isEmpty()) << c.name;
         EXPECT_FALSE(QFile::exists(installer)) << c.name;
     }
+}
+
+TEST_F(Exit, ClosingTheUpdateEndsTheProcessInsteadOfSigningIn)
+{
+    ReferenceServer& server =
+        ReferenceServer::shared("25", {QStringLiteral("--client-version"), QStringLiteral("25")});
+    ASSERT_TRUE(server.ok) << server.error.toStdString();
+    ASSERT_TRUE(server.registerMachine(GetMachineId(), QStringLiteral("DEMO")));
+    useServer(server);
+    // Right name and password: a dialog that handed back would let the outdated client in.
+    remember(QStringLiteral("DEMO"), QStringLiteral("1234"));
+    cleanShellLog();
+    const std::function<void(Tdosyaindir*)> closings[] = {
+        [](Tdosyaindir* d) { QTest::keyClick(d, Qt::Key_Escape); },
+        [](Tdosyaindir* d) { d->close(); }, // the close box
+    };
+    for (const auto& closing : closings) {
+        EXPECT_EXIT(
+            {
+                watchdog();
+                // A download host that takes the request and never answers: only the closing ends it.
+                QTcpServer silent;
+                if (!silent.listen(QHostAddress::LocalHost))
+                    std::_Exit(4);
+                qputenv("KESTROVA_WEB",
+                        QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort()).toUtf8());
+                MessageDialog::setNextAnswer(mrOk);
+                whenShown<Tgirisform>([](Tgirisform* d) { d->Button1Click(); });
+                whenShown<Tdosyaindir>(
+                    [closing](Tdosyaindir* d) { QTimer::singleShot(200, d, [d, closing] { closing(d); }); });
+                TForm1 form;
+                std::_Exit(3); // signed in with the old version
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+    EXPECT_TRUE(shell->lines().isEmpty()); // no installer started
 }
 
 TEST_F(Exit, QuittingSendsOneExitNotice)

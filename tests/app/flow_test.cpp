@@ -2,6 +2,7 @@
 // kinds, the customer selection and switch, the close question, the account requests, the reports.
 // The flows that end the process are in exit_test.cpp.
 #include "AppTestSupport.h"
+#include "app/HeaderWidgets.h"
 #include "app/TForm1.h"
 #include "app/Tgirisform.h"
 #include "app/Tkullanicikayit.h"
@@ -22,12 +23,17 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMovie>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace kestrova;
@@ -112,6 +118,11 @@ protected:
     // Opens the main window for `user`, choosing the first customer when the user must choose one.
     std::unique_ptr<TForm1> openMainWindow(const char* user, int customerRow = 0)
     {
+        return openMainWindow(user, [customerRow](const MemTable&) { return customerRow; });
+    }
+    // The same, choosing the customer row that `pick` names in the list of all customers.
+    std::unique_ptr<TForm1> openMainWindow(const char* user, const std::function<int(const MemTable&)>& pick)
+    {
         signInAs(user);
         IniFile ini(SettingsFilePath());
         ini.writeString(kLoginSection, kLoginNameKey, QString::fromLatin1(user));
@@ -119,15 +130,30 @@ protected:
         ini.writeBool(kLoginSection, kLoginRememberKey, true);
         EXPECT_TRUE(ini.save());
         whenShown<Tgirisform>([](Tgirisform* d) { d->Button1Click(); });
-        whenShown<Tseccari>([customerRow](Tseccari* d) {
-            d->sBitBtn2Click();
-            d->grid->setFocusedRow(customerRow);
-            d->SecClick();
-        });
+        whenShown<Tseccari>([pick](Tseccari* d) { chooseCustomer(d, pick); });
         auto form = std::make_unique<TForm1>();
         form->show();
         EXPECT_TRUE(QTest::qWaitFor([&] { return form->startupDone(); }, 30000));
         return form;
+    }
+    static void chooseCustomer(Tseccari* d, const std::function<int(const MemTable&)>& pick)
+    {
+        d->sBitBtn2Click();
+        d->grid->setFocusedRow(pick(d->CARILER));
+        d->SecClick();
+    }
+    // The first customer row whose column `field` passes `test`; -1 when none does.
+    static std::function<int(const MemTable&)> firstRow(const char16_t* field,
+                                                        std::function<bool(double)> test)
+    {
+        return [field, test](const MemTable& t) {
+            const int column = t.columnIndex(QStringView(field));
+            for (int r = 0; r < t.rowCount(); ++r) {
+                if (test(t.doubleAt(r, column)))
+                    return r;
+            }
+            return -1;
+        };
     }
 
     ServerConnection connection;
@@ -339,8 +365,22 @@ TEST_F(Flow, CustomerSelectionListsCountsAndDetails)
         EXPECT_TRUE(number) << b->objectName().toStdString();
     }
     EXPECT_EQ(dialog.sBitBtn2->toolTip(), QStringLiteral("Tüm Carileri Listeler"));
+    // Every column is at least as wide as its caption, whether the list has rows or not.
+    dialog.show();
+    const auto expectWholeCaptions = [&](const char* when) {
+        const QFontMetrics metrics(dialog.grid->view()->horizontalHeader()->font());
+        for (const GridColumn& column : dialog.grid->columns()) {
+            if (dialog.grid->isColumnVisible(column.field))
+                EXPECT_GE(dialog.grid->columnWidth(column.field),
+                          metrics.horizontalAdvance(column.caption) + 8)
+                    << when << ": " << column.caption.toStdString();
+        }
+    };
+
+    expectWholeCaptions("before any list");
 
     dialog.sBitBtn2Click();
+    expectWholeCaptions("all customers");
     ASSERT_GT(dialog.CARILER.rowCount(), 0);
     EXPECT_EQ(dialog.grid->focusedRow(), 0);
     EXPECT_TRUE(dialog.detay->isVisibleTo(&dialog));
@@ -354,6 +394,7 @@ TEST_F(Flow, CustomerSelectionListsCountsAndDetails)
     dialog.NEdit1Enter();
     EXPECT_EQ(dialog.CARILER.rowCount(), 0);
     EXPECT_FALSE(dialog.detay->isVisibleTo(&dialog));
+    expectWholeCaptions("empty list");
     // "Seç" without a row keeps the dialog open and the session as it was.
     const int before = session.CARINO();
     dialog.SecClick();
@@ -522,6 +563,91 @@ TEST_F(Flow, GeneralMenu)
     form->websiteitemClick();
     EXPECT_EQ(shell->lines(), QStringList{TForm1::kWebSite});
     EXPECT_EQ(form->araedit->selectedText(), QStringLiteral("FILTRE"));
+}
+
+TEST_F(Flow, CustomerSwitchReadsTheNewCustomersBasket)
+{
+    auto form = openMainWindow("TEMSILCI", firstRow(u"SEPET", [](double lines) { return lines > 0; }));
+    ASSERT_TRUE(form->sepettevar());
+    const QString withBasket = tabText(*form, form->ssepet);
+    EXPECT_TRUE(withBasket.endsWith(QStringLiteral("=Sepet")));
+    EXPECT_NE(withBasket, QStringLiteral("0=Sepet"));
+
+    whenShown<Tseccari>(
+        [](Tseccari* d) { chooseCustomer(d, firstRow(u"SEPET", [](double lines) { return lines == 0; })); });
+    form->musteritusClick();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return tabText(*form, form->ssepet) == QStringLiteral("0=Sepet"); }, 20000))
+        << tabText(*form, form->ssepet).toStdString();
+    EXPECT_FALSE(form->sepettevar());
+
+    // Closing asks only whether to quit: there is no basket to check.
+    MessageDialog::reset();
+    MessageDialog::setNextAnswer(mrNo);
+    form->G1Click();
+    ASSERT_EQ(MessageDialog::shown().size(), 1);
+    EXPECT_EQ(MessageDialog::shown()[0].text, QStringLiteral("Programdan Çıkmak İstiyor musunuz ?"));
+
+    // And back to a customer with a basket.
+    whenShown<Tseccari>(
+        [](Tseccari* d) { chooseCustomer(d, firstRow(u"SEPET", [](double lines) { return lines > 0; })); });
+    form->musteritusClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabText(*form, form->ssepet) == withBasket; }, 20000));
+    EXPECT_TRUE(form->sepettevar());
+}
+
+TEST_F(Flow, MainWindowFitsASmallScreen)
+{
+    // The customer with the longest name, for the representative; the dealers as they are.
+    const auto longestName = [](const MemTable& t) {
+        const int column = t.columnIndex(u"CARIADI");
+        int longest = 0;
+        for (int r = 1; r < t.rowCount(); ++r) {
+            if (t.textAt(r, column).size() > t.textAt(longest, column).size())
+                longest = r;
+        }
+        return longest;
+    };
+    for (const char* user : {"TEMSILCI", "DEMO", "BAYI4"}) {
+        auto form = openMainWindow(user, longestName);
+        const QSize least = form->minimumSizeHint().expandedTo(form->minimumSize());
+        EXPECT_LE(least.width(), 1280) << user << " needs " << least.width() << "x" << least.height();
+        EXPECT_LE(least.height(), 720) << user;
+
+        form->showNormal();
+        form->resize(1280, 720);
+        QTest::qWait(50);
+        EXPECT_EQ(form->size(), QSize(1280, 720)) << user;
+        // The menu (with "Çıkış") and the customer switch are on the window, not past its edge.
+        QList<QWidget*> reachable = {form->Button3, form->araedit,
+                                     static_cast<QWidget*>(form->sPageControl1)};
+        if (form->musteritus->isVisible())
+            reachable << form->musteritus;
+        for (QWidget* w : reachable) {
+            const QRect onWindow(w->mapTo(form.get(), QPoint(0, 0)), w->size());
+            EXPECT_TRUE(form->rect().contains(onWindow)) << user << " " << w->objectName().toStdString();
+        }
+        // Long header texts are cut with the whole text in the tooltip.
+        for (QLabel* label : {form->kullanicilbl, form->cariadilbl, form->saticilbl}) {
+            EXPECT_EQ(label->toolTip(), label->text()) << user;
+            EXPECT_LE(label->width(), form->width());
+        }
+        EXPECT_EQ(form->cariadilbl->text(), form->sbilgi().CariAdi());
+        // The banner shrinks, if at all, with its proportions.
+        auto* banner = static_cast<AspectPicture*>(form->banner);
+        const QRect picture = banner->pictureRect();
+        const QSizeF source =
+            (banner->movie() ? banner->movie()->currentPixmap() : banner->pixmap()).deviceIndependentSize();
+        ASSERT_FALSE(picture.isEmpty());
+        ASSERT_FALSE(source.isEmpty());
+        EXPECT_NEAR(double(picture.width()) / picture.height(), source.width() / source.height(), 0.05)
+            << user;
+        EXPECT_LE(picture.width(), 480);
+        // Dialogs keep their own captions: no application name is appended to them.
+        EXPECT_EQ(form->windowTitle(), TForm1::kTitle);
+        EXPECT_NE(QGuiApplication::applicationDisplayName(), TForm1::kTitle);
+        form->hide();
+    }
 }
 
 } // namespace

@@ -127,9 +127,11 @@ TEST_F(LoginDialog, EnterInTheNameMovesToThePassword)
     Tgirisform dialog(connection, record);
     dialog.show();
     dialog.adi->setFocus();
-    QTest::keyClicks(dialog.adi, QStringLiteral("bayi"));
+    QTest::keyClicks(dialog.adi, QStringLiteral("temsilci"));
     QTest::keyClick(dialog.adi, Qt::Key_Return);
-    EXPECT_EQ(dialog.adi->text(), QStringLiteral("BAYİ"));
+    EXPECT_EQ(dialog.adi->text(), QStringLiteral("TEMSILCI")); // as the account is written
+    QTest::keyClicks(dialog.sifre, QStringLiteral("abi"));
+    EXPECT_EQ(dialog.sifre->text(), QStringLiteral("ABI"));
     EXPECT_EQ(dialog.focusWidget(), dialog.sifre);
     EXPECT_TRUE(MessageDialog::shown().isEmpty());
 }

@@ -5,10 +5,12 @@
 #include "app/Tdosyaindir.h"
 #include "app/Theme.h"
 #include "app/Tseccari.h"
+#include "remote/ServerConnection.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QFontInfo>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -106,7 +108,25 @@ TEST(AppRules, InstallerAddressOnTheWebHost)
               QStringLiteral("http://127.0.0.1:8080/exe/KestrovaSetup.exe"));
 }
 
-TEST(AppRules, UpperCaseInputFollowsTurkishRules)
+TEST(AppRules, UpperCaseIsThatOfAWindowsUpperCaseEdit)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"temsilci", "TEMSILCI"}, // the demo accounts are written with a dotless capital I
+        {"bayi3", "BAYI3"},         {"ışık", "IŞIK"},
+        {"İzmir", "İZMIR"},                               // a dotted capital is kept as typed
+        {"ğüşöç", "ĞÜŞÖÇ"},         {"straße", "STRAßE"}, // nothing changes length
+        {"1234 ab-c", "1234 AB-C"}, {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(windowsUpperCase(QString::fromUtf8(c.typed)), QString::fromUtf8(c.shown)) << c.typed;
+}
+
+TEST(AppRules, UpperCaseInputIsForcedWhileTyping)
 {
     QLineEdit edit;
     forceUpperCase(&edit);
@@ -116,7 +136,74 @@ TEST(AppRules, UpperCaseInputFollowsTurkishRules)
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
         QApplication::sendEvent(&edit, &press);
     }
-    EXPECT_EQ(edit.text(), QStringLiteral("BAYİ IŞIK"));
+    EXPECT_EQ(edit.text(), QStringLiteral("BAYI IŞIK"));
+}
+
+namespace {
+
+// The ink of a picture of dark text on a light ground: the number of separate bands from top to
+// bottom (dots apart from the letters' bodies give two), and the number of separate blobs across
+// the topmost band (the dots).
+struct Ink
+{
+    int bands = 0;
+    int topBlobs = 0;
+};
+
+Ink inkOf(const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_Grayscale8);
+    const auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+    const auto runs = [](const QList<bool>& line) {
+        int count = 0;
+        for (qsizetype i = 0; i < line.size(); ++i)
+            count += line[i] && (i == 0 || !line[i - 1]);
+        return count;
+    };
+    QList<bool> rows;
+    for (int y = 0; y < image.height(); ++y) {
+        bool any = false;
+        for (int x = 0; x < image.width() && !any; ++x)
+            any = dark(x, y);
+        rows << any;
+    }
+    Ink ink;
+    ink.bands = runs(rows);
+    const qsizetype top = rows.indexOf(true);
+    if (top < 0)
+        return ink;
+    QList<bool> columns(image.width(), false);
+    for (qsizetype y = top; y < rows.size() && rows[y]; ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            columns[x] = columns[x] || dark(x, int(y));
+    }
+    ink.topBlobs = runs(columns);
+    return ink;
+}
+
+} // namespace
+
+TEST(AppRules, CustomerDetailsKeepTheDotsOfTheirCapitals)
+{
+    ServerConnection connection;
+    TSonucBilgisi session;
+    Tseccari dialog(nullptr, connection, session);
+    dialog.show();
+    dialog.detay->show();
+    const QList<QLabel*> labels = dialog.detay->findChildren<QLabel*>();
+    ASSERT_GT(labels.size(), 30); // the captions and the values
+    for (QLabel* label : labels) {
+        if (label->text() == QStringLiteral("Cari Bilgileri"))
+            continue; // the title, white on a coloured band
+        const QString text = label->text();
+        label->setText(QStringLiteral("İÖÜ"));
+        QApplication::processEvents();
+        // As the screen shows it: one dot for İ and two each for Ö and Ü, all apart from the letters.
+        const Ink ink = inkOf(label->grab().toImage());
+        EXPECT_EQ(ink.bands, 2) << text.toStdString();
+        EXPECT_EQ(ink.topBlobs, 5) << text.toStdString();
+        label->setText(text);
+    }
 }
 
 TEST(AppRules, ThemeIsAppliedAppWide)

@@ -113,6 +113,43 @@ TEST(Records, UnmarshalRejectsMalformedObjects)
     EXPECT_FALSE(none.has_value());
 }
 
+TEST(Records, NullFieldsKeepTheirDefaults)
+{
+    // One value the sender had none for does not cost the whole record.
+    const QByteArray text = R"({"type":"mobilstokunit.TMobilStok","id":1,"fields":{
+        "FKDV":null,"FBirim":null,"FAdi":"FREN BALATASI","FStokNo":null,"FFiyat":12.5}})";
+    std::optional<TMobilStok> s;
+    QString error;
+    ASSERT_TRUE(recordFromJson(parse(text), s, &error)) << error.toStdString();
+    ASSERT_TRUE(s.has_value());
+    EXPECT_EQ(s->KDV(), 18.0);
+    EXPECT_EQ(s->Birim(), QStringLiteral("ADET"));
+    EXPECT_EQ(s->StokNo(), 0);
+    EXPECT_EQ(s->Adi(), QStringLiteral("FREN BALATASI"));
+    EXPECT_EQ(s->Fiyat(), 12.5);
+}
+
+TEST(Records, ErrorTextsKeepTheirTurkishLetters)
+{
+    struct Case
+    {
+        const char* json;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"({"type":"mobilstokunit.TMobilStok","id":1,"fields":{"FStokNo":1.5}})",
+         "32 bit tamsayı bekleniyordu"},
+        {R"({"type":"mobilstokunit.TMobilStok","id":1,"fields":{"FKDV":"18"}})", "sayı bekleniyordu"},
+        {R"({"type":"mobilstokunit.TMobilStok","id":1,"fields":{"FAdi":5}})", "metin bekleniyordu"},
+    };
+    for (const Case& c : cases) {
+        std::optional<TMobilStok> s;
+        QString error;
+        EXPECT_FALSE(recordFromJson(parse(c.json), s, &error)) << c.json;
+        EXPECT_TRUE(error.endsWith(QString::fromUtf8(c.expected))) << error.toStdString();
+    }
+}
+
 TEST(Records, ScreensArrayKeepsOrderAndResolvesReferences)
 {
     TAcilisEkranlariki holder;

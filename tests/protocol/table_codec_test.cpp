@@ -122,7 +122,6 @@ TEST(TableCodec, BadTablesAreRefusedWhole)
         {"column not array", QByteArray(head) + "\"A\":1,\"B\":[\"x\"]}"},
         {"truncated", QByteArray(head) + "\"A\":[1],\"B\":[\"x\""},
         {"no descriptions", "{\"A\":[1]}"},
-        {"unknown type code", "{\"table\":[[\"A\",99,0,0,0,4,0,0,true,false,0,false,false]],\"A\":[1]}"},
         {"short description", "{\"table\":[[\"A\"]],\"A\":[1]}"},
         {"duplicate names", "{\"table\":[[\"A\",6],[\"a\",6]],\"A\":[1],\"a\":[1]}"},
         {"bad date", "{\"table\":[[\"D\",11,0]],\"D\":[\"2023-13-01 00:00:00.000\"]}"},
@@ -136,6 +135,32 @@ TEST(TableCodec, BadTablesAreRefusedWhole)
         EXPECT_EQ(t.rowCount(), 3) << c.name << ": table touched";
         EXPECT_EQ(t.columnCount(), 8) << c.name;
     }
+}
+
+TEST(TableCodec, OneUnexpectedValueDoesNotEmptyTheList)
+{
+    // A type code the codec does not know is read as text, whatever its values are; a date in the
+    // day-first form is a date.
+    const QByteArray json = "{\"table\":[[\"KOD\",26,0],[\"YENI\",99,1],[\"TARIH\",11,2]],"
+                            "\"KOD\":[\"A\",\"B\",\"C\",\"D\",\"E\"],"
+                            "\"YENI\":[\"metin\",12.50,true,null,{\"a\":[1,2]}],"
+                            "\"TARIH\":[\"31.12.2023 12:00:00\",\"2023-12-31\",45291.5,null,\"01.01.2024\"]}";
+    MemTable t;
+    QString error;
+    ASSERT_TRUE(decodeTable(json, t, &error)) << error.toStdString();
+    ASSERT_EQ(t.rowCount(), 5);
+    EXPECT_EQ(t.columnType(1), FieldType::Text);
+    EXPECT_EQ(t.textAt(0, 1), QStringLiteral("metin"));
+    EXPECT_EQ(t.textAt(1, 1), QStringLiteral("12.50"));
+    EXPECT_EQ(t.textAt(2, 1), QStringLiteral("true"));
+    EXPECT_TRUE(t.isNull(3, 1));
+    EXPECT_EQ(t.textAt(4, 1), QStringLiteral("{\"a\":[1,2]}"));
+    EXPECT_EQ(t.columnType(2), FieldType::DateTime);
+    EXPECT_EQ(t.doubleAt(0, 2), 45291.5);
+    EXPECT_EQ(t.doubleAt(1, 2), 45291.0);
+    EXPECT_EQ(t.doubleAt(2, 2), 45291.5);
+    EXPECT_TRUE(t.isNull(3, 2));
+    EXPECT_EQ(t.doubleAt(4, 2), 45292.0);
 }
 
 TEST(TableCodec, DateTexts)
@@ -153,13 +178,20 @@ TEST(TableCodec, DateTexts)
         {"12:00:00", 0.5},
         {"1899-12-29 06:00:00.000", -1.25},
         {"2024-02-29 00:00:01.5", 45351.0 + 1.5 / 86400.0},
+        // As a server under Turkish settings writes them.
+        {"31.12.2023", 45291.0},
+        {"31.12.2023 12:00:00", 45291.5},
+        {"29.02.2024 00:00:01.5", 45351.0 + 1.5 / 86400.0},
+        {"30.12.1899", 0.0},
     };
     for (const Case& c : cases) {
         const auto days = parseDateTimeText(c.text);
         ASSERT_TRUE(days.has_value()) << c.text;
         EXPECT_NEAR(*days, c.days, 1e-9) << c.text;
     }
-    for (const char* bad : {"", "2023-02-30", "2023-1-01", "24:00:00", "2023-01-01 10:00", "abc"})
+    for (const char* bad :
+         {"", "2023-02-30", "2023-1-01", "24:00:00", "2023-01-01 10:00", "abc", "30.02.2023", "1.12.2023",
+          "31.12.23", "31.12.2023T12:00:00", "31.12.2023 12:00", "31-12-2023"})
         EXPECT_FALSE(parseDateTimeText(bad).has_value()) << bad;
     EXPECT_EQ(formatDateTimeText(45291.5), "2023-12-31 12:00:00.000");
     EXPECT_EQ(formatDateTimeText(-1.25), "1899-12-29 06:00:00.000");

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QImageReader>
+#include <QSet>
 #include <QThread>
 #include <set>
 
@@ -577,6 +578,29 @@ TEST_F(ServerMethodsTest, RepresentativesSeeTheirCustomersAndCounts)
     EXPECT_GT(shipped.rowCount(), 0);
     // A dealer does not list customers.
     EXPECT_FALSE(client().CariAra(signIn(client(), QStringLiteral("M-DEMO")), QString(), search));
+}
+
+TEST_F(ServerMethodsTest, CustomerBalanceDirectionTravelsAsText)
+{
+    MemTable all;
+    ASSERT_TRUE(client().CariAra(signIn(client(), QStringLiteral("M-MUDUR")), QString(), all));
+    const int durum = all.columnIndex(u"DURUM");
+    const int bakiye = all.columnIndex(u"TLBAKIYE");
+    ASSERT_GE(durum, 0);
+    EXPECT_EQ(all.columnType(durum), FieldType::Text);
+    QSet<QString> seen;
+    for (int r = 0; r < all.rowCount(); ++r) {
+        const QString direction = all.textAt(r, durum);
+        seen.insert(direction);
+        EXPECT_EQ(direction.isEmpty(), all.doubleAt(r, bakiye) == 0.0) << r;
+    }
+    EXPECT_TRUE(seen.contains(QStringLiteral("Borç")));
+    EXPECT_TRUE(seen.contains(QStringLiteral("Alacak")));
+    // The stock lists keep their numeric status column of the same name.
+    MemTable stocks;
+    ASSERT_TRUE(client().StokAraDulvane(QStringLiteral("FILTRE"), signIn(client(), QStringLiteral("M-DEMO")),
+                                        stocks));
+    EXPECT_EQ(stocks.columnType(stocks.columnIndex(u"DURUM")), FieldType::Int32);
 }
 
 TEST_F(ServerMethodsTest, PicturesFilesAdvertsAndNewsTravelWhole)
