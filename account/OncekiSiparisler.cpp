@@ -109,9 +109,11 @@ OncekiSiparisler::~OncekiSiparisler()
     grid->detach();
 }
 
-// The note columns keep their width; the seller's note is for representatives only.
+// The note columns keep their width; the seller's note is for representatives only. The other columns
+// fit their contents.
 void OncekiSiparisler::KolonlariDuzenle()
 {
+    grid->bestFit();
     for (const char16_t* field : {u"VERENINNOTU", u"ALANNOTU"})
         grid->setColumnWidth(QStringView(field), kNoteWidth);
     previousOrderRules().applyAccountKind(*grid, kolonlar(), m_host.accountKind());

@@ -158,6 +158,7 @@ QPlainTextEdit* memo(QWidget* parent, const char* name, const QString& title)
     m->setObjectName(QString::fromLatin1(name));
     m->setReadOnly(true);
     m->setAccessibleName(title);
+    m->setMaximumHeight(96);
     return m;
 }
 
@@ -167,6 +168,8 @@ SiparisDipPaneli::SiparisDipPaneli(QWidget* parent) : QWidget(parent)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
+    // The grid above takes the height; the footer keeps what its texts need.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
     auto* bilgiler = new QGroupBox(QStringLiteral("Sipariş Bilgileri"), this);
     auto* form = new QFormLayout(bilgiler);
