@@ -9,6 +9,7 @@
 #include "catalogue/Tbakiyedegistir.h"
 #include "catalogue/Tbakiyesiparisler.h"
 #include "catalogue/Tfiyatdegistir.h"
+#include "common/FileDialog.h"
 #include "common/MessageDialog.h"
 #include "common/NumberFormat.h"
 #include "common/TableHelpers.h"
@@ -18,11 +19,13 @@
 #include "widgets/grid/DataGrid.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -446,6 +449,25 @@ TEST_F(FakeServerTest, CancellingChangesNothing)
     ASSERT_EQ(MessageDialog::shown().size(), 3);
     EXPECT_EQ(MessageDialog::shown()[0].focus, MsgButton::No) << "deleting asks with No focused";
     EXPECT_EQ(MessageDialog::shown()[1].focus, MsgButton::Yes);
+}
+
+TEST_F(FakeServerTest, ExcelKaydetWritesTheGrid)
+{
+    PlainHost host(bagc, bilgi);
+    Tbakiyesiparisler dialog(host.window(), host, bagc, bilgi);
+    ASSERT_TRUE(dialog.BakiyeAlalim());
+    ASSERT_TRUE(waitFooter(dialog));
+    QTemporaryDir folder;
+    const QString chosen = folder.filePath(QStringLiteral("bakiyeler.xls"));
+    FileDialog::setNextFileName(chosen);
+    dialog.excelkaydet->click();
+    ASSERT_EQ(FileDialog::requests().size(), 1);
+    EXPECT_EQ(FileDialog::requests()[0].filter, QStringLiteral("Excel|*.xls*"));
+    EXPECT_GT(QFileInfo(DataGrid::xlsxFileName(chosen)).size(), 0);
+    FileDialog::setNextCancel();
+    dialog.excelkaydet->click();
+    EXPECT_TRUE(MessageDialog::shown().isEmpty()) << "cancelling writes nothing and says nothing";
+    FileDialog::reset();
 }
 
 TEST_F(FakeServerTest, UnreachableServerAtOpeningShowsTheConnectionMessage)
