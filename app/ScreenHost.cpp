@@ -173,11 +173,11 @@ bool ScreenHost::AramaUygula(const QString& text)
     return true;
 }
 
-bool ScreenHost::BakiyeSiparisleriAc(QWidget* owner, const TSonucBilgisi& bilgi)
+bool ScreenHost::BakiyeSiparisleriAc(QWidget* owner, const TSonucBilgisi& bilgi, BakiyeAcan acan)
 {
     if (!m_bakiye)
         return false;
-    m_bakiye(owner, bilgi);
+    m_bakiye(owner, bilgi, acan);
     return true;
 }
 

@@ -62,6 +62,10 @@ QString counterCaption(qint64 count, const QString& suffix);
 // The lists that StokAyrintiAc opens a line from.
 enum class StockList { Stok, Yeniler, Kampanyali };
 
+// Who opens the order balances: the main window's lists (the signed-in account), or the customer
+// selection (another account, with its own column rules).
+enum class BakiyeAcan { Liste, CariSecimi };
+
 // Windows this wide and wider use the wide layouts; narrower ones the narrow layouts.
 inline constexpr int kWideWindowWidth = 1153;
 inline bool isWideWidth(int pixels)
@@ -133,7 +137,8 @@ public:
     // Entry points ----------------------------------------------------------------------------
     using StokAyrintiAcFn = std::function<void(StockList list, MemTable& table, int row)>;
     using AramaUygulaFn = std::function<void(const QString& text)>;
-    using BakiyeSiparisleriAcFn = std::function<void(QWidget* owner, const TSonucBilgisi& bilgi)>;
+    using BakiyeSiparisleriAcFn =
+        std::function<void(QWidget* owner, const TSonucBilgisi& bilgi, BakiyeAcan acan)>;
     using SepetYukleFn = std::function<void()>;
     using SepetSatiriDegistirFn = std::function<void(int sirano)>;
     using TumSiparislerAcFn = std::function<void(QWidget* owner, int stokno)>;
@@ -143,7 +148,7 @@ public:
     // Applies an announcement's or advert's action text: a tab token, or a stock search with it.
     bool AramaUygula(const QString& text);
     // Opens the order balances dialog of `bilgi`'s account, owned by `owner`.
-    bool BakiyeSiparisleriAc(QWidget* owner, const TSonucBilgisi& bilgi);
+    bool BakiyeSiparisleriAc(QWidget* owner, const TSonucBilgisi& bilgi, BakiyeAcan acan = BakiyeAcan::Liste);
     // Reloads the basket and its totals.
     bool SepetYukle();
     // Opens the stock detail to change the basket line `sirano` (the basket table's cursor on it).

@@ -1,9 +1,11 @@
 #include "app/Screens.h"
 
+#include "account/OncekiSiparisler.h"
 #include "app/ScreenHost.h"
 #include "catalogue/StokAyrinti.h"
 #include "catalogue/StokListesi.h"
 #include "catalogue/Sepet.h"
+#include "catalogue/Tbakiyesiparisler.h"
 
 // One include and one line per screen. Each screen is a QObject created with the host as its parent;
 // it builds its widgets into its page and connects to the host's signals in its constructor, and
@@ -21,7 +23,9 @@ constexpr ScreenFactory kScreens[] = {
     createStokListesi,
     createStokAyrinti,
     createSepet,
+    createBakiyeSiparisleri,
     // account/: previous orders, statement, product feeds and adverts, files, web pages and mail
+    createOncekiSiparisler,
 };
 
 } // namespace

@@ -505,7 +505,7 @@ void Tseccari::B1Click()
         return;
     TSonucBilgisi copy = m_bilgim;
     copy.setCARINO(focusedCarino());
-    m_host->BakiyeSiparisleriAc(this, copy);
+    m_host->BakiyeSiparisleriAc(this, copy, BakiyeAcan::CariSecimi);
 }
 
 void Tseccari::CariAlSatTablosuSatcl1Click()

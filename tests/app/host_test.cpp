@@ -145,7 +145,7 @@ TEST_F(Host, EachEntryPointHasOneProvider)
     EXPECT_FALSE(host.hasBakiyeSiparisleriAc());
     int carino = 0;
     EXPECT_TRUE(host.provideBakiyeSiparisleriAc(
-        [&](QWidget*, const TSonucBilgisi& bilgi) { carino = bilgi.CARINO(); }));
+        [&](QWidget*, const TSonucBilgisi& bilgi, BakiyeAcan) { carino = bilgi.CARINO(); }));
     TSonucBilgisi other = host.sbilgiCopy();
     other.setCARINO(4711);
     host.BakiyeSiparisleriAc(host.window(), other);
