@@ -1,5 +1,6 @@
 #include "app/Screens.h"
 
+#include "account/CariEkstre.h"
 #include "app/ScreenHost.h"
 
 // One include and one line per screen. Each screen is a QObject created with the host as its parent;
@@ -16,6 +17,7 @@ using ScreenFactory = void (*)(ScreenHost& host);
 constexpr ScreenFactory kScreens[] = {
     // catalogue/: stock search and list, stock detail, basket, order submission, order balances
     // account/: previous orders, statement, product feeds and adverts, files, web pages and mail
+    createCariEkstre,
     nullptr,
 };
 
