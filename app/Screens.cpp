@@ -1,6 +1,7 @@
 #include "app/Screens.h"
 
 #include "account/CariEkstre.h"
+#include "account/Dosyalar.h"
 #include "app/ScreenHost.h"
 
 // One include and one line per screen. Each screen is a QObject created with the host as its parent;
@@ -18,6 +19,7 @@ constexpr ScreenFactory kScreens[] = {
     // catalogue/: stock search and list, stock detail, basket, order submission, order balances
     // account/: previous orders, statement, product feeds and adverts, files, web pages and mail
     createCariEkstre,
+    createDosyalar,
     nullptr,
 };
 
