@@ -2,6 +2,7 @@
 
 #include "account/CariEkstre.h"
 #include "account/Dosyalar.h"
+#include "account/Tmailform.h"
 #include "app/ScreenHost.h"
 
 // One include and one line per screen. Each screen is a QObject created with the host as its parent;
@@ -20,6 +21,7 @@ constexpr ScreenFactory kScreens[] = {
     // account/: previous orders, statement, product feeds and adverts, files, web pages and mail
     createCariEkstre,
     createDosyalar,
+    createMailGonder,
     nullptr,
 };
 
