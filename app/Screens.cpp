@@ -2,6 +2,7 @@
 
 #include "account/CariEkstre.h"
 #include "account/Dosyalar.h"
+#include "account/SanalPos.h"
 #include "account/Tmailform.h"
 #include "app/ScreenHost.h"
 
@@ -19,10 +20,7 @@ using ScreenFactory = void (*)(ScreenHost& host);
 constexpr ScreenFactory kScreens[] = {
     // catalogue/: stock search and list, stock detail, basket, order submission, order balances
     // account/: previous orders, statement, product feeds and adverts, files, web pages and mail
-    createCariEkstre,
-    createDosyalar,
-    createMailGonder,
-    nullptr,
+    createCariEkstre, createDosyalar, createSanalPos, createMailGonder, nullptr,
 };
 
 } // namespace
