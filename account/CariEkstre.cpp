@@ -100,7 +100,7 @@ const QList<GridColumn>& CariEkstre::columns()
 {
     static const QList<GridColumn> list = {
         {.field = "CARINO", .visible = false, .offered = false, .fixedWidth = 84},
-        {.field = "TARIH", .caption = "Tarih", .fixedWidth = 84},
+        {.field = "TARIH", .caption = "Tarih", .fixedWidth = 150}, // date and time of day
         {.field = "TURADI", .caption = "Tür Adı", .fixedWidth = 244},
         {.field = "EVRAK", .caption = "Evrak No", .fixedWidth = 180},
         {.field = "BORC",
