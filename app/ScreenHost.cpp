@@ -205,6 +205,14 @@ bool ScreenHost::TumSiparislerAc(QWidget* owner, int stokno)
     return true;
 }
 
+bool ScreenHost::MailGonder(QWidget* owner)
+{
+    if (!m_mailGonder)
+        return false;
+    m_mailGonder(owner);
+    return true;
+}
+
 bool ScreenHost::provideStokAyrintiAc(StokAyrintiAcFn fn)
 {
     return provide(m_stokAyrinti, std::move(fn));
@@ -233,6 +241,11 @@ bool ScreenHost::provideSepetSatiriDegistir(SepetSatiriDegistirFn fn)
 bool ScreenHost::provideTumSiparislerAc(TumSiparislerAcFn fn)
 {
     return provide(m_tumSiparisler, std::move(fn));
+}
+
+bool ScreenHost::provideMailGonder(MailGonderFn fn)
+{
+    return provide(m_mailGonder, std::move(fn));
 }
 
 void ScreenHost::announceBasket(int lines)

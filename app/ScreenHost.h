@@ -142,6 +142,7 @@ public:
     using SepetYukleFn = std::function<void()>;
     using SepetSatiriDegistirFn = std::function<void(int sirano)>;
     using TumSiparislerAcFn = std::function<void(QWidget* owner, int stokno)>;
+    using MailGonderFn = std::function<void(QWidget* owner)>;
 
     // Opens the stock detail for `row` of `table`, one of the stock lists (add or change the line).
     bool StokAyrintiAc(StockList list, MemTable& table, int row);
@@ -155,6 +156,8 @@ public:
     bool SepetSatiriDegistir(int sirano);
     // Opens the order movements of one stock, or of all stocks for 0 ("Siparişleri Göster").
     bool TumSiparislerAc(QWidget* owner, int stokno);
+    // Opens the mail dialog of the general menu ("Mail Gönder"), owned by `owner`.
+    bool MailGonder(QWidget* owner);
     // The basket table `sepet`, owned by the basket screen; nullptr until that screen exists.
     MemTable* sepet() const { return m_sepet; }
     void provideSepet(MemTable* table) { m_sepet = table; }
@@ -165,8 +168,10 @@ public:
     bool provideSepetYukle(SepetYukleFn fn);
     bool provideSepetSatiriDegistir(SepetSatiriDegistirFn fn);
     bool provideTumSiparislerAc(TumSiparislerAcFn fn);
+    bool provideMailGonder(MailGonderFn fn);
     bool hasTumSiparislerAc() const { return bool(m_tumSiparisler); }
     bool hasBakiyeSiparisleriAc() const { return bool(m_bakiye); }
+    bool hasMailGonder() const { return bool(m_mailGonder); } // the menu item M1 is enabled by this
 
     // Announcements by the screens ------------------------------------------------------------
     // The basket was loaded with `lines` lines: sets sepettevar and emits basketChanged.
@@ -202,6 +207,7 @@ private:
     SepetYukleFn m_sepetYukle;
     SepetSatiriDegistirFn m_sepetSatiri;
     TumSiparislerAcFn m_tumSiparisler;
+    MailGonderFn m_mailGonder;
     MemTable* m_sepet = nullptr;
 };
 

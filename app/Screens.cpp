@@ -1,6 +1,10 @@
 #include "app/Screens.h"
 
 #include "account/OncekiSiparisler.h"
+#include "account/CariEkstre.h"
+#include "account/Dosyalar.h"
+#include "account/SanalPos.h"
+#include "account/Tmailform.h"
 #include "app/ScreenHost.h"
 #include "catalogue/StokAyrinti.h"
 #include "catalogue/StokListesi.h"
@@ -26,6 +30,10 @@ constexpr ScreenFactory kScreens[] = {
     createBakiyeSiparisleri,
     // account/: previous orders, statement, product feeds and adverts, files, web pages and mail
     createOncekiSiparisler,
+    createCariEkstre,
+    createDosyalar,
+    createSanalPos,
+    createMailGonder,
 };
 
 } // namespace
