@@ -124,8 +124,8 @@ TEST_F(Host, EachEntryPointHasOneProvider)
     EXPECT_TRUE(host.provideSepetYukle([&] { ++loads; }));
     EXPECT_FALSE(host.provideSepetYukle([&] { loads += 100; })) << "a second provider is refused";
     EXPECT_TRUE(host.SepetYukle());
-    host.switchCustomer(); // the customer switch reloads the basket
-    EXPECT_EQ(loads, 2);
+    host.switchCustomer(); // the basket screen follows the switch itself, the host does not reload
+    EXPECT_EQ(loads, 1);
 
     QStringList searched;
     EXPECT_TRUE(host.provideAramaUygula([&](const QString& text) { searched << text; }));
