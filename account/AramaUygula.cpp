@@ -3,6 +3,9 @@
 #include "app/ScreenHost.h"
 #include "common/Shell.h"
 
+#include <QLineEdit>
+#include <QPushButton>
+
 namespace kestrova {
 
 namespace {
@@ -57,8 +60,11 @@ void AramaUygula(ScreenHost& host, const QString& text)
         host.setTab(Tab::KampanyaliStoklar);
     else if (text == QStringView(kYeniToken))
         host.setTab(Tab::YeniStoklar);
-    else if (!AdresAc(text))
-        host.StokAra(text);
+    else if (!AdresAc(text) && !host.StokAra(text)) {
+        // No entry point for it: the search runs as typed, the text in the box and then "Ara".
+        host.araedit()->setText(text);
+        host.aratus()->click();
+    }
 }
 
 } // namespace kestrova

@@ -181,11 +181,11 @@ bool ScreenHost::StokAra(const QString& text)
     return true;
 }
 
-bool ScreenHost::BakiyeSiparisleriAc(QWidget* owner, const TSonucBilgisi& bilgi)
+bool ScreenHost::BakiyeSiparisleriAc(QWidget* owner, const TSonucBilgisi& bilgi, BakiyeAcan acan)
 {
     if (!m_bakiye)
         return false;
-    m_bakiye(owner, bilgi);
+    m_bakiye(owner, bilgi, acan);
     return true;
 }
 
@@ -210,6 +210,14 @@ bool ScreenHost::TumSiparislerAc(QWidget* owner, int stokno)
     if (!m_tumSiparisler)
         return false;
     m_tumSiparisler(owner, stokno);
+    return true;
+}
+
+bool ScreenHost::MailGonder(QWidget* owner)
+{
+    if (!m_mailGonder)
+        return false;
+    m_mailGonder(owner);
     return true;
 }
 
@@ -246,6 +254,11 @@ bool ScreenHost::provideTumSiparislerAc(TumSiparislerAcFn fn)
 bool ScreenHost::provideStokAra(StokAraFn fn)
 {
     return provide(m_stokAra, std::move(fn));
+}
+
+bool ScreenHost::provideMailGonder(MailGonderFn fn)
+{
+    return provide(m_mailGonder, std::move(fn));
 }
 
 void ScreenHost::announceBasket(int lines)

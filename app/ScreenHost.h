@@ -62,6 +62,10 @@ QString counterCaption(qint64 count, const QString& suffix);
 // The lists that StokAyrintiAc opens a line from.
 enum class StockList { Stok, Yeniler, Kampanyali };
 
+// Who opens the order balances: the main window's lists (the signed-in account), or the customer
+// selection (another account, with its own column rules).
+enum class BakiyeAcan { Liste, CariSecimi };
+
 // Windows this wide and wider use the wide layouts; narrower ones the narrow layouts.
 inline constexpr int kWideWindowWidth = 1153;
 inline bool isWideWidth(int pixels)
@@ -133,26 +137,31 @@ public:
     // Entry points ----------------------------------------------------------------------------
     using StokAyrintiAcFn = std::function<void(StockList list, MemTable& table, int row)>;
     using AramaUygulaFn = std::function<void(const QString& text)>;
-    using BakiyeSiparisleriAcFn = std::function<void(QWidget* owner, const TSonucBilgisi& bilgi)>;
+    using BakiyeSiparisleriAcFn =
+        std::function<void(QWidget* owner, const TSonucBilgisi& bilgi, BakiyeAcan acan)>;
     using SepetYukleFn = std::function<void()>;
     using SepetSatiriDegistirFn = std::function<void(int sirano)>;
     using TumSiparislerAcFn = std::function<void(QWidget* owner, int stokno)>;
     using StokAraFn = std::function<void(const QString& text)>;
+    using MailGonderFn = std::function<void(QWidget* owner)>;
 
     // Opens the stock detail for `row` of `table`, one of the stock lists (add or change the line).
     bool StokAyrintiAc(StockList list, MemTable& table, int row);
     // Applies an announcement's or advert's action text: a tab token, or a stock search with it.
     bool AramaUygula(const QString& text);
-    // Puts `text` into the search box and runs the stock search as its "Ara" button does.
+    // Puts `text` into the search box and runs the stock search as its "Ara" button does (the stock
+    // search provides it).
     bool StokAra(const QString& text);
     // Opens the order balances dialog of `bilgi`'s account, owned by `owner`.
-    bool BakiyeSiparisleriAc(QWidget* owner, const TSonucBilgisi& bilgi);
+    bool BakiyeSiparisleriAc(QWidget* owner, const TSonucBilgisi& bilgi, BakiyeAcan acan = BakiyeAcan::Liste);
     // Reloads the basket and its totals.
     bool SepetYukle();
     // Opens the stock detail to change the basket line `sirano` (the basket table's cursor on it).
     bool SepetSatiriDegistir(int sirano);
     // Opens the order movements of one stock, or of all stocks for 0 ("Siparişleri Göster").
     bool TumSiparislerAc(QWidget* owner, int stokno);
+    // Opens the mail dialog of the general menu ("Mail Gönder"), owned by `owner`.
+    bool MailGonder(QWidget* owner);
     // The basket table `sepet`, owned by the basket screen; nullptr until that screen exists.
     MemTable* sepet() const { return m_sepet; }
     void provideSepet(MemTable* table) { m_sepet = table; }
@@ -164,8 +173,10 @@ public:
     bool provideSepetSatiriDegistir(SepetSatiriDegistirFn fn);
     bool provideTumSiparislerAc(TumSiparislerAcFn fn);
     bool provideStokAra(StokAraFn fn);
+    bool provideMailGonder(MailGonderFn fn);
     bool hasTumSiparislerAc() const { return bool(m_tumSiparisler); }
     bool hasBakiyeSiparisleriAc() const { return bool(m_bakiye); }
+    bool hasMailGonder() const { return bool(m_mailGonder); } // the menu item M1 is enabled by this
 
     // Announcements by the screens ------------------------------------------------------------
     // The basket was loaded with `lines` lines: sets sepettevar and emits basketChanged.
@@ -202,6 +213,7 @@ private:
     SepetSatiriDegistirFn m_sepetSatiri;
     TumSiparislerAcFn m_tumSiparisler;
     StokAraFn m_stokAra;
+    MailGonderFn m_mailGonder;
     MemTable* m_sepet = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "app/TForm1.h"
 
 #include "app/AppSupport.h"
+#include "app/Dialogs.h"
 #include "app/HeaderWidgets.h"
 #include "app/Remote.h"
 #include "app/ScreenHost.h"
@@ -105,6 +106,7 @@ TForm1::TForm1() : m_bagc(std::make_unique<ServerConnection>()), m_host(std::mak
 {
     buildUi();
     createScreens(*m_host);
+    M1->setEnabled(m_host->hasMailGonder());
     FormCreate();
 }
 
@@ -156,7 +158,7 @@ void TForm1::buildUi()
     Genelmenu->setObjectName(QStringLiteral("Genelmenu"));
     M1 = Genelmenu->addAction(QStringLiteral("Mail Gönder"));
     M1->setObjectName(QStringLiteral("M1"));
-    M1->setEnabled(false); // the mail dialog lands with the web and mail screens
+    connect(M1, &QAction::triggered, this, [this] { m_host->MailGonder(this); });
     Genelmenu->addSeparator();
     N4 = Genelmenu->addAction(QStringLiteral("Şifre Değiştirme İsteği"));
     N4->setObjectName(QStringLiteral("N4"));
@@ -195,7 +197,6 @@ void TForm1::buildUi()
     araedit->setFont(searchFont);
     araedit->setMinimumWidth(360);
     araedit->setPlaceholderText(QStringLiteral("Stok kodu, adı veya OEM no"));
-    forceUpperCase(araedit);
     searchLayout->addWidget(araedit);
     aratus = new QPushButton(QStringLiteral("Ara"), search);
     aratus->setObjectName(QStringLiteral("aratus"));
@@ -351,7 +352,7 @@ void TForm1::FormCreate()
     websiteitem->setText(kWebSite);
 
     {
-        Tgirisform login(*m_bagc, m_sbilgi);
+        Tgirisform login(*m_bagc, m_sbilgi, m_host.get());
         if (login.exec() != QDialog::Accepted) {
             endProcess();
             return;
@@ -489,44 +490,15 @@ void TForm1::startupCounters()
 
 void TForm1::musteritusClick()
 {
-    {
-        Tseccari choose(this, *m_bagc, m_sbilgi, m_host.get());
-        choose.SepetSayisiYaz();
-        choose.TusSonuclari();
-        choose.exec();
-    }
+    if (const auto chosen = openDialog<Tseccari>(this, *m_bagc, m_sbilgi, m_host.get()))
+        chosen->applyTo(m_sbilgi);
     BaslikYaz();
-    // The basket screen reloads itself; until there is one the frame reads the count.
-    if (!m_host->SepetYukle())
-        SepetSayisiOku();
-    // The stock list empties itself on this.
+    // The screens follow it: the basket reloads, the stock list and the statement empty.
     m_host->raiseCustomerChanged();
     setTabCounter(sstoklistesi, 0, QStringLiteral("=Stok Listesi"));
     sPageControl1->setCurrentWidget(sstoklistesi);
     araedit->selectAll();
     araedit->setFocus();
-}
-
-void TForm1::SepetSayisiOku()
-{
-    // Nothing of the previous customer's basket may survive the switch, even if the read fails.
-    m_host->setSepettevar(false);
-    sPageControl1->setTabText(sPageControl1->indexOf(ssepet), QStringLiteral("Sepet"));
-    callInBackground<qint64>(
-        this, *m_bagc, Connect::Retry,
-        [copy = m_sbilgi](TServerMethods1Client& client, qint64& lines) {
-            MemTable t;
-            if (!client.BalonGetir(copy, t) || t.columnCount() < 3 || t.rowCount() == 0)
-                return false;
-            lines = t.intAt(t.rowCount() - 1, 0);
-            return true;
-        },
-        [this](CallOutcome<qint64>& counted) {
-            if (!counted.ok)
-                return;
-            m_host->setSepettevar(counted.value > 0);
-            setTabCounter(ssepet, counted.value, QStringLiteral("=Sepet"));
-        });
 }
 
 void TForm1::N4Click()

@@ -104,10 +104,6 @@ public:
     // The close question; false keeps the window open.
     bool FormCloseQuery();
 
-    // Reads the basket line count of the session's account into the basket tab's caption and the
-    // basket flag; after a customer switch while no basket screen reloads the basket itself.
-    void SepetSayisiOku();
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

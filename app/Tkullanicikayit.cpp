@@ -157,19 +157,21 @@ QString Tkullanicikayit::mailSubject() const
 
 void Tkullanicikayit::loadAccount()
 {
-    m_con->close();
-    if (!EnsureConnected(*m_con, 1))
+    bool noCard = false;
+    const auto card = callOn<TMobilCariBilgisi>(*m_con, Connect::Retry, [&](TServerMethods1Client& client) {
+        auto answer = client.MobilCariBilgisiGetir(0, m_idsi);
+        noCard = !answer && client.lastRecordWasNull();
+        return answer;
+    });
+    if (!card.connected)
         return;
-    TServerMethods1Client client(*m_con);
-    const auto card = client.MobilCariBilgisiGetir(0, m_idsi);
-    m_con->close();
-    if (!card) {
+    if (!card.ok) {
         // An account without a card just leaves the address edits empty; a failed call is reported.
-        if (!client.lastRecordWasNull())
-            errorBox(client.lastError());
+        if (!noCard)
+            errorBox(card.error);
         return;
     }
-    const TMobilCariBilgisi& c = *card;
+    const TMobilCariBilgisi& c = card.value;
     adres1->setText(c.ADRES1());
     adres2->setText(c.ADRES2());
     ilce->setText(c.ILCE());
@@ -201,17 +203,18 @@ void Tkullanicikayit::GonderClick()
             return;
         }
     }
-    m_con->close();
-    if (!EnsureConnected(*m_con, 1))
+    const auto sent = callOn(*m_con, Connect::Retry, [&](TServerMethods1Client& client) {
+        return client
+            .MailGonserCari(m_idsi, mailSubject(), firmaadi->text(), adres1->text(), adres2->text(),
+                            ilce->text(), sehir->text(), telefon->text(), fax->text(), vd->text(), vn->text(),
+                            yetkili->text(), kullaniciadi->text(), sifre->text(), mail->text(),
+                            kargoambar->text())
+            .has_value();
+    });
+    if (!sent.connected)
         return;
-    TServerMethods1Client client(*m_con);
-    const auto sent = client.MailGonserCari(
-        m_idsi, mailSubject(), firmaadi->text(), adres1->text(), adres2->text(), ilce->text(), sehir->text(),
-        telefon->text(), fax->text(), vd->text(), vn->text(), yetkili->text(), kullaniciadi->text(),
-        sifre->text(), mail->text(), kargoambar->text());
-    m_con->close();
-    if (!sent) {
-        errorBox(client.lastError());
+    if (!sent.ok) {
+        errorBox(sent.error);
         return;
     }
     infoBox(QStringLiteral("İsteğiniz Gönderildi!"));
@@ -225,25 +228,30 @@ void Tkullanicikayit::KapatClick()
 bool SifremiUnuttumGonder(const ServerConnection& bagim, const QString& idsi)
 {
     const std::unique_ptr<ServerConnection> con = bagim.clone();
-    if (!EnsureConnected(*con, 0))
+    // The card is read and the mail sent on one connection; either failing is reported.
+    QString failure;
+    const auto sent = callOn(*con, Connect::RetrySilently, [&](TServerMethods1Client& client) {
+        const auto card = client.MobilCariBilgisiGetir(0, idsi);
+        if (!card) {
+            failure = QStringLiteral("Hesap bilgileriniz alınamadı, isteğiniz gönderilmedi !\r\nHata: ") +
+                      (client.lastRecordWasNull() ? QStringLiteral("Bu bilgisayar için cari kart bulunamadı.")
+                                                  : client.lastError());
+            return false;
+        }
+        const TMobilCariBilgisi& c = *card;
+        if (!client.MailGonserCari(idsi, QStringLiteral("Şifre Unutma Bilgilendirme"), c.CARIADI(),
+                                   c.ADRES1(), c.ADRES2(), c.ILCE(), c.SEHIR(), c.TEL1(), c.FAX1(),
+                                   c.VERGIDAIRESI(), c.VERGINO(), c.YETKILI(), c.KULLANICIADI(), c.SIFRE(),
+                                   c.MAIL(), QString())) {
+            failure = QStringLiteral("İsteğiniz gönderilemedi !\r\nHata: ") + client.lastError();
+            return false;
+        }
+        return true;
+    });
+    if (!sent.connected)
         return false;
-    TServerMethods1Client client(*con);
-    const auto card = client.MobilCariBilgisiGetir(0, idsi);
-    if (!card) {
-        con->close();
-        errorBox(QStringLiteral("Hesap bilgileriniz alınamadı, isteğiniz gönderilmedi !\r\nHata: ") +
-                 (client.lastRecordWasNull() ? QStringLiteral("Bu bilgisayar için cari kart bulunamadı.")
-                                             : client.lastError()));
-        return false;
-    }
-    const TMobilCariBilgisi& c = *card;
-    const auto sent =
-        client.MailGonserCari(idsi, QStringLiteral("Şifre Unutma Bilgilendirme"), c.CARIADI(), c.ADRES1(),
-                              c.ADRES2(), c.ILCE(), c.SEHIR(), c.TEL1(), c.FAX1(), c.VERGIDAIRESI(),
-                              c.VERGINO(), c.YETKILI(), c.KULLANICIADI(), c.SIFRE(), c.MAIL(), QString());
-    con->close();
-    if (!sent) {
-        errorBox(QStringLiteral("İsteğiniz gönderilemedi !\r\nHata: ") + client.lastError());
+    if (!sent.ok) {
+        errorBox(failure);
         return false;
     }
     infoBox(QStringLiteral("İsteğiniz işleme alındı !\r\nEn kısa sürede size dönülecektir.!\r\n"

@@ -9,6 +9,8 @@
 
 int main(int argc, char** argv)
 {
+    // The web view of the virtual-POS tab shares its GL context with the windows.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kestrova"));
     // The process ends through the exit notice, not by the last window closing.

@@ -69,7 +69,6 @@ void PlainHost::signIn(int accountKind)
 
 void PlainHost::switchCustomer()
 {
-    SepetYukle();
     Q_EMIT customerChanged();
 }
 

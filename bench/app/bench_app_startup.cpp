@@ -6,9 +6,11 @@
 #include "app/TForm1.h"
 #include "app/Tgirisform.h"
 #include "app/Theme.h"
+#include "bench/BenchServer.h"
 #include "common/Folders.h"
 #include "common/IniFile.h"
 #include "model/identity/Identity.h"
+#include "remote/RemoteCall.h"
 #include "remote/ServerConnection.h"
 #include "remote/TServerMethods1Client.h"
 
@@ -98,12 +100,6 @@ int childBaseline(int argc, char** argv)
     return app.exec();
 }
 
-qint64 median(QList<qint64> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? -1 : v[v.size() / 2];
-}
-
 // Runs this program in a child mode; answers the printed value of `key` relative to `since` (or as is).
 qint64 runChild(const QString& mode, const char* key, bool relative)
 {
@@ -140,44 +136,18 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "built without the reference server\n");
     return 1;
 #else
-    QTemporaryDir dir;
-    const QString db = dir.filePath(QStringLiteral("bench.db"));
-    const QString log = dir.filePath(QStringLiteral("server.log"));
-    QProcess server;
-    server.setProcessChannelMode(QProcess::MergedChannels);
-    server.setStandardOutputFile(log);
-    server.start(QStringLiteral(KESTROVA_SERVER_PROGRAM),
-                 {QStringLiteral("serve"), QStringLiteral("--port"), QStringLiteral("0"),
-                  QStringLiteral("--web-port"), QStringLiteral("0"), QStringLiteral("--bind"),
-                  QStringLiteral("127.0.0.1"), QStringLiteral("--db"), db, QStringLiteral("--demo-size"),
-                  QStringLiteral("small")});
-    server.waitForStarted(10000);
-    quint16 port = 0;
-    QElapsedTimer waited;
-    waited.start();
-    while (port == 0 && waited.elapsed() < 180000 && server.state() == QProcess::Running) {
-        server.waitForFinished(50);
-        QFile f(log);
-        if (f.open(QIODevice::ReadOnly)) {
-            const auto m = QRegularExpression(QStringLiteral("datasnap-port: (\\d+)"))
-                               .match(QString::fromUtf8(f.readAll()));
-            if (m.hasMatch())
-                port = quint16(m.captured(1).toUInt());
-        }
-    }
-    if (port == 0) {
+    bench::BenchServer server(QStringLiteral(KESTROVA_SERVER_PROGRAM));
+    if (!server.start(QStringLiteral("small"))) {
         std::fprintf(stderr, "the reference server did not start\n");
         return 1;
     }
+    const quint16 port = server.port();
     const QString machine = GetMachineId();
-    QProcess admin;
-    admin.start(QStringLiteral(KESTROVA_SERVER_PROGRAM),
-                {QStringLiteral("register"), QStringLiteral("--db"), db, QStringLiteral("--machine-id"),
-                 machine, QStringLiteral("--user"), QStringLiteral("DEMO")});
-    if (!admin.waitForFinished(60000) || admin.exitCode() != 0) {
+    if (!server.registerMachine(machine, QStringLiteral("DEMO"))) {
         std::fprintf(stderr, "could not register this computer with the reference server\n");
         return 1;
     }
+    const QTemporaryDir& dir = server.folder();
     qputenv("KESTROVA_SERVER", QStringLiteral("127.0.0.1:%1").arg(port).toUtf8());
     // The children sign in with the remembered name and password, in a settings folder of their own.
     qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
@@ -203,22 +173,18 @@ int main(int argc, char** argv)
         ServerConnection c;
         c.setHostName(QStringLiteral("127.0.0.1"));
         c.setPort(port);
-        bool ok = c.open();
-        TServerMethods1Client client(c);
-        auto session = client.BuyukGetir(machine);
-        ok = ok && session;
-        ok = ok && client.KayanYaziGetir().has_value();
-        qint64 size = 0;
-        ok = ok && client.BannerResimVer(size).has_value();
-        ok = ok && client.AcilisReklamAdet().has_value();
-        MemTable counters;
-        ok = ok && session && client.BalonGetir(*session, counters);
-        c.close();
-        calls << (ok ? t.elapsed() : -1);
+        // The sign-in's and the start-up job's calls, one after the other on one connection.
+        const auto r = callOn(c, Connect::OpenOnce, [&](TServerMethods1Client& client) {
+            const auto session = client.BuyukGetir(machine);
+            qint64 size = 0;
+            MemTable counters;
+            return session && client.KayanYaziGetir() && client.BannerResimVer(size) &&
+                   client.AcilisReklamAdet() && client.BalonGetir(*session, counters);
+        });
+        calls << (r.succeeded() ? t.elapsed() : -1);
     }
-    server.terminate();
-    server.waitForFinished(5000);
 
+    using bench::median;
     const qint64 b = median(baseline), l = median(login), s = median(signIn), c = median(calls);
     std::printf("runs: %d (median)\n", runs);
     std::printf("process start to login dialog shown:  %5lld ms   (bare Qt dialog: %lld ms, ratio %.2f)\n", l,

@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -257,6 +258,18 @@ TEST_F(Feeds, AramaUygulaChoosesTabWebAddressOrSearch)
             << c.text.toStdString();
     }
     settle();
+}
+
+TEST_F(Feeds, WithoutAStockSearchEntryPointTheSearchBoxAndAraRunIt)
+{
+    ServerConnection connection;
+    PlainHost bare(connection);
+    QStringList clicked;
+    QObject::connect(bare.aratus(), &QPushButton::clicked, [&] { clicked.append(bare.araedit()->text()); });
+    AramaUygula(bare, QStringLiteral("FREN BALATASI"));
+    EXPECT_EQ(clicked, QStringList{QStringLiteral("FREN BALATASI")});
+    AramaUygula(bare, QStringLiteral("#YENİ#"));
+    EXPECT_EQ(clicked.size(), 1);
 }
 
 TEST_F(Feeds, AdresAcOpensOnlyTextsThatBeginWithHttp)

@@ -124,8 +124,8 @@ TEST_F(Host, EachEntryPointHasOneProvider)
     EXPECT_TRUE(host.provideSepetYukle([&] { ++loads; }));
     EXPECT_FALSE(host.provideSepetYukle([&] { loads += 100; })) << "a second provider is refused";
     EXPECT_TRUE(host.SepetYukle());
-    host.switchCustomer(); // the customer switch reloads the basket
-    EXPECT_EQ(loads, 2);
+    host.switchCustomer(); // the basket screen follows the switch itself, the host does not reload
+    EXPECT_EQ(loads, 1);
 
     QStringList searched;
     EXPECT_TRUE(host.provideAramaUygula([&](const QString& text) { searched << text; }));
@@ -145,7 +145,7 @@ TEST_F(Host, EachEntryPointHasOneProvider)
     EXPECT_FALSE(host.hasBakiyeSiparisleriAc());
     int carino = 0;
     EXPECT_TRUE(host.provideBakiyeSiparisleriAc(
-        [&](QWidget*, const TSonucBilgisi& bilgi) { carino = bilgi.CARINO(); }));
+        [&](QWidget*, const TSonucBilgisi& bilgi, BakiyeAcan) { carino = bilgi.CARINO(); }));
     TSonucBilgisi other = host.sbilgiCopy();
     other.setCARINO(4711);
     host.BakiyeSiparisleriAc(host.window(), other);

@@ -1,0 +1,314 @@
+#include "account/CariEkstre.h"
+
+#include "account/Tayrinti_fatura.h"
+#include "account/Tayrinti_tahsilat.h"
+#include "app/AppSupport.h"
+#include "app/Dialogs.h"
+#include "app/TableScreen.h"
+#include "common/NumberFormat.h"
+#include "remote/RemoteCall.h"
+#include "widgets/grid/DataGrid.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kestrova {
+
+int HareketTuru(const QString& turadi)
+{
+    if (turadi == u"Tediye" || turadi == u"Tahsilat")
+        return 1;
+    if (turadi.contains(u"Fatura", Qt::CaseSensitive))
+        return 2;
+    return 0;
+}
+
+void DevredenEkle(MemTable& ekstre, const MemTable& baslikekstre, const QDate& tarih1, int carino)
+{
+    ekstre.first();
+    if (baslikekstre.rowCount() == 0)
+        return;
+    const int borc = baslikekstre.columnIndex(u"BORC");
+    const int alacak = baslikekstre.columnIndex(u"ALACAK");
+    auto amount = [&](int row, int column) { return column >= 0 ? baslikekstre.doubleAt(row, column) : 0.0; };
+    if (!(std::abs(amount(0, borc) + amount(0, alacak)) > 0))
+        return;
+    for (int row = 0; row < baslikekstre.rowCount(); ++row) {
+        // Each goes before the current row and stays current, so later ones land above it.
+        ekstre.insert();
+        ekstre.setField(u"TARIH", QDateTime(tarih1, QTime(0, 0)));
+        ekstre.setField(u"IDNO", 0);
+        ekstre.setField(u"CARINO", carino);
+        ekstre.setField(u"TURADI", QStringLiteral("Devreden"));
+        ekstre.setField(u"EVRAK", QStringLiteral(" "));
+        ekstre.setField(u"ALACAK", amount(row, alacak));
+        ekstre.setField(u"BORC", amount(row, borc));
+        ekstre.setField(u"BAKIYE", 0.0);
+        ekstre.setField(u"D", QStringLiteral(" "));
+        ekstre.post();
+    }
+}
+
+QString bakiyeIsareti(double balance)
+{
+    if (balance > 0)
+        return QStringLiteral("B");
+    if (balance < 0)
+        return QStringLiteral("A");
+    return QStringLiteral(" ");
+}
+
+void BakiyeHesapla(MemTable& ekstre)
+{
+    const int borc = ekstre.columnIndex(u"BORC");
+    const int alacak = ekstre.columnIndex(u"ALACAK");
+    const int bakiye = ekstre.columnIndex(u"BAKIYE");
+    const int d = ekstre.columnIndex(u"D");
+    double balance = 0;
+    for (int row = 0; row < ekstre.rowCount(); ++row) {
+        const double debit = borc >= 0 ? ekstre.doubleAt(row, borc) : 0.0;
+        const double credit = alacak >= 0 ? ekstre.doubleAt(row, alacak) : 0.0;
+        // Kept to cents so that a settled account shows 0 and not a rounding remainder.
+        balance = RoundTo2(balance + (debit - credit));
+        if (bakiye >= 0)
+            ekstre.setValue(row, bakiye, balance);
+        if (d >= 0)
+            ekstre.setValue(row, d, bakiyeIsareti(balance));
+    }
+    ekstre.first();
+}
+
+void ekstreFooter(QList<FooterValue>& values)
+{
+    if (values.size() < 4)
+        return;
+    const double difference = RoundTo2(values[0].value - values[1].value);
+    QString text = shortestDecimalText(difference);
+    text.replace(u'.', QLocale().decimalPoint());
+    values[2].value = difference;
+    values[2].text = text;
+    values[3].value = difference;
+    values[3].text = bakiyeIsareti(difference);
+}
+
+const QList<GridColumn>& CariEkstre::columns()
+{
+    static const QList<GridColumn> list = {
+        {.field = "CARINO", .visible = false, .offered = false, .fixedWidth = 84},
+        {.field = "TARIH", .caption = "Tarih", .fixedWidth = 150}, // date and time of day
+        {.field = "TURADI", .caption = "Tür Adı", .fixedWidth = 244},
+        {.field = "EVRAK", .caption = "Evrak No", .fixedWidth = 180},
+        {.field = "BORC",
+         .caption = "Borç",
+         .kind = CellKind::Number,
+         .align = Qt::AlignRight,
+         .fixedWidth = 130},
+        {.field = "ALACAK",
+         .caption = "Alacak",
+         .kind = CellKind::Number,
+         .align = Qt::AlignRight,
+         .fixedWidth = 130},
+        {.field = "KUR", .caption = "Kur", .fixedWidth = 57},
+        {.field = "BAKIYE",
+         .caption = "Bakiye",
+         .kind = CellKind::Number,
+         .align = Qt::AlignRight,
+         .fixedWidth = 130},
+        {.field = "D", .caption = " ", .align = Qt::AlignHCenter, .fixedWidth = 51},
+        {.field = "IDNO", .visible = false, .offered = false, .fixedWidth = 84},
+        {.field = "ACIKLAMA", .caption = "Açıklama", .fixedWidth = 404},
+    };
+    return list;
+}
+
+CariEkstre::CariEkstre(ScreenHost& host) : QObject(&host), m_host(host)
+{
+    QWidget* page = host.page(Tab::CariEkstre);
+    auto* layout = new QVBoxLayout(page);
+
+    tarihAraligi = new QGroupBox(QStringLiteral("Tarih Aralığı"), page);
+    tarihAraligi->setObjectName(QStringLiteral("tarihAraligi"));
+    auto* dates = new QHBoxLayout(tarihAraligi);
+    ekkstretarih1 = new QDateEdit(tarihAraligi);
+    ekkstretarih1->setObjectName(QStringLiteral("ekkstretarih1"));
+    ekkstretarih1->setAccessibleName(QStringLiteral("Başlangıç Tarihi"));
+    ekstretarih2 = new QDateEdit(tarihAraligi);
+    ekstretarih2->setObjectName(QStringLiteral("ekstretarih2"));
+    ekstretarih2->setAccessibleName(QStringLiteral("Bitiş Tarihi"));
+    for (QDateEdit* edit : {ekkstretarih1, ekstretarih2}) {
+        edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        edit->setCalendarPopup(true);
+        edit->setMinimumWidth(130);
+        dates->addWidget(edit);
+    }
+    gosterekstretus = new QPushButton(QStringLiteral("Göster"), tarihAraligi);
+    gosterekstretus->setObjectName(QStringLiteral("gosterekstretus"));
+    dates->addWidget(gosterekstretus);
+    auto* top = new QHBoxLayout;
+    top->addWidget(tarihAraligi);
+    top->addStretch(1);
+    layout->addLayout(top);
+
+    grid = new DataGrid(page);
+    grid->setObjectName(QStringLiteral("ekstregrid"));
+    grid->setAccessibleName(QStringLiteral("Cari Ekstre"));
+    grid->setColumns(columns());
+    grid->setSortingAllowed(false); // the running balance follows the table's order
+    grid->setRowSelect(true);
+    grid->setRowHeight(40);
+    grid->setHeaderHeight(40);
+    grid->setFooterItems({{"BORC", FooterKind::Sum},
+                          {"ALACAK", FooterKind::Sum},
+                          {"BAKIYE", FooterKind::Sum},
+                          {"D", FooterKind::Sum}});
+    grid->setFooterHook(ekstreFooter);
+    grid->attach(&EKSTRE);
+    layout->addWidget(grid, 1);
+
+    popekstre = new QMenu(grid);
+    popekstre->setObjectName(QStringLiteral("popekstre"));
+    H1 = popekstre->addAction(QStringLiteral("Hareket İncele"));
+    H1->setObjectName(QStringLiteral("H1"));
+    grid->setPopupMenu(popekstre);
+    connect(H1, &QAction::triggered, this, &CariEkstre::H1Click);
+    connect(grid, &DataGrid::rowDoubleClicked, this, [this](int, const QString&) { H1Click(); });
+    connect(gosterekstretus, &QPushButton::clicked, this, &CariEkstre::gosterekstretusClick);
+
+    TableLoad load;
+    load.tab = Tab::CariEkstre;
+    load.grid = grid;
+    load.table = &EKSTRE;
+    load.trigger = LoadTrigger::Button;
+    load.counter = false;
+    load.alsoDisabled = {tarihAraligi};
+    load.call = [range = m_range](TServerMethods1Client& c, const TSonucBilgisi& b, MemTable& out) {
+        const auto [from, to] = *range;
+        MemTable baslikekstre;
+        if (!c.CariEkstreVer2(b.CARINO(), dateToDayCount(from), dateToDayCount(to), out) ||
+            !c.CariEkstreVer2Baslik(b.CARINO(), dateToDayCount(from), baslikekstre))
+            return false;
+        DevredenEkle(out, baslikekstre, from, b.CARINO());
+        return true;
+    };
+    load.done = [this](bool ok) { loaded(ok); };
+    m_loader = new TableLoader(host, std::move(load), this);
+
+    // The starting range is the main window's, known once it is created.
+    auto startRange = [this] {
+        if (m_host.ekstreTarih1().isValid())
+            ekkstretarih1->setDate(m_host.ekstreTarih1());
+        if (m_host.ekstreTarih2().isValid())
+            ekstretarih2->setDate(m_host.ekstreTarih2());
+    };
+    startRange();
+    connect(&host, &ScreenHost::signedIn, this, startRange);
+    // Another customer's statement starts empty.
+    connect(&host, &ScreenHost::customerChanged, this, [this] {
+        ++m_customer;
+        if (!m_loader->isLoading())
+            EKSTRE.clearRows();
+        grid->recalculateFooter();
+    });
+}
+
+CariEkstre::~CariEkstre()
+{
+    grid->detach();
+}
+
+void CariEkstre::gosterekstretusClick()
+{
+    if (m_loader->isLoading())
+        return;
+    *m_range = {ekkstretarih1->date(), ekstretarih2->date()};
+    m_loadCustomer = m_customer;
+    m_loader->load();
+}
+
+void CariEkstre::loaded(bool ok)
+{
+    if (m_loadCustomer != m_customer) {
+        EKSTRE.clearRows(); // the customer changed while it loaded: not this one's statement
+    } else if (ok) {
+        grid->beginUpdate();
+        BakiyeHesapla(EKSTRE);
+        grid->endUpdate();
+    }
+    grid->recalculateFooter();
+}
+
+void CariEkstre::H1Click()
+{
+    const int row = grid->focusedRow();
+    if (row < 0 || !EKSTRE.hasColumn(u"TURADI") || !EKSTRE.hasColumn(u"IDNO"))
+        return;
+    const QString turadi = EKSTRE.value(row, u"TURADI").toString();
+    const int idno = EKSTRE.value(row, u"IDNO").toInt();
+    switch (HareketTuru(turadi)) {
+    case 2:
+        FaturaGoster(idno);
+        break;
+    case 1:
+        TahsilatGoster(idno);
+        break;
+    default:
+        break;
+    }
+}
+
+void CariEkstre::FaturaGoster(int idno)
+{
+    struct Fatura
+    {
+        MemTable fatura;
+        MemTable alt;
+    };
+    const int carino = m_host.sbilgi().CARINO();
+    auto got = callRemote<Fatura>(
+        m_host.bagc(), Via::Main, Connect::Retry, [&](TServerMethods1Client& c, Fatura& out) {
+            return c.FaturaGetir(carino, idno, out.fatura) && c.FaturaAltGetir(idno, out.alt);
+        });
+    if (!got.connected)
+        return; // the connection message has been shown
+    if (!got.ok) {
+        errorBox(got.error);
+        return;
+    }
+    openDialog<Tayrinti_fatura>(m_host.window(), std::move(got.value.fatura), std::move(got.value.alt));
+}
+
+void CariEkstre::TahsilatGoster(int idno)
+{
+    struct Tahsilat
+    {
+        MemTable tah;
+        int sirano = 0;
+    };
+    auto got = callRemote<Tahsilat>(m_host.bagc(), Via::Main, Connect::Retry,
+                                    [&](TServerMethods1Client& c, Tahsilat& out) {
+                                        if (!c.Tahsilat(idno, out.tah))
+                                            return false;
+                                        const auto sirano = c.SanalposSiranoVer(idno);
+                                        if (!sirano)
+                                            return false;
+                                        out.sirano = *sirano;
+                                        return true;
+                                    });
+    if (got.connected && !got.ok)
+        errorBox(got.error);
+    // A failed connection still opens the dialog, empty and without "PDF Al".
+    openDialog<Tayrinti_tahsilat>(m_host.window(), got.ok ? std::move(got.value.tah) : MemTable(),
+                                  got.ok ? got.value.sirano : 0, m_host.bagc());
+}
+
+void createCariEkstre(ScreenHost& host)
+{
+    new CariEkstre(host);
+}
+
+} // namespace kestrova

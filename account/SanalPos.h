@@ -1,0 +1,55 @@
+#pragma once
+
+// The virtual-POS tab (skredikarti): the distributor's payment page for the account, embedded in a
+// web view (sitem). Where the web view cannot run (no Qt WebEngine, no display, the page's process
+// refused to start) the tab shows the address as a link that opens the system browser.
+
+#include "app/ScreenHost.h"
+
+#include <QObject>
+#include <QUrl>
+
+class QLabel;
+class QStackedLayout;
+
+namespace kestrova {
+
+// The page address for an account: <web base>onlineodeme.aspx?carinosu=<carino>.
+QUrl sanalPosAdresi(const QUrl& webBase, int carino);
+
+// Whether an embedded web view can be used in this process (built with it, a real display, not
+// turned off with KESTROVA_NO_WEBVIEW=1).
+bool webViewUsable();
+
+class SanalPos final : public QObject
+{
+public:
+    explicit SanalPos(ScreenHost& host);
+    ~SanalPos() override;
+
+    // Every showing of the tab navigates anew.
+    void skredikartiShow();
+    void SanalPosAc();
+
+    QUrl adres() const { return m_adres; }
+    // The web view, once the tab was shown where one can run; nullptr otherwise.
+    QWidget* sitem = nullptr;
+    QLabel* baglanti = nullptr; // the link shown instead of the web view
+    int navigations() const { return m_navigations; }
+    bool usesWebView() const { return sitem && !m_fellBack; }
+
+private:
+    void createView();
+    void fallBack();
+
+    ScreenHost& m_host;
+    QStackedLayout* m_stack = nullptr;
+    QUrl m_adres;
+    int m_navigations = 0;
+    bool m_tried = false;
+    bool m_fellBack = false;
+};
+
+void createSanalPos(ScreenHost& host);
+
+} // namespace kestrova

@@ -1,0 +1,155 @@
+#include "account/Tayrinti_siparis.h"
+
+#include "app/AppSupport.h"
+#include "app/ScreenHost.h"
+#include "catalogue/SiparisOzeti.h"
+#include "common/TableHelpers.h"
+#include "remote/RemoteCall.h"
+#include "widgets/grid/DataGrid.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kestrova {
+
+namespace {
+
+constexpr int kLayoutReserve = 30;
+
+QList<GridColumn> orderLineColumns()
+{
+    QList<GridColumn> c = siparisSatiriKolonlari(SatirGorunumu::Siparis);
+    c += {
+        kolon("SIPARISNO", u"Sipariş No", 1, false, CellKind::Number),
+        kolon("INDIRIMTUTAR", u"İndirim Tutar", 1, false, CellKind::Number),
+        kolon("TARIH", u"Tarih", 1, false),
+        kolon("MARKA", u"Marka", 1, false),
+        kolon("MODEL", u"Model", 1, false),
+        kolon("ANAGRUP", u"Ana Grup", 1, false),
+        kolon("OZELKOD", u"Özel Kod", 1, false),
+    };
+    c += gizliKolonlar({"SIRANO",   "CARINO", "AKTAR",       "STOKNO",      "INDIRIMORANI2", "INDIRIMORANI3",
+                        "KUR",      "KURTL",  "VERENIDNO",   "SAAT",        "TESLIMID",      "KARGOID",
+                        "ACIKLAMA", "IDNO",   "VERENSIRANO", "CARIKOD",     "CARIADI",       "OEM1",
+                        "OEM2",     "OEM3",   "OEM4",        "STOK_STOKNO", "URETICIKODU",   "DIGERADI",
+                        "DPKOD",    "PKOD",   "TESLIM",      "KARGO"});
+    return c;
+}
+
+} // namespace
+
+const QList<GridColumn>& Tayrinti_siparis::kolonlar()
+{
+    static const QList<GridColumn> columns = orderLineColumns();
+    return columns;
+}
+
+Tayrinti_siparis::Tayrinti_siparis(QWidget* owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("ayrinti_siparis"));
+    setWindowTitle(QStringLiteral("Sipariş Ayrıntısı"));
+    auto* layout = new QVBoxLayout(this);
+    cxGrid1 = new DataGrid(this);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    cxGrid1->setAccessibleName(QStringLiteral("Sipariş Ayrıntısı"));
+    cxGrid1->setColumns(kolonlar());
+    cxGrid1->setFooterItems(siparisSatiriAltBilgisi());
+    cxGrid1->attach(&sepet);
+    cxGrid1->installEventFilter(this);
+    layout->addWidget(cxGrid1, 1);
+    dip = new SiparisDipPaneli(this);
+    layout->addWidget(dip);
+
+    layout->addLayout(tusSirasi(this, excelkaydet, "excelkaydet", QStringLiteral("Excel Kaydet"), kapat,
+                                "kapat", QStringLiteral("Kapat")));
+    connect(excelkaydet, &QPushButton::clicked, this, &Tayrinti_siparis::ExcelKaydetClick);
+    connect(kapat, &QPushButton::clicked, this, &QDialog::close);
+}
+
+Tayrinti_siparis::~Tayrinti_siparis()
+{
+    cxGrid1->detach();
+}
+
+void Tayrinti_siparis::SepetHesapla()
+{
+    cxGrid1->beginUpdate();
+    dip->ToplamGoster(SiparisToplamHesapla(sepet));
+    cxGrid1->endUpdate();
+    dip->DipGoster(asagi);
+    DialoguYerlestir(this);
+}
+
+void Tayrinti_siparis::KolonGenislikDagit()
+{
+    cxGrid1->beginUpdate();
+    cxGrid1->applyWeightLayout(kLayoutReserve);
+    cxGrid1->endUpdate();
+}
+
+void Tayrinti_siparis::ExcelKaydetClick()
+{
+    ExcelKaydet(*cxGrid1);
+}
+
+bool Tayrinti_siparis::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == cxGrid1 && event->type() == QEvent::Resize)
+        KolonGenislikDagit();
+    return QDialog::eventFilter(watched, event);
+}
+
+namespace {
+
+// The connection message has been shown by the open; a call's own error is shown here.
+template <class T> bool reported(const CallOutcome<T>& outcome)
+{
+    if (outcome.connected && !outcome.ok)
+        errorBox(outcome.error);
+    return outcome.succeeded();
+}
+
+} // namespace
+
+bool SiparisAyrintisiAl(ServerConnection& bagc, int carino, MemTable& hedef, int idno)
+{
+    auto outcome = callRemote<MemTable>(bagc, Via::Main, Connect::Retry,
+                                        [carino, idno](TServerMethods1Client& c, MemTable& out) {
+                                            return c.SiparisAyrintisi(carino, idno, out);
+                                        });
+    if (!reported(outcome))
+        return false;
+    FormatFloatFields(outcome.value);
+    hedef = std::move(outcome.value);
+    return true;
+}
+
+bool SiparisDipAl(ServerConnection& bagc, int musteriTipi, TSiparisDipAyrinti& hedef, int idno)
+{
+    auto outcome =
+        callRemote<TSiparisDipAyrinti>(bagc, Via::Main, Connect::Retry, [idno](TServerMethods1Client& c) {
+            return c.SiparisAytintisiDip(0, idno);
+        });
+    if (!reported(outcome))
+        return false;
+    hedef = outcome.value;
+    SaticiNotuKurali(hedef, musteriTipi);
+    return true;
+}
+
+bool SiparisAyrintisiniAc(ScreenHost& host, int idno)
+{
+    Tayrinti_siparis dialog(host.window());
+    // Both calls are made (each reports its own failure) before deciding whether to show anything.
+    const bool lines = SiparisAyrintisiAl(host.bagc(), host.sbilgi().CARINO(), dialog.sepet, idno);
+    const bool footer = SiparisDipAl(host.bagc(), host.accountKind(), dialog.asagi, idno);
+    if (!lines || !footer)
+        return false;
+    dialog.SepetHesapla();
+    dialog.exec();
+    return true;
+}
+
+} // namespace kestrova

@@ -1,0 +1,123 @@
+#include "account/Tayrinti_tahsilat.h"
+
+#include "app/AppSupport.h"
+#include "common/Folders.h"
+#include "common/Shell.h"
+#include "common/TableHelpers.h"
+#include "remote/RemoteCall.h"
+#include "widgets/grid/DataGrid.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSaveFile>
+
+namespace kestrova {
+
+const QList<GridColumn>& Tayrinti_tahsilat::columns()
+{
+    // The table's column names are its captions.
+    static const QList<GridColumn> list = {
+        {.field = "Tarih"},
+        {.field = "Türü"},
+        {.field = "Cins"},
+        {.field = "Vade"},
+        {.field = "Tutar", .kind = CellKind::Number},
+        {.field = "Açıklama", .weight = 3},
+        {.field = "EvrakNo", .visible = false},
+        {.field = "Kur", .visible = false},
+        {.field = "KurTL", .visible = false, .kind = CellKind::Number},
+        {.field = "Döviz Tutar", .visible = false, .kind = CellKind::Number},
+        {.field = "Ref", .visible = false},
+        {.field = "Saat", .visible = false},
+    };
+    return list;
+}
+
+QString makbuzYolu(const QString& documents, int sirano)
+{
+    return QDir(documents).filePath(QStringLiteral("sanalposodeme") + QString::number(sirano) +
+                                    QStringLiteral(".pdf"));
+}
+
+bool MakbuzKaydet(ServerConnection& con, int sirano, const QString& path, QString* error)
+{
+    if (QFile::exists(path))
+        QFile::remove(path);
+    struct Receipt
+    {
+        QByteArray bytes;
+        qint64 boy = 0;
+    };
+    const CallOutcome<Receipt> got =
+        callOn<Receipt>(con, Connect::OpenOnce, [sirano](TServerMethods1Client& c, Receipt& out) {
+            auto bytes = c.SAnalPosPdfVer(sirano, out.boy);
+            if (!bytes)
+                return false;
+            out.bytes = std::move(*bytes);
+            return true;
+        });
+    if (!got.connected) {
+        if (error)
+            *error = got.error;
+        return false;
+    }
+    // A transfer error, nothing announced or a short transfer: no file, and nothing to say.
+    if (!got.ok || got.value.boy == 0 || got.value.bytes.size() != got.value.boy)
+        return true;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(got.value.bytes) == got.value.bytes.size())
+        file.commit();
+    return true;
+}
+
+Tayrinti_tahsilat::Tayrinti_tahsilat(QWidget* owner, MemTable tah, int receipt, ServerConnection& con)
+    : EvrakAyrinti(owner, QStringLiteral("Evrak Ayrıntı")), TAH(std::move(tah)), sirano(receipt), m_con(con)
+{
+    setObjectName(QStringLiteral("ayrinti_tahsilat"));
+    resize(900, 320);
+    grid->setColumns(columns());
+    grid->attach(&TAH);
+    belgeyaz = new QPushButton(QStringLiteral("PDF Al"), this);
+    belgeyaz->setObjectName(QStringLiteral("belgeyaz"));
+    belgeyaz->setVisible(sirano > 0);
+    m_buttons->insertWidget(0, belgeyaz);
+    connect(belgeyaz, &QPushButton::clicked, this, &Tayrinti_tahsilat::belgeyazClick);
+    EnIyile();
+}
+
+Tayrinti_tahsilat::~Tayrinti_tahsilat()
+{
+    grid->detach();
+}
+
+void Tayrinti_tahsilat::EnIyile()
+{
+    FormatFloatFields(TAH);
+    grid->attach(&TAH);
+    grid->bestFit();
+}
+
+void Tayrinti_tahsilat::belgeyazClick()
+{
+    if (sirano <= 0)
+        return;
+    const QString documents = DocumentsFolder();
+    if (documents.isEmpty()) {
+        errorBox(QStringLiteral("Belgelerim klasörü bulunamadı."));
+        return;
+    }
+    const QString path = makbuzYolu(documents, sirano);
+    QString error;
+    if (!MakbuzKaydet(m_con, sirano, path, &error)) {
+        errorBox(error);
+        return;
+    }
+    if (QFile::exists(path))
+        Shell::instance().open(path);
+}
+
+} // namespace kestrova

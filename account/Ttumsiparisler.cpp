@@ -1,0 +1,109 @@
+#include "account/Ttumsiparisler.h"
+
+#include "account/Tayrinti_siparis.h"
+#include "app/AppSupport.h"
+#include "app/ColumnRules.h"
+#include "app/ScreenHost.h"
+#include "catalogue/SiparisOzeti.h"
+#include "common/TableHelpers.h"
+#include "remote/RemoteCall.h"
+#include "widgets/grid/DataGrid.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kestrova {
+
+namespace {
+
+QList<GridColumn> allOrderColumns()
+{
+    QList<GridColumn> c = Tayrinti_siparis::kolonlar();
+    c += {
+        sunulmayan(kolon("ILKFIYAT", u"İlk Fiyat", 1, false, CellKind::Number)),
+        sunulmayan(kolon("STOKHAR_NO", nullptr, 1, false, CellKind::Number)),
+        sunulmayan(kolon("ALINANSIPARIS", nullptr, 1, false, CellKind::Number)),
+        sunulmayan(kolon("VERILENSIPARIS", nullptr, 1, false, CellKind::Number)),
+        sunulmayan(kolon("ELDEKI", u"Eldeki", 1, false, CellKind::Number)),
+        kolon("DURUM", u"Durum", 1, true, CellKind::Picture),
+    };
+    return c;
+}
+
+} // namespace
+
+const QList<GridColumn>& Ttumsiparisler::kolonlar()
+{
+    static const QList<GridColumn> columns = allOrderColumns();
+    return columns;
+}
+
+Ttumsiparisler::Ttumsiparisler(QWidget* owner, const TSonucBilgisi& bilgi,
+                               std::unique_ptr<ServerConnection> bagim, int stokno)
+    : QDialog(owner), m_bilgi(bilgi), m_bagim(std::move(bagim)), m_stokno(stokno)
+{
+    setObjectName(QStringLiteral("tumsiparisler"));
+    setWindowTitle(QStringLiteral("Sipariş Hareketleri"));
+    auto* layout = new QVBoxLayout(this);
+    cxGrid1 = new DataGrid(this);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    cxGrid1->setAccessibleName(QStringLiteral("Sipariş Hareketleri"));
+    cxGrid1->setColumns(kolonlar());
+    cxGrid1->setColumnsFillWidth(true);
+    cxGrid1->setFooterItems(siparisSatiriAltBilgisi());
+    cxGrid1->attach(&bakiyesepet);
+    allOrderRules().applyAccountKind(*cxGrid1, kolonlar(), m_bilgi.MusteriTipi());
+    layout->addWidget(cxGrid1, 1);
+
+    layout->addLayout(tusSirasi(this, excelkaydet, "excelkaydet", QStringLiteral("Excel Kaydet"), kapat,
+                                "kapat", QStringLiteral("Kapat")));
+    connect(excelkaydet, &QPushButton::clicked, this, &Ttumsiparisler::ExcelKaydetClick);
+    connect(kapat, &QPushButton::clicked, this, &QDialog::close);
+}
+
+Ttumsiparisler::~Ttumsiparisler()
+{
+    cxGrid1->detach();
+}
+
+bool Ttumsiparisler::Getir()
+{
+    const int carino = m_bilgi.CARINO();
+    const int stokno = m_stokno;
+    auto outcome = callOn<MemTable>(*m_bagim, Connect::OpenOnce,
+                                    [carino, stokno](TServerMethods1Client& c, MemTable& out) {
+                                        return c.TumSiparislerVer(carino, stokno, out);
+                                    });
+    if (!outcome.succeeded()) {
+        errorBox(outcome.error);
+        return false;
+    }
+    FormatFloatFields(outcome.value);
+    cxGrid1->beginUpdate();
+    bakiyesepet = std::move(outcome.value);
+    cxGrid1->endUpdate();
+    return true;
+}
+
+void Ttumsiparisler::Goster()
+{
+    DialoguYerlestir(this);
+}
+
+void Ttumsiparisler::ExcelKaydetClick()
+{
+    ExcelKaydet(*cxGrid1);
+}
+
+bool TumSiparisleriGoster(ScreenHost& host, QWidget* owner, int stokno)
+{
+    Ttumsiparisler dialog(owner ? owner : host.window(), host.sbilgi(), host.cloneConnection(), stokno);
+    if (!dialog.Getir())
+        return false;
+    dialog.Goster();
+    dialog.exec();
+    return true;
+}
+
+} // namespace kestrova

@@ -1,0 +1,770 @@
+#include "catalogue/Sepet.h"
+
+#include "app/ColumnRules.h"
+#include "catalogue/TONAYSIP.h"
+#include "common/MessageDialog.h"
+#include "common/NumberFormat.h"
+#include "common/TableHelpers.h"
+#include "remote/RemoteCall.h"
+#include "widgets/grid/DataGrid.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace kestrova {
+
+namespace {
+
+constexpr double kVergiCarpani = 1.18;
+constexpr int kLayoutReserve = 30;
+
+// The window must not look hung while a blocking call runs.
+class BusyCursor
+{
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+QList<GridColumn> declareColumns()
+{
+    // field, caption, weight, shown, offered (false: the column chooser never lists it)
+    auto col = [](const char* field, const char16_t* caption, int weight, bool shown, bool offered,
+                  CellKind kind = CellKind::Text) {
+        GridColumn c;
+        c.field = QString::fromLatin1(field);
+        c.caption = QString::fromUtf16(caption);
+        c.weight = weight;
+        c.visible = shown;
+        c.offered = offered;
+        c.kind = kind;
+        return c;
+    };
+    constexpr auto N = CellKind::Number;
+    QList<GridColumn> columns{
+        col("SEC", u"Seç", 1, true, false, CellKind::Check),
+        col("VERILISTARIHI", u"Sipariş Tarihi", 1, true, true),
+        col("SIRANO", u"", 0, false, false, N),
+        col("SIPARISNO", u"Sipariş No", 0, false, true, N),
+        col("CARINO", u"", 0, false, false, N),
+        col("TARIH", u"Tarih", 1, false, true),
+        col("AKTAR", u"", 0, false, false, N),
+        col("STOKNO", u"", 0, false, false, N),
+        col("BARKOD", u"Stok Kod", 2, true, true),
+        col("FINISHKOD", u"Kod", 2, false, true),
+        col("OEMNO", u"OEMNo", 2, false, true),
+        col("STOKADI", u"Stok Açıklama", 3, true, true),
+        col("MIKTAR", u"Miktar", 1, true, true, N),
+        col("BIRIMFIYAT", u"Birim Fiyat", 1, true, true, N),
+        col("TUTAR", u"Tutar", 1, true, true, N),
+        col("INDIRIMORANI1", u"İndirim Oranı %", 1, true, true, N),
+        col("INDIRIMORANI2", u"", 1, false, false, N),
+        col("INDIRIMORANI3", u"", 1, false, false, N),
+        col("INDIRIMTUTAR", u"İndirim Tutar", 1, false, false, N),
+        col("NETBIRIMFIYAT", u"Net Fiyat", 1, true, true, N),
+        col("KDV", u"", 1, true, true, N),
+        col("VERGITUTARI", u"Vergi Tutarı", 1, true, true, N),
+        col("NETTUTAR", u"Net Tutar", 1, true, true, N),
+        col("KUR", u"Kur", 1, false, true),
+        col("KURTL", u"", 1, false, false, N),
+        col("VERENIDNO", u"", 1, false, false, N),
+        col("SAAT", u"Saat", 1, false, true),
+        col("TESLIMID", u"", 1, false, false, N),
+        col("KARGOID", u"", 1, false, false, N),
+        col("ACIKLAMA", u"Açıklama", 1, false, true),
+        col("IDNO", u"", 1, false, false, N),
+        col("VERENSIRANO", u"", 1, false, false, N),
+        col("VEREN", u"Veren", 1, true, true),
+        col("CARIKOD", u"Cari Kod", 1, false, false),
+        col("CARIADI", u"Cari Adı", 1, false, false),
+        col("OEM1", u"", 1, false, true),
+        col("OEM2", u"", 1, false, true),
+        col("OEM3", u"", 1, false, true),
+        col("OEM4", u"", 1, false, true),
+        col("STOK_STOKNO", u"", 1, false, false, N),
+        col("URETICIKODU", u"", 1, false, false),
+        col("DIGERADI", u"", 1, false, true),
+        col("DPKOD", u"", 1, false, true),
+        col("MARKA", u"Marka", 1, false, true),
+        col("MODEL", u"Model", 1, false, true),
+        col("ANAGRUP", u"Ana Grup", 1, false, true),
+        col("OZELKOD", u"Özel Kod", 1, false, true),
+        col("PKOD", u"", 1, false, true),
+        col("DURUM", u"Durum", 1, true, true, CellKind::Picture),
+        col("KALAN", u"Kalan", 1, false, false, N),
+    };
+    for (GridColumn& c : columns) {
+        if (c.kind == CellKind::Check || c.kind == CellKind::Picture)
+            c.align = Qt::AlignHCenter;
+    }
+    return columns;
+}
+
+QString money(double value)
+{
+    return formatFloat(kMoneyFormat, value);
+}
+
+// The first row of `table` whose ADI equals `adi`; -1 when there is none.
+int firmaSatiri(const MemTable& table, const QString& adi)
+{
+    const int column = table.columnIndex(u"ADI");
+    if (column < 0)
+        return -1;
+    for (int row = 0; row < table.rowCount(); ++row) {
+        if (table.textAt(row, column) == adi)
+            return row;
+    }
+    return -1;
+}
+
+QLabel* valueLabel(const char* name, QWidget* parent, bool bold)
+{
+    auto* label = new QLabel(QStringLiteral("0,00"), parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setMinimumWidth(110);
+    if (bold) {
+        QFont f = label->font();
+        f.setBold(true);
+        label->setFont(f);
+    }
+    return label;
+}
+
+} // namespace
+
+// Totals ------------------------------------------------------------------------------------------
+
+SepetToplamlari sepetToplamlari(const MemTable& sepet)
+{
+    SepetToplamlari t;
+    const int sec = sepet.columnIndex(u"SEC");
+    const int tutar = sepet.columnIndex(u"TUTAR");
+    const int indirim = sepet.columnIndex(u"INDIRIMTUTAR");
+    if (sec >= 0) {
+        for (int row = 0; row < sepet.rowCount(); ++row) {
+            if (sepet.isNull(row, sec) || sepet.doubleAt(row, sec) != 1.0)
+                continue;
+            if (tutar >= 0)
+                t.toplam = RoundTo2(t.toplam + sepet.doubleAt(row, tutar));
+            if (indirim >= 0)
+                t.indirim = RoundTo2(t.indirim + sepet.doubleAt(row, indirim));
+        }
+    }
+    t.net = RoundTo2(t.toplam - t.indirim);
+    t.vergi = RoundTo2(t.net * kVergiCarpani) - t.net;
+    t.genel = RoundTo2(t.net + t.vergi);
+    return t;
+}
+
+const QList<GridColumn>& sepetColumns()
+{
+    static const QList<GridColumn> columns = declareColumns();
+    return columns;
+}
+
+// Numbered radio group ----------------------------------------------------------------------------
+
+void NumaraliSecenekler::fill(const MemTable& rows)
+{
+    const QList<QAbstractButton*> old = m_group->buttons();
+    for (QAbstractButton* button : old) {
+        m_group->removeButton(button);
+        delete button;
+    }
+    auto* layout = m_box->layout();
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        auto* radio = new QRadioButton(rows.columnCount() > 1 ? rows.textAt(row, 1) : QString(), m_box);
+        radio->setProperty("numara", rows.columnCount() > 0 ? rows.intAt(row, 0) : 0);
+        m_group->addButton(radio);
+        layout->addWidget(radio);
+    }
+}
+
+void NumaraliSecenekler::select(int position)
+{
+    const QList<QAbstractButton*> buttons = m_group->buttons();
+    if (position >= 0 && position < buttons.size()) {
+        buttons[position]->setChecked(true);
+        return;
+    }
+    // An exclusive group does not let its last checked button go by itself.
+    if (QAbstractButton* checked = m_group->checkedButton()) {
+        m_group->setExclusive(false);
+        checked->setChecked(false);
+        m_group->setExclusive(true);
+    }
+}
+
+int NumaraliSecenekler::count() const
+{
+    return int(m_group->buttons().size());
+}
+
+bool NumaraliSecenekler::hasSelection() const
+{
+    return m_group->checkedButton() != nullptr;
+}
+
+int NumaraliSecenekler::selectedNumber() const
+{
+    const QAbstractButton* checked = m_group->checkedButton();
+    return checked ? checked->property("numara").toInt() : -1;
+}
+
+QString NumaraliSecenekler::selectedName() const
+{
+    const QAbstractButton* checked = m_group->checkedButton();
+    return checked ? checked->text() : QString();
+}
+
+// The screen --------------------------------------------------------------------------------------
+
+Sepet::Sepet(ScreenHost& host) : QObject(&host), m_host(host)
+{
+    setObjectName(QStringLiteral("Sepet"));
+    buildPage(host.page(Tab::Sepet));
+
+    host.provideSepet(&sepet);
+    host.provideSepetYukle([this] { SepetYukle(); });
+
+    connect(&host, &ScreenHost::signedIn, this, [this] {
+        basketRules().applyAccountKind(*grid, sepetColumns(), m_host.accountKind());
+        layoutGrid();
+    });
+    connect(&host, &ScreenHost::tabShown, this, [this](Tab tab, bool) {
+        if (tab != Tab::Sepet)
+            return;
+        SepetYukle();
+        TeslimKargoYukle();
+    });
+    connect(&host, &ScreenHost::customerChanged, this, &Sepet::SepetYukle);
+    connect(&host, &ScreenHost::widthClassChanged, this, &Sepet::layoutGrid);
+}
+
+Sepet::~Sepet()
+{
+    grid->detach();
+    if (m_host.sepet() == &sepet)
+        m_host.provideSepet(nullptr);
+}
+
+void Sepet::buildPage(QWidget* page)
+{
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(4, 4, 4, 4);
+
+    grid = new DataGrid(page);
+    grid->setObjectName(QStringLiteral("cxGrid2"));
+    grid->setAccessibleName(QStringLiteral("Sepet"));
+    grid->setColumns(sepetColumns());
+    grid->setRowHeight(40);
+    grid->setFooterItems({FooterItem{QStringLiteral("VERILISTARIHI"), FooterKind::Count, {}},
+                          FooterItem{QStringLiteral("MIKTAR"), FooterKind::Sum, {}},
+                          FooterItem{QStringLiteral("NETTUTAR"), FooterKind::Sum, {}}});
+    grid->attach(&sepet);
+    grid->installEventFilter(this);
+    layout->addWidget(grid, 1);
+
+    popup = new QMenu(grid);
+    popup->addAction(QStringLiteral("Satır Değiştir"), this, &Sepet::SatirDegistir);
+    popup->addSeparator();
+    popup->addAction(QStringLiteral("Satır Sil"), this, &Sepet::SatirSil);
+    popup->addSeparator();
+    popup->addAction(QStringLiteral("Hepsini Sil"), this, &Sepet::HepsiniSil);
+    grid->setPopupMenu(popup);
+    connect(grid, &DataGrid::rowDoubleClicked, this, &Sepet::satirDegistir);
+
+    auto* marks = new QHBoxLayout;
+    hepsiniSecTus = new QPushButton(QStringLiteral("Hepsini Seç"), page);
+    hepsiniSecTus->setObjectName(QStringLiteral("hepsinisec"));
+    secimleriKaldirTus = new QPushButton(QStringLiteral("Seçimleri Kaldır"), page);
+    secimleriKaldirTus->setObjectName(QStringLiteral("secimlerikaldir"));
+    marks->addWidget(hepsiniSecTus);
+    marks->addWidget(secimleriKaldirTus);
+    marks->addStretch(1);
+    layout->addLayout(marks);
+    connect(hepsiniSecTus, &QPushButton::clicked, this, &Sepet::HepsiniSec);
+    connect(secimleriKaldirTus, &QPushButton::clicked, this, &Sepet::SecimleriKaldir);
+
+    layout->addWidget(buildOrderPanel(page));
+}
+
+QWidget* Sepet::buildOrderPanel(QWidget* parent)
+{
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(QStringLiteral("mesajpanel"));
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+
+    teslimbox = new QGroupBox(QStringLiteral("Teslim Durumu"), panel);
+    teslimbox->setObjectName(QStringLiteral("teslimbox"));
+    new QVBoxLayout(teslimbox);
+    m_teslimGroup = new QButtonGroup(teslimbox);
+    m_teslim = NumaraliSecenekler(teslimbox, m_teslimGroup);
+    row->addWidget(teslimbox);
+
+    boxkargo = new QGroupBox(QStringLiteral("Kargo Türleri"), panel);
+    boxkargo->setObjectName(QStringLiteral("boxkargo"));
+    new QVBoxLayout(boxkargo);
+    m_kargoTuruGroup = new QButtonGroup(boxkargo);
+    m_kargoTuru = NumaraliSecenekler(boxkargo, m_kargoTuruGroup);
+    row->addWidget(boxkargo);
+    connect(m_kargoTuruGroup, &QButtonGroup::buttonClicked, this, &Sepet::boxkargoClick);
+
+    auto* kargoBox = new QGroupBox(QStringLiteral("Kargo"), panel);
+    auto* kargoLayout = new QVBoxLayout(kargoBox);
+    kargocombo = new QComboBox(kargoBox);
+    kargocombo->setObjectName(QStringLiteral("kargocombo"));
+    kargocombo->setAccessibleName(QStringLiteral("Kargo"));
+    kargocombo->setMinimumWidth(180);
+    uyarikargo = new QLabel(kargoBox);
+    uyarikargo->setObjectName(QStringLiteral("uyarikargo"));
+    uyarikargo->setWordWrap(true);
+    uyarikargo->setStyleSheet(QStringLiteral("color: #c00000;"));
+    kargoLayout->addWidget(kargocombo);
+    kargoLayout->addWidget(uyarikargo, 1);
+    row->addWidget(kargoBox);
+    connect(kargocombo, &QComboBox::currentIndexChanged, this, &Sepet::kargocomboChange);
+
+    auto* mesajBox = new QGroupBox(QStringLiteral("Mesaj"), panel);
+    auto* mesajLayout = new QVBoxLayout(mesajBox);
+    aciklamagir = new QPlainTextEdit(mesajBox);
+    aciklamagir->setObjectName(QStringLiteral("aciklamagir"));
+    aciklamagir->setAccessibleName(QStringLiteral("Mesaj"));
+    aciklamagir->setTabChangesFocus(true);
+    mesajLayout->addWidget(aciklamagir);
+    row->addWidget(mesajBox, 1);
+
+    auto* totals = new QWidget(panel);
+    auto* grid = new QGridLayout(totals);
+    aratoplaml = valueLabel("aratoplaml", totals, false);
+    indiriml = valueLabel("indiriml", totals, false);
+    nettutarl = valueLabel("nettutarl", totals, false);
+    vergil = valueLabel("vergil", totals, false);
+    geneltoplaml = valueLabel("geneltoplaml", totals, true);
+    const std::pair<const char16_t*, QLabel*> lines[] = {
+        {u"Toplam:", aratoplaml}, {u"İndirim Toplam:", indiriml},   {u"Ara Toplam:", nettutarl},
+        {u"Vergi:", vergil},      {u"Genel Toplam:", geneltoplaml},
+    };
+    int line = 0;
+    for (const auto& [caption, value] : lines) {
+        auto* label = new QLabel(QString::fromUtf16(caption), totals);
+        label->setFont(value->font());
+        label->setBuddy(value);
+        grid->addWidget(label, line, 0);
+        grid->addWidget(value, line, 1);
+        ++line;
+    }
+    row->addWidget(totals);
+
+    auto* buttons = new QVBoxLayout;
+    Button1 = new QPushButton(QStringLiteral("Gönder"), panel);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setMinimumHeight(40);
+    Button2 = new QPushButton(QStringLiteral("Excel Kaydet"), panel);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    buttons->addStretch(1);
+    row->addLayout(buttons);
+    connect(Button1, &QPushButton::clicked, this, &Sepet::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &Sepet::Button2Click);
+    return panel;
+}
+
+bool Sepet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == grid && event->type() == QEvent::Resize && grid->isEnabled())
+        layoutGrid();
+    return QObject::eventFilter(watched, event);
+}
+
+void Sepet::layoutGrid()
+{
+    if (m_host.isWide())
+        grid->applyWeightLayout(kLayoutReserve);
+    else
+        grid->bestFit();
+}
+
+void Sepet::showCallError(const QString& error)
+{
+    ShowMessageDialog(error, MsgKind::Error, mbOK);
+}
+
+// Load and totals ---------------------------------------------------------------------------------
+
+void Sepet::SepetYukle()
+{
+    if (m_busy) {
+        // The marks on their way to the server first; the reload follows them.
+        m_reloadPending = true;
+        return;
+    }
+    const qint32 carino = m_host.sbilgi().CARINO();
+    CallOutcome<MemTable> loaded;
+    {
+        BusyCursor busy;
+        loaded = callRemote<MemTable>(
+            m_host.bagc(), Via::Clone, Connect::Retry,
+            [carino](TServerMethods1Client& c, MemTable& out) { return c.SepetVer(carino, out); });
+    }
+    if (!loaded.connected)
+        return; // the connection message was shown; the table keeps its state
+    if (!loaded.ok) {
+        showCallError(loaded.error);
+        return;
+    }
+    FormatFloatFields(loaded.value);
+    grid->beginUpdate();
+    sepet.copyFrom(loaded.value);
+    grid->endUpdate();
+    if (!m_host.isWide())
+        grid->bestFit();
+    const int lines = sepet.rowCount();
+    m_host.setTabCounter(Tab::Sepet, lines);
+    m_host.announceBasket(lines);
+    SepetToplamHesapla();
+}
+
+void Sepet::SepetToplamHesapla()
+{
+    const SepetToplamlari t = sepetToplamlari(sepet);
+    aratoplaml->setText(money(t.toplam));
+    indiriml->setText(money(t.indirim));
+    vergil->setText(money(t.vergi));
+    nettutarl->setText(money(t.net));
+    geneltoplaml->setText(money(t.genel));
+}
+
+// Marks -------------------------------------------------------------------------------------------
+
+void Sepet::SatirDegistir()
+{
+    satirDegistir(grid->focusedRow(), grid->focusedField());
+}
+
+void Sepet::satirDegistir(int row, const QString& field)
+{
+    if (m_busy || row < 0 || row >= sepet.rowCount())
+        return;
+    const qint32 sirano = qint32(sepet.intAt(row, sepet.columnIndex(u"SIRANO")));
+    sepet.locate(u"SIRANO", sirano);
+    if (field.compare(u"SEC", Qt::CaseInsensitive) == 0) {
+        const int sec = sepet.columnIndex(u"SEC");
+        // 0 becomes 1; anything else, null included, becomes 0.
+        const bool wasZero = !sepet.isNull(row, sec) && sepet.doubleAt(row, sec) == 0.0;
+        isaretle(row, wasZero ? 1 : 0);
+        return;
+    }
+    m_host.SepetSatiriDegistir(sirano);
+}
+
+void Sepet::isaretle(int row, int mark)
+{
+    const int sec = sepet.columnIndex(u"SEC");
+    if (sec < 0)
+        return;
+    sepet.setValue(row, sec, mark);
+    const qint32 sirano = qint32(sepet.intAt(row, sepet.columnIndex(u"SIRANO")));
+    {
+        BusyCursor busy;
+        // Not reported when it fails: the local mark and totals stay.
+        callRemote(m_host.bagc(), Via::Clone, Connect::Retry,
+                   [sirano, mark](TServerMethods1Client& c) { return c.SepetSecimGuncelle(sirano, mark); });
+    }
+    SepetToplamHesapla();
+}
+
+void Sepet::secimleriDegistir(int mark)
+{
+    if (m_busy)
+        return;
+    const int sec = sepet.columnIndex(u"SEC");
+    const int siranoColumn = sepet.columnIndex(u"SIRANO");
+    QList<qint32> lines;
+    if (sec >= 0 && siranoColumn >= 0) {
+        grid->beginUpdate();
+        for (int row = 0; row < sepet.rowCount(); ++row) {
+            sepet.setValue(row, sec, mark);
+            lines.append(qint32(sepet.intAt(row, siranoColumn)));
+        }
+        grid->endUpdate();
+    }
+    auto finish = [this] {
+        SepetToplamHesapla();
+        if (QLineEdit* search = m_host.araedit(); search && search->isEnabled()) {
+            search->selectAll();
+            search->setFocus();
+        }
+    };
+    if (lines.isEmpty()) {
+        finish();
+        return;
+    }
+    // One call per line, on one connection, in the background: a long basket does not freeze the window.
+    setBusy(true);
+    callInBackground(
+        this, m_host.bagc(), Connect::Retry,
+        [lines, mark](TServerMethods1Client& c) {
+            for (qint32 sirano : lines)
+                c.SepetSecimGuncelle(sirano, mark); // a failure is not reported, as for one mark
+        },
+        [this, finish](CallOutcome<void>&) {
+            setBusy(false);
+            finish();
+            if (m_reloadPending) {
+                m_reloadPending = false;
+                SepetYukle();
+            }
+        });
+}
+
+void Sepet::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    for (QWidget* w : std::initializer_list<QWidget*>{grid, hepsiniSecTus, secimleriKaldirTus, Button1})
+        w->setEnabled(!busy);
+    if (busy)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QApplication::restoreOverrideCursor();
+    Q_EMIT busyChanged(busy);
+}
+
+// Deletions ---------------------------------------------------------------------------------------
+
+void Sepet::SatirSil()
+{
+    const int row = grid->focusedRow();
+    if (m_busy || row < 0 || row >= sepet.rowCount())
+        return;
+    const qint32 sirano = qint32(sepet.intAt(row, sepet.columnIndex(u"SIRANO")));
+    sepet.locate(u"SIRANO", sirano);
+    if (ShowMessageDialog(QStringLiteral("Satırı silmek istiyor musunuz "), MsgKind::Question, mbYesNo, 0,
+                          MsgButton::No) != mrYes)
+        return;
+    const QString aciklama = sepet.textAt(row, sepet.columnIndex(u"BARKOD")) + QLatin1Char('-') +
+                             sepet.textAt(row, sepet.columnIndex(u"STOKADI"));
+    CallOutcome<void> deleted;
+    {
+        BusyCursor busy;
+        deleted = callRemote(m_host.bagc(), Via::Main, Connect::Retry,
+                             [copy = m_host.sbilgiCopy(), sirano, aciklama](TServerMethods1Client& c) {
+                                 return c.SepetSatirSil(copy, sirano, aciklama).has_value();
+                             });
+    }
+    if (!deleted.connected)
+        return;
+    SepetYukle();
+    if (!deleted.ok) {
+        showCallError(deleted.error); // not "silindi": the reload shows what is still there
+        return;
+    }
+    ShowMessageDialog(QStringLiteral("Satır silindi !"), MsgKind::Information, mbOK);
+}
+
+void Sepet::HepsiniSil()
+{
+    if (m_busy || !HasRows(sepet))
+        return;
+    if (ShowMessageDialog(QStringLiteral("Tüm Sepeti Silmek İstiyor musunuz "), MsgKind::Question, mbYesNo, 0,
+                          MsgButton::No) != mrYes)
+        return;
+    CallOutcome<void> deleted;
+    {
+        BusyCursor busy;
+        deleted = callRemote(m_host.bagc(), Via::Main, Connect::Retry,
+                             [copy = m_host.sbilgiCopy()](TServerMethods1Client& c) {
+                                 return c.SepetHepsiniSil(copy).has_value();
+                             });
+    }
+    if (!deleted.connected)
+        return;
+    if (deleted.ok)
+        ShowMessageDialog(QStringLiteral("Sepet Silindi !"), MsgKind::Information, mbOK);
+    else
+        showCallError(deleted.error);
+    SepetYukle();
+}
+
+// Delivery and cargo ------------------------------------------------------------------------------
+
+void Sepet::TeslimKargoYukle()
+{
+    struct Lists
+    {
+        MemTable teslim;
+        MemTable kargo;
+    };
+    CallOutcome<Lists> lists;
+    {
+        BusyCursor busy;
+        lists = callRemote<Lists>(m_host.bagc(), Via::Clone, Connect::Retry,
+                                  [](TServerMethods1Client& c, Lists& out) {
+                                      return c.TeslimVer(out.teslim) && c.KargoVer(out.kargo);
+                                  });
+    }
+    if (!lists.connected)
+        return;
+    if (!lists.ok) {
+        showCallError(lists.error);
+        return;
+    }
+    m_teslim.fill(lists.value.teslim);
+    // The second option is the usual one; a single option is taken as it is.
+    m_teslim.select(m_teslim.count() >= 2 ? 1 : (m_teslim.count() == 1 ? 0 : -1));
+    m_kargoTuru.fill(lists.value.kargo);
+    m_kargoTuru.select(-1);
+}
+
+void Sepet::boxkargoClick()
+{
+    uyarikargo->clear();
+    if (!m_kargoTuru.hasSelection())
+        return;
+    const qint32 gn = m_kargoTuru.selectedNumber();
+    CallOutcome<MemTable> firms;
+    {
+        BusyCursor busy;
+        firms = callRemote<MemTable>(
+            m_host.bagc(), Via::Main, Connect::Retry,
+            [gn](TServerMethods1Client& c, MemTable& out) { return c.KargolarVer(gn, out); });
+    }
+    if (!firms.connected)
+        return; // the firm list keeps its entries
+    if (!firms.ok) {
+        showCallError(firms.error);
+        return;
+    }
+    kargo.copyFrom(firms.value);
+    const QSignalBlocker blocker(kargocombo);
+    kargocombo->clear();
+    kargocombo->addItem(QStringLiteral(" "));
+    const int adi = kargo.columnIndex(u"ADI");
+    for (int row = 0; adi >= 0 && row < kargo.rowCount(); ++row)
+        kargocombo->addItem(kargo.textAt(row, adi));
+    kargocombo->setCurrentIndex(-1);
+}
+
+void Sepet::kargocomboChange()
+{
+    const int row = firmaSatiri(kargo, kargocombo->currentText());
+    uyarikargo->setText(row >= 0 ? kargo.textAt(row, kargo.columnIndex(u"UYARI")) : QString());
+}
+
+// Sending -----------------------------------------------------------------------------------------
+
+QString Sepet::siparisOzeti(const QString& kullanici, const QString& cari, const QString& teslim,
+                            const QString& kargoTuru, const QString& tutar, const QString& kargo,
+                            const QString& aciklama)
+{
+    return QStringList{
+        QStringLiteral("Kullanıcı: ") + kullanici, QStringLiteral("Cari     : ") + cari,
+        QStringLiteral("Teslim   : ") + teslim,    QStringLiteral("Kargo    : ") + kargoTuru,
+        QStringLiteral("Tutar    : ") + tutar,     QStringLiteral("Kargo    : ") + kargo,
+        QStringLiteral("Açıklama : ") + aciklama,
+    }
+        .join(QStringLiteral("\r\n"));
+}
+
+void Sepet::Button1Click()
+{
+    // One send at a time: the button stays disabled from the checks to the end of the send.
+    if (m_sending || m_busy)
+        return;
+    m_sending = true;
+    Button1->setEnabled(false);
+    const auto done = qScopeGuard([this] {
+        m_sending = false;
+        Button1->setEnabled(!m_busy);
+    });
+    siparisGonder();
+}
+
+void Sepet::siparisGonder()
+{
+    auto warn = [](const QString& text) { ShowMessageDialog(text, MsgKind::Warning, mbOK); };
+    if (!AnySelected(sepet)) {
+        warn(QStringLiteral("Gönderilecek Parça Yok "));
+        return;
+    }
+    if (!m_teslim.hasSelection()) {
+        warn(QStringLiteral("Lütfen Teslim Durumu Seçiniz !"));
+        return;
+    }
+    if (!m_kargoTuru.hasSelection()) {
+        warn(QStringLiteral("Lütfen Kargo Türünü Seçiniz !"));
+        return;
+    }
+    const int firmRow = kargocombo->currentIndex() > 0 ? firmaSatiri(kargo, kargocombo->currentText()) : -1;
+    if (firmRow < 0) {
+        warn(QStringLiteral("Lütfen Kargo  Seçiniz !"));
+        kargocombo->setFocus();
+        return;
+    }
+    const qint32 firma = qint32(kargo.intAt(firmRow, kargo.columnIndex(u"SIRANO")));
+    const qint32 teslim = m_teslim.selectedNumber();
+    const qint32 kargoTuru = m_kargoTuru.selectedNumber();
+    const QString aciklama = aciklamagir->toPlainText();
+    const TSonucBilgisi& bilgi = m_host.sbilgi();
+    const QString ozet =
+        siparisOzeti(bilgi.ADI(), bilgi.CariAdi(), m_teslim.selectedName(), m_kargoTuru.selectedName(),
+                     geneltoplaml->text(), kargocombo->currentText(), aciklama);
+    if (!SiparisOnayla(m_host.window(), ozet))
+        return;
+
+    // Sent once: the request is not repeated on another connection, whatever happens to its answer.
+    CallOutcome<bool> sent;
+    {
+        BusyCursor busy;
+        sent = callRemote<bool>(m_host.bagc(), Via::Main, Connect::Retry,
+                                [copy = m_host.sbilgiCopy(), carino = bilgi.CARINO(), teslim, kargoTuru,
+                                 aciklama, verenid = bilgi.Sirano(), firma](TServerMethods1Client& c) {
+                                    return c.SiparisKaydet(copy, carino, teslim, kargoTuru, aciklama, verenid,
+                                                           firma);
+                                });
+    }
+    if (sent.succeeded() && sent.value) {
+        ShowMessageDialog(QStringLiteral("Siparişiniz Gönderildi !"), MsgKind::Information, mbOK);
+        SepetYukle();
+        aciklamagir->clear();
+        return;
+    }
+    ShowMessageDialog(QStringLiteral("Sipariş Göndermede Hata"), MsgKind::Error, mbOK);
+}
+
+void Sepet::Button2Click()
+{
+    QString error;
+    if (!grid->saveToExcel(&error) && !error.isEmpty())
+        ShowMessageDialog(error, MsgKind::Error, mbOK);
+}
+
+void createSepet(ScreenHost& host)
+{
+    new Sepet(host);
+}
+
+} // namespace kestrova

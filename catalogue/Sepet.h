@@ -1,0 +1,149 @@
+#pragma once
+
+// The basket tab `ssepet`: the basket table `sepet` in its grid, the totals of the marked lines, line
+// marking and deletion, and the order panel under the grid (delivery, cargo type and firm, message,
+// "Gönder", "Excel Kaydet").
+//
+// Calls that change the basket are made one at a time: while a mark run of "Hepsini Seç" /
+// "Seçimleri Kaldır" goes on in the background the tab's controls are disabled and a reload asked for
+// meanwhile waits for its end, so the server sees the marks before the basket is read again.
+
+#include "app/ScreenHost.h"
+#include "model/MemTable.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QButtonGroup;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QWidget;
+
+namespace kestrova {
+
+class DataGrid;
+struct GridColumn;
+
+// The five values of the totals panel, over the lines whose SEC is 1.
+struct SepetToplamlari
+{
+    double toplam = 0;  // sum of TUTAR
+    double indirim = 0; // sum of INDIRIMTUTAR
+    double net = 0;     // toplam - indirim
+    double vergi = 0;   // flat 18 % of the net
+    double genel = 0;   // net + vergi
+};
+SepetToplamlari sepetToplamlari(const MemTable& sepet);
+
+// The basket grid's columns as declared (captions, weights, shown, offered).
+const QList<GridColumn>& sepetColumns();
+
+// A radio group whose entries carry a number, filled from a code/name table.
+class NumaraliSecenekler
+{
+public:
+    NumaraliSecenekler(QGroupBox* box, QButtonGroup* group) : m_box(box), m_group(group) {}
+    // One entry per row: the first column is the number, the second the name.
+    void fill(const MemTable& rows);
+    void select(int position); // -1: none
+    int count() const;
+    bool hasSelection() const;
+    int selectedNumber() const; // -1 without a selection
+    QString selectedName() const;
+
+private:
+    QGroupBox* m_box;
+    QButtonGroup* m_group;
+};
+
+class Sepet final : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Sepet(ScreenHost& host);
+    ~Sepet() override;
+
+    // Reloads the basket and its totals (deferred to the end of a running mark run).
+    void SepetYukle();
+    void SepetToplamHesapla();
+    // Delivery options and cargo types, refilled at each showing of the tab.
+    void TeslimKargoYukle();
+
+    // Handlers, as the controls call them.
+    void SatirDegistir(); // double-click or "Satır Değiştir" on the focused line and column
+    void HepsiniSec() { secimleriDegistir(1); }
+    void SecimleriKaldir() { secimleriDegistir(0); }
+    void SatirSil();
+    void HepsiniSil();
+    void boxkargoClick();
+    void kargocomboChange();
+    void Button1Click(); // "Gönder"
+    void Button2Click(); // "Excel Kaydet"
+
+    // The confirmation summary: seven lines joined by CR LF.
+    static QString siparisOzeti(const QString& kullanici, const QString& cari, const QString& teslim,
+                                const QString& kargoTuru, const QString& tutar, const QString& kargo,
+                                const QString& aciklama);
+
+    // True while a mark run is on its way to the server.
+    bool isBusy() const { return m_busy; }
+
+    MemTable sepet;
+    MemTable kargo;
+    DataGrid* grid = nullptr; // cxGrid2
+    QMenu* popup = nullptr;
+    QPushButton* hepsiniSecTus = nullptr;
+    QPushButton* secimleriKaldirTus = nullptr;
+    QGroupBox* teslimbox = nullptr;
+    QGroupBox* boxkargo = nullptr;
+    QComboBox* kargocombo = nullptr;
+    QLabel* uyarikargo = nullptr;
+    QPlainTextEdit* aciklamagir = nullptr;
+    QLabel* aratoplaml = nullptr;
+    QLabel* indiriml = nullptr;
+    QLabel* nettutarl = nullptr;
+    QLabel* vergil = nullptr;
+    QLabel* geneltoplaml = nullptr;
+    QPushButton* Button1 = nullptr; // "Gönder"
+    QPushButton* Button2 = nullptr; // "Excel Kaydet"
+
+    NumaraliSecenekler& teslimler() { return m_teslim; }
+    NumaraliSecenekler& kargoTurleri() { return m_kargoTuru; }
+
+Q_SIGNALS:
+    // A mark run started (true) or has reached the server and the tab is usable again (false).
+    void busyChanged(bool busy);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildPage(QWidget* page);
+    QWidget* buildOrderPanel(QWidget* parent);
+    void layoutGrid();
+    void satirDegistir(int row, const QString& field);
+    void secimleriDegistir(int mark);
+    void isaretle(int row, int mark);
+    void setBusy(bool busy);
+    void siparisGonder();
+    void showCallError(const QString& error);
+
+    ScreenHost& m_host;
+    QButtonGroup* m_teslimGroup = nullptr;
+    QButtonGroup* m_kargoTuruGroup = nullptr;
+    NumaraliSecenekler m_teslim{nullptr, nullptr};
+    NumaraliSecenekler m_kargoTuru{nullptr, nullptr};
+    bool m_busy = false;
+    bool m_reloadPending = false;
+    bool m_sending = false;
+};
+
+// Creates the basket screen on the host (app/Screens.cpp).
+void createSepet(ScreenHost& host);
+
+} // namespace kestrova

@@ -1,0 +1,451 @@
+#include "catalogue/StokListesi.h"
+
+#include "app/AppSupport.h"
+#include "app/ColumnRules.h"
+#include "catalogue/StockPriceCell.h"
+#include "catalogue/StockSearchText.h"
+#include "common/TableHelpers.h"
+#include "remote/RemoteCall.h"
+#include "widgets/grid/DataGrid.h"
+#include "widgets/grid/GridPictures.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace kestrova {
+
+namespace {
+
+const QString kStokListesi = QStringLiteral("Stok Listesi");
+
+GridColumn text(const char* field, const char16_t* caption, int weight, bool visible, bool offered = true)
+{
+    GridColumn c;
+    c.field = QString::fromLatin1(field);
+    c.caption = caption ? QString::fromUtf16(caption) : QString();
+    c.weight = weight;
+    c.visible = visible;
+    c.offered = offered;
+    c.wrap = true;
+    return c;
+}
+
+GridColumn number(const char* field, const char16_t* caption, int weight, bool visible, bool offered = true)
+{
+    GridColumn c = text(field, caption, weight, visible, offered);
+    c.kind = CellKind::Number;
+    c.wrap = false;
+    return c;
+}
+
+GridColumn picture(const char* field, const char16_t* caption, int weight, PictureSet set)
+{
+    GridColumn c = text(field, caption, weight, true);
+    c.kind = CellKind::Picture;
+    c.pictures = set;
+    c.align = Qt::AlignHCenter;
+    c.wrap = false;
+    return c;
+}
+
+// "fixed" columns are hidden and left out of the column chooser.
+constexpr bool kFixed = false;
+
+QList<GridColumn> declareStockColumns()
+{
+    GridColumn fiyatBilgisi;
+    fiyatBilgisi.field = QString::fromUtf16(kPriceInfoField);
+    fiyatBilgisi.caption = QStringLiteral("Fiyat Bilgisi");
+    fiyatBilgisi.weight = 2;
+    fiyatBilgisi.visible = false; // narrow windows only: the layout decides
+    fiyatBilgisi.kind = CellKind::Custom;
+    return {
+        picture("DURUM", u"Durum", 1, PictureSet::Status),
+        text("OEM1", u"Oem1", 2, false, kFixed),
+        text("OEM2", u"Oem2", 2, false, kFixed),
+        text("OEM3", u"Oem3", 2, false, kFixed),
+        text("BARKOD", u"Stok Kod", 2, true),
+        text("OEM4", u"Oem4", 2, false),
+        text("STOK_STOKNO", nullptr, 1, false, kFixed),
+        text("FINISHKOD", u"Kod", 2, false),
+        text("URETICIKODU", u"Üretici Kod", 2, false),
+        text("ADI", u"Açıklama", 3, true),
+        picture("RESIM", u"Resim", 1, PictureSet::Photo),
+        text("BARKOD_BARKODNO", nullptr, 1, false, kFixed),
+        text("DIGERADI", u"Diğer Adı", 3, false),
+        text("DPKOD", nullptr, 2, false, kFixed),
+        text("OEMNO", u"Oem No", 2, false, kFixed),
+        text("BIRIM", u"Birim", 1, false),
+        text("MARKA", u"Marka", 2, false),
+        text("MODEL", u"Model", 2, true),
+        text("ANAGRUP", u"Grup", 2, true),
+        text("OZELKOD", u"Tedarikçi", 2, true),
+        number("KALAN", nullptr, 1, false, kFixed),
+        text("PKOD", nullptr, 1, false, kFixed),
+        number("KDV", nullptr, 1, false),
+        number("ALINANSIPARIS", nullptr, 1, false, kFixed),
+        number("VERILENSIPARIS", nullptr, 1, false, kFixed),
+        number("LISTEFIYAT1", u"Liste Fiyatı", 2, true),
+        number("KAMPFIYAT", u"Kampanyalı Fiyat", 2, true),
+        number("FIYAT", u"KDV siz Fiyat", 2, false),
+        picture("Y", u"Yeni", 1, PictureSet::New),
+        picture("K", u"Kampanyalı", 1, PictureSet::Campaign),
+        number("NETFIYAT", u"Net Fiyatı", 2, true),
+        number("INDIRIM", u"%İsk", 1, true),
+        number("KDVDAHIL", u"KDV Dahil Fiyat", 3, true),
+        fiyatBilgisi,
+    };
+}
+
+bool isEnterKey(const QKeyEvent* key)
+{
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+} // namespace
+
+const QList<GridColumn>& StokListesi::stokKolonlari()
+{
+    static const QList<GridColumn> columns = declareStockColumns();
+    return columns;
+}
+
+StokListesi::StokListesi(ScreenHost& host) : QObject(&host), m_host(host)
+{
+    QWidget* page = host.page(Tab::StokListesi);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_splitter = new QSplitter(Qt::Horizontal, page);
+    m_splitter->setObjectName(QStringLiteral("stoksplitter"));
+    layout->addWidget(m_splitter);
+
+    departmangrid = new DataGrid(m_splitter);
+    departmangrid->setObjectName(QStringLiteral("departmangrid"));
+    departmangrid->setAccessibleName(QStringLiteral("Departmanlar"));
+    GridColumn adi;
+    adi.field = QStringLiteral("ADI");
+    adi.caption = QStringLiteral("    Departmanlar");
+    departmangrid->setColumns({adi});
+    departmangrid->setColumnsFillWidth(true);
+    departmangrid->setRowIndicator(false);
+    departmangrid->setSortingAllowed(false);
+    departmangrid->attach(&m_dep);
+
+    cxGrid1 = new DataGrid(m_splitter);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    cxGrid1->setAccessibleName(kStokListesi);
+    cxGrid1->setColumns(stokKolonlari());
+    cxGrid1->setHeaderHeight(40);
+    cxGrid1->setRowHeight(60);
+    cxGrid1->setFilterButtons(true);
+    cxGrid1->setPixelScrolling(true);
+    cxGrid1->setCustomDraw(QString::fromUtf16(kPriceInfoField), fiyatBilgisiCiz, fiyatBilgisiMetni);
+    cxGrid1->attach(&m_stok);
+
+    m_splitter->addWidget(departmangrid);
+    m_splitter->addWidget(cxGrid1);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({150, 1000});
+
+    stokMenu = buildMenu(cxGrid1);
+    stokMenu->setObjectName(QStringLiteral("stokmenu"));
+    cxGrid1->setPopupMenu(stokMenu);
+    departmanMenu = buildMenu(departmangrid);
+    departmanMenu->setObjectName(QStringLiteral("departmanmenu"));
+    departmangrid->setPopupMenu(departmanMenu);
+
+    buildLegend();
+
+    QLineEdit* araedit = host.araedit();
+    m_araedit = araedit;
+    installSearchTextRules(araedit);
+    araedit->setAccessibleName(QStringLiteral("Arama"));
+    araedit->installEventFilter(this);
+    cxGrid1->view()->installEventFilter(this);
+    cxGrid1->installEventFilter(this);
+    departmangrid->installEventFilter(this);
+    connect(host.aratus(), &QPushButton::clicked, this, [this] {
+        if (m_host.araedit()->isEnabled())
+            araeditEnter();
+    });
+    connect(host.temizletus(), &QPushButton::clicked, this, &StokListesi::temizletusClick);
+    connect(cxGrid1, &DataGrid::rowDoubleClicked, this, [this](int row) { stokSatiriAc(row); });
+    connect(departmangrid, &DataGrid::rowDoubleClicked, this, [this](int row) { departmanAc(row); });
+
+    connect(&host, &ScreenHost::signedIn, this, [this] {
+        stockListRules().applyAccountKind(*cxGrid1, stokKolonlari(), m_host.accountKind());
+        StokGridDuzenle();
+    });
+    connect(&host, &ScreenHost::started, this, &StokListesi::DepGoster);
+    connect(&host, &ScreenHost::widthClassChanged, this, [this] {
+        if (m_host.araedit()->isEnabled())
+            StokGridDuzenle();
+    });
+    connect(&host, &ScreenHost::customerChanged, this, [this] {
+        if (!araniyor())
+            emptyList(counterCaption(0, counterSuffix(Tab::StokListesi)));
+    });
+}
+
+StokListesi::~StokListesi()
+{
+    // The host may be half destroyed here (screens go with it): only widgets kept by pointer are used.
+    if (m_araedit)
+        m_araedit->removeEventFilter(this);
+    cxGrid1->detach();
+    departmangrid->detach();
+}
+
+QMenu* StokListesi::buildMenu(QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    QAction* ekle = menu->addAction(QStringLiteral("Sepete Ekle"));
+    ekle->setObjectName(QStringLiteral("sepeteekle"));
+    connect(ekle, &QAction::triggered, this, [this] { stokSatiriAc(cxGrid1->focusedRow()); });
+    menu->addSeparator();
+    QAction* bakiye = menu->addAction(QStringLiteral("Sipariş Bakiyeleriniz"));
+    bakiye->setObjectName(QStringLiteral("bakiyeler"));
+    connect(bakiye, &QAction::triggered, this,
+            [this] { m_host.BakiyeSiparisleriAc(m_host.window(), m_host.sbilgi()); });
+    menu->addSeparator();
+    QAction* siparisler = menu->addAction(QStringLiteral("Siparişleri Göster"));
+    siparisler->setObjectName(QStringLiteral("siparisler"));
+    connect(siparisler, &QAction::triggered, this,
+            [this] { m_host.TumSiparislerAc(m_host.window(), focusedStokNo()); });
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { prepareMenu(menu); });
+    prepareMenu(menu);
+    return menu;
+}
+
+void StokListesi::prepareMenu(QMenu* menu)
+{
+    // The order dialogs come from their own screen; until it provides them the items stay in place.
+    menu->findChild<QAction*>(QStringLiteral("bakiyeler"))->setEnabled(m_host.hasBakiyeSiparisleriAc());
+    menu->findChild<QAction*>(QStringLiteral("siparisler"))->setEnabled(m_host.hasTumSiparislerAc());
+}
+
+void StokListesi::buildLegend()
+{
+    QWidget* place = m_host.legendPlace();
+    auto* layout = qobject_cast<QBoxLayout*>(place->layout());
+    if (!layout)
+        layout = new QHBoxLayout(place);
+    place->setAccessibleName(QStringLiteral("Durum Açıklaması"));
+    layout->addWidget(new QLabel(QStringLiteral("Durum Açıklaması:    "), place));
+    struct Entry
+    {
+        int value;
+        const char16_t* text;
+    };
+    constexpr Entry kEntries[] = {
+        {1, u" Stok mevcut  "},      {2, u" Telefon Açınız  "}, {3, u" Yolda  "},
+        {5, u" Tedarik Sürecinde "}, {4, u" Özel Sipariş  "},   {0, u" Yok  "},
+    };
+    for (const Entry& e : kEntries) {
+        auto* icon = new QLabel(place);
+        icon->setObjectName(QStringLiteral("durum%1").arg(e.value));
+        icon->setPixmap(gridPicture(PictureSet::Status, e.value, QSize(24, 24), place->devicePixelRatioF()));
+        icon->setAccessibleName(QString::fromUtf16(e.text).trimmed());
+        layout->addWidget(icon);
+        layout->addWidget(new QLabel(QString::fromUtf16(e.text), place));
+    }
+    layout->addStretch(1);
+}
+
+bool StokListesi::araniyor() const
+{
+    return !m_host.araedit()->isEnabled();
+}
+
+void StokListesi::araeditEnter()
+{
+    QLineEdit* araedit = m_host.araedit();
+    m_host.setTab(Tab::StokListesi);
+    const QString text = araedit->text();
+    if (!isSearchTextLongEnough(text)) {
+        warnBox(QStringLiteral("Lütfen en az 3 harf giriniz !"));
+        return;
+    }
+    araedit->setEnabled(false);
+    if (Spinner* gifstokara = m_host.spinner(Tab::StokListesi)) {
+        gifstokara->show();
+        gifstokara->start();
+    }
+    cxGrid1->detach();
+    cxGrid1->beginUpdate();
+    cxGrid1->clearFilters();
+    // The untrimmed text: the server decides what blanks mean.
+    callInBackground<MemTable>(
+        this, m_host.bagc(), Connect::RetrySilently,
+        [text, bilgi = m_host.sbilgiCopy()](TServerMethods1Client& client, MemTable& out) {
+            if (!client.StokAraDulvane(text, bilgi, out))
+                return false;
+            out.open();
+            FormatFloatFields(out);
+            return true;
+        },
+        [this](CallOutcome<MemTable>& outcome) { searchDone(outcome.succeeded(), outcome.value); });
+}
+
+void StokListesi::searchDone(bool ok, MemTable& rows)
+{
+    QLineEdit* araedit = m_host.araedit();
+    araedit->setEnabled(true);
+    if (ok)
+        m_stok = std::move(rows);
+    cxGrid1->attach(&m_stok);
+    cxGrid1->endUpdate();
+    araedit->selectAll();
+    araedit->setFocus();
+    if (Spinner* gifstokara = m_host.spinner(Tab::StokListesi)) {
+        gifstokara->stop();
+        gifstokara->hide();
+    }
+    if (ok) {
+        m_host.setTabCounter(Tab::StokListesi, m_stok.rowCount());
+    } else {
+        errorBox(connectionFailureText());
+        emptyList(kStokListesi);
+    }
+    StokGridDuzenle();
+}
+
+void StokListesi::emptyList(const QString& caption)
+{
+    if (m_stok.isOpen())
+        m_stok.clearRows();
+    m_host.setTabCaption(Tab::StokListesi, caption);
+}
+
+void StokListesi::temizletusClick()
+{
+    QLineEdit* araedit = m_host.araedit();
+    if (!araedit->isEnabled())
+        return;
+    if (m_stok.isOpen()) {
+        m_stok.clearRows();
+        m_host.setTabCaption(Tab::StokListesi, kStokListesi);
+    }
+    m_host.setTab(Tab::StokListesi);
+    cxGrid1->clearFilters();
+    araedit->clear();
+    araedit->selectAll();
+    araedit->setFocus();
+}
+
+void StokListesi::DepGoster()
+{
+    if (m_depLoading)
+        return;
+    m_depLoading = true;
+    departmangrid->setEnabled(false);
+    departmangrid->detach();
+    departmangrid->beginUpdate();
+    callInBackground<MemTable>(
+        this, m_host.bagc(), Connect::RetrySilently,
+        [](TServerMethods1Client& client, MemTable& out) {
+            if (!client.DepartmanlariGetir(out))
+                return false;
+            out.open();
+            return true;
+        },
+        [this](CallOutcome<MemTable>& outcome) {
+            // A failure says nothing: the list shows what it holds.
+            if (outcome.succeeded())
+                m_dep = std::move(outcome.value);
+            departmangrid->attach(&m_dep);
+            departmangrid->endUpdate();
+            departmangrid->setEnabled(true);
+            m_depLoading = false;
+        });
+}
+
+void StokListesi::departmanAc(int row)
+{
+    QLineEdit* araedit = m_host.araedit();
+    if (!araedit->isEnabled() || row < 0 || row >= m_dep.rowCount())
+        return;
+    const QString adi = m_dep.textAt(row, m_dep.columnIndex(u"ADI"));
+    if (adi.trimmed().isEmpty())
+        return;
+    araedit->setText(foldSearchText(adi));
+    araeditEnter();
+}
+
+void StokListesi::stokSatiriAc(int row)
+{
+    if (row < 0 || row >= m_stok.rowCount())
+        return;
+    m_host.StokAyrintiAc(StockList::Stok, m_stok, row);
+}
+
+int StokListesi::focusedStokNo() const
+{
+    const int row = cxGrid1->focusedRow();
+    const int column = m_stok.columnIndex(u"STOK_STOKNO");
+    if (row < 0 || row >= m_stok.rowCount() || column < 0)
+        return 0;
+    return int(m_stok.intAt(row, column));
+}
+
+void StokListesi::StokGridDuzenle()
+{
+    const bool wide = m_host.isWide();
+    const int scrollBar = DataGrid::scrollBarExtent();
+    cxGrid1->beginUpdate();
+    stockListRules().applyWidth(*cxGrid1, m_host.accountKind(), wide);
+    cxGrid1->setRowHeight(wide ? 60 : 100);
+    cxGrid1->applyWeightLayout(scrollBar + 10);
+    if (!wide) {
+        cxGrid1->setColumnWidth(u"OEM1", 80);
+        cxGrid1->setColumnWidth(u"OEM2", 70);
+        cxGrid1->setColumnWidth(u"OEM3", 70);
+        cxGrid1->setColumnWidth(u"OZELKOD", 60);
+        cxGrid1->setColumnWidth(kPriceInfoField, 150 - scrollBar);
+    }
+    cxGrid1->endUpdate();
+}
+
+bool StokListesi::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == m_araedit) {
+            if (isEnterKey(key)) {
+                araeditEnter();
+                return true;
+            }
+            // Down goes on to the list, so that a search by code never needs the mouse.
+            if (key->key() == Qt::Key_Down && m_stok.rowCount() > 0) {
+                if (cxGrid1->focusedRow() < 0)
+                    cxGrid1->setFocusedRow(cxGrid1->tableRowAt(0));
+                cxGrid1->view()->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+        } else if (watched == cxGrid1->view() && isEnterKey(key)) {
+            stokSatiriAc(cxGrid1->focusedRow());
+            return true;
+        }
+    } else if (event->type() == QEvent::Resize && (watched == cxGrid1 || watched == departmangrid)) {
+        if (m_araedit && m_araedit->isEnabled())
+            StokGridDuzenle();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void createStokListesi(ScreenHost& host)
+{
+    new StokListesi(host);
+}
+
+} // namespace kestrova

@@ -1,0 +1,75 @@
+#pragma once
+
+// The catalogue tab (sstoklistesi): the search bar's behaviour, the stock grid with its status
+// pictures and drawn price cell, the departments list beside it, the status legend strip, and the
+// pop-up menus of both grids.
+//
+// The search field's enabled state is the flag that no search runs: while it is disabled "Ara",
+// "Temizle", the department double-click and the layout on resize do nothing.
+
+#include "app/ScreenHost.h"
+#include "model/MemTable.h"
+#include "widgets/grid/GridColumn.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class QAction;
+class QLineEdit;
+class QMenu;
+class QSplitter;
+
+namespace kestrova {
+
+class DataGrid;
+
+class StokListesi final : public QObject
+{
+public:
+    explicit StokListesi(ScreenHost& host);
+    ~StokListesi() override;
+
+    // The stock grid's columns as declared (before account-kind and width rules).
+    static const QList<GridColumn>& stokKolonlari();
+
+    // Enter in the search field, and "Ara" while the field is enabled.
+    void araeditEnter();
+    void temizletusClick();
+    // Loads the departments in the background (after sign-in).
+    void DepGoster();
+    // The stock grid's layout for the window's width class and the grid's width.
+    void StokGridDuzenle();
+    bool araniyor() const; // a search runs
+
+    MemTable& stok() { return m_stok; }
+    MemTable& DEP() { return m_dep; }
+    DataGrid* cxGrid1 = nullptr;       // the stock grid
+    DataGrid* departmangrid = nullptr; // the departments
+    QMenu* stokMenu = nullptr;         // pop-up of the stock grid
+    QMenu* departmanMenu = nullptr;    // pop-up of the departments grid
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QMenu* buildMenu(QWidget* parent);
+    void prepareMenu(QMenu* menu);
+    void buildLegend();
+    void stokSatiriAc(int row);
+    void departmanAc(int row);
+    void searchDone(bool ok, MemTable& rows);
+    void emptyList(const QString& caption);
+    int focusedStokNo() const;
+
+    ScreenHost& m_host;
+    QPointer<QLineEdit> m_araedit;
+    MemTable m_stok;
+    MemTable m_dep;
+    QSplitter* m_splitter = nullptr;
+    bool m_depLoading = false;
+};
+
+void createStokListesi(ScreenHost& host);
+
+} // namespace kestrova

@@ -1,0 +1,340 @@
+#include "catalogue/Tbakiyesiparisler.h"
+
+#include "app/AppSupport.h"
+#include "app/ColumnRules.h"
+#include "app/Dialogs.h"
+#include "catalogue/SiparisOzeti.h"
+#include "catalogue/Tbakiyedegistir.h"
+#include "catalogue/Tfiyatdegistir.h"
+#include "common/MessageDialog.h"
+#include "common/TableHelpers.h"
+#include "remote/RemoteCall.h"
+#include "widgets/grid/DataGrid.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kestrova {
+
+namespace {
+
+QList<GridColumn> balanceColumns()
+{
+    QList<GridColumn> c = siparisSatiriKolonlari(SatirGorunumu::Bakiye);
+    c += {
+        kolon("DURUM", u"Durum", 1, true, CellKind::Picture),
+        kolon("SIRANO", nullptr, 1, false, CellKind::Number),
+        kolon("STOK_STOKNO", nullptr, 1, false, CellKind::Number),
+        kolon("STOKHAR_NO", nullptr, 1, false, CellKind::Number),
+        kolon("IDNO", nullptr, 1, false, CellKind::Number),
+        kolon("ACIKLAMA", u"Açıklama", 1, false),
+        kolon("MARKA", u"Marka", 1, false),
+        kolon("MODEL", u"Model", 1, false),
+        sunulmayan(kolon("ILKFIYAT", u"İlk Fiyat", 1, false, CellKind::Number)),
+        sunulmayan(kolon("ELDEKI", u"Eldeki", 1, false, CellKind::Number)),
+        kolon("ANAGRUP", u"Ana Grup", 1, false),
+        kolon("OZELKOD", u"Tedarikçi", 1, false),
+        sunulmayan(kolon("ALINANSIPARIS", nullptr, 1, false, CellKind::Number)),
+        sunulmayan(kolon("VERILENSIPARIS", nullptr, 1, false, CellKind::Number)),
+    };
+    c += gizliKolonlar(
+        {"SIPARISNO",    "TARIH",    "AKTAR",   "STOKNO",    "OEMNO",  "INDIRIMORANI2", "INDIRIMORANI3",
+         "INDIRIMTUTAR", "KUR",      "KURTL",   "VERENIDNO", "SAAT",   "TESLIMID",      "KARGOID",
+         "VERENSIRANO",  "CARIKOD",  "CARIADI", "OEM1",      "OEM2",   "OEM3",          "OEM4",
+         "URETICIKODU",  "DIGERADI", "DPKOD",   "PKOD",      "TESLIM", "KARGO"});
+    return c;
+}
+
+// The customer selection shows what a representative needs to judge another account's balances.
+const ColumnRules& customerChoiceRules()
+{
+    static const AccountKinds everyone{0, 1, 2, 3, 4};
+    static const ColumnRules rules{
+        {QStringLiteral("ILKFIYAT"), {2}, {}, WidthRule::Any},
+        {QStringLiteral("ELDEKI"), everyone, {}, WidthRule::Any},
+        {QStringLiteral("ALINANSIPARIS"), everyone, {}, WidthRule::Any},
+        {QStringLiteral("VERILENSIPARIS"), everyone, {}, WidthRule::Any},
+    };
+    return rules;
+}
+
+constexpr int kLayoutReserve = 30;
+
+} // namespace
+
+const QList<GridColumn>& Tbakiyesiparisler::kolonlar()
+{
+    static const QList<GridColumn> columns = balanceColumns();
+    return columns;
+}
+
+const ColumnRules& Tbakiyesiparisler::kurallar(BakiyeAcan acan)
+{
+    return acan == BakiyeAcan::CariSecimi ? customerChoiceRules() : balanceRules();
+}
+
+Tbakiyesiparisler::Tbakiyesiparisler(QWidget* owner, ScreenHost& host, ServerConnection& bagim,
+                                     const TSonucBilgisi& bilgi, BakiyeAcan acan)
+    : QDialog(owner), m_host(host), m_bagim(bagim), m_bilgi(bilgi)
+{
+    setObjectName(QStringLiteral("bakiyesiparisler"));
+    setWindowTitle(QStringLiteral("Bakiye Siparişler"));
+    const int kind = m_bilgi.MusteriTipi();
+    auto* layout = new QVBoxLayout(this);
+
+    cxGrid2 = new DataGrid(this);
+    cxGrid2->setObjectName(QStringLiteral("cxGrid2"));
+    cxGrid2->setAccessibleName(QStringLiteral("Bakiye Siparişler"));
+    cxGrid2->setColumns(kolonlar());
+    cxGrid2->setRowHeight(40);
+    cxGrid2->setFooterItems(siparisSatiriAltBilgisi());
+    cxGrid2->attach(&bakiyesepet);
+    kurallar(acan).applyAccountKind(*cxGrid2, kolonlar(), kind);
+    cxGrid2->installEventFilter(this);
+    layout->addWidget(cxGrid2, 1);
+
+    lejant = new DurumAciklamasi(this);
+    layout->addWidget(lejant);
+    dip = new SiparisDipPaneli(this);
+    layout->addWidget(dip);
+
+    layout->addLayout(tusSirasi(this, excelkaydet, "excelkaydet", QStringLiteral("Excel Kaydet"), kapat,
+                                "kapat", QStringLiteral("Kapat")));
+    connect(excelkaydet, &QPushButton::clicked, this, &Tbakiyesiparisler::ExcelKaydetClick);
+    connect(kapat, &QPushButton::clicked, this, &QDialog::close);
+
+    popup = new QMenu(this);
+    BakiyeyiSil1 = popup->addAction(QStringLiteral("Bakiyeyi Sil"));
+    popup->addSeparator();
+    BakiyeDegistir1 = popup->addAction(QStringLiteral("Bakiye Değiştir"));
+    QAction* priceSeparator = popup->addSeparator();
+    FiyatDegistir1 = popup->addAction(QStringLiteral("Fiyat Değiştir"));
+    // Only kind 2 may reprice a balance line.
+    FiyatDegistir1->setVisible(kind == 2);
+    priceSeparator->setVisible(kind == 2);
+    cxGrid2->setPopupMenu(popup);
+    connect(BakiyeyiSil1, &QAction::triggered, this, &Tbakiyesiparisler::BakiyeyiSilClick);
+    connect(BakiyeDegistir1, &QAction::triggered, this, &Tbakiyesiparisler::BakiyeDegistirClick);
+    connect(FiyatDegistir1, &QAction::triggered, this, &Tbakiyesiparisler::FiyatDegistirClick);
+
+    connect(cxGrid2, &DataGrid::focusedRowChanged, this, &Tbakiyesiparisler::SatirDegisti);
+    connect(&m_host, &ScreenHost::widthClassChanged, this, &Tbakiyesiparisler::GridDuzenle);
+}
+
+Tbakiyesiparisler::~Tbakiyesiparisler()
+{
+    cxGrid2->detach();
+}
+
+bool Tbakiyesiparisler::BakiyeAlalim()
+{
+    const int carino = m_bilgi.CARINO();
+    auto outcome = callRemote<MemTable>(
+        m_bagim, Via::Main, Connect::OpenOnce,
+        [carino](TServerMethods1Client& c, MemTable& out) { return c.BakiyelerVer(carino, out); });
+    if (!outcome.connected) {
+        errorBox(connectionFailureText());
+        return false;
+    }
+    if (!outcome.ok) {
+        errorBox(outcome.error);
+        return false;
+    }
+    FormatFloatFields(outcome.value);
+    cxGrid2->beginUpdate();
+    // A new list: the focused line's footer is fetched again.
+    m_gosterilenIdno = -1;
+    bakiyesepet = std::move(outcome.value);
+    cxGrid2->endUpdate();
+    dip->ToplamGoster(SiparisToplamHesapla(bakiyesepet));
+    DipGoster();
+    GridDuzenle();
+    return true;
+}
+
+void Tbakiyesiparisler::DipGoster()
+{
+    SaticiNotuKurali(asagi, m_bilgi.MusteriTipi());
+    dip->DipGoster(asagi);
+}
+
+void Tbakiyesiparisler::SatirDegisti(int row)
+{
+    const int c = bakiyesepet.columnIndex(u"IDNO");
+    m_istenenIdno = row >= 0 && c >= 0 ? int(bakiyesepet.intAt(row, c)) : -1;
+    DipAl();
+}
+
+// One footer call at a time, for the order of the line the focus rests on: focus changes while a call
+// is under way only move the target, and an answer for an order no longer focused is dropped.
+void Tbakiyesiparisler::DipAl()
+{
+    if (m_yoldakiIdno >= 0 || m_istenenIdno < 0 || m_istenenIdno == m_gosterilenIdno)
+        return;
+    const int idno = m_istenenIdno;
+    m_yoldakiIdno = idno;
+    ++m_dipCagrilari;
+    callInBackground<TSiparisDipAyrinti>(
+        this, m_bagim, Connect::OpenOnce,
+        [idno](TServerMethods1Client& c) { return c.SiparisAytintisiDip(0, idno); },
+        [this, idno](CallOutcome<TSiparisDipAyrinti>& outcome) {
+            m_yoldakiIdno = -1;
+            if (idno == m_istenenIdno) {
+                // A failure keeps the footer as it was; the same order is not asked again until the
+                // focus moves to another one.
+                m_gosterilenIdno = idno;
+                if (outcome.succeeded()) {
+                    asagi = outcome.value;
+                    DipGoster();
+                } else {
+                    errorBox(outcome.connected ? outcome.error : connectionFailureText());
+                }
+            }
+            DipAl();
+        });
+}
+
+Tbakiyesiparisler::Satir Tbakiyesiparisler::odaktakiSatir() const
+{
+    auto number = [this](QStringView field) { return cxGrid2->focusedValue(field).toDouble(); };
+    Satir s;
+    s.stokno = cxGrid2->focusedValue(u"STOK_STOKNO").toInt();
+    s.sirano = cxGrid2->focusedValue(u"SIRANO").toInt();
+    s.stokhar = cxGrid2->focusedValue(u"STOKHAR_NO").toInt();
+    s.miktar = number(u"MIKTAR");
+    s.kalan = number(u"KALAN");
+    s.birimfiyat = number(u"BIRIMFIYAT");
+    s.indirim = number(u"INDIRIMORANI1");
+    s.barkod = cxGrid2->focusedValue(u"BARKOD").toString();
+    return s;
+}
+
+template <class Outcome>
+void Tbakiyesiparisler::DegisiklikSonucu(const Outcome& outcome, const QString& success)
+{
+    if (!outcome.connected) {
+        errorBox(connectionFailureText());
+        return;
+    }
+    // The list shows the server's state whatever the answer was.
+    BakiyeAlalim();
+    if (!outcome.ok)
+        errorBox(outcome.error);
+    else if (!success.isEmpty())
+        infoBox(success);
+}
+
+void Tbakiyesiparisler::BakiyeyiSilClick()
+{
+    if (cxGrid2->focusedRow() < 0)
+        return;
+    if (ShowMessageDialog(QStringLiteral("Sipariş Bakiyesini Silmek İstiyor musunuz ?"), MsgKind::Question,
+                          mbYesNo, 0, MsgButton::No) != mrYes)
+        return;
+    const TSonucBilgisi k = m_bilgi;
+    const Satir s = odaktakiSatir();
+    const auto outcome =
+        callRemote<qint32>(m_bagim, Via::Main, Connect::OpenOnce, [&](TServerMethods1Client& c) {
+            return c.BakiyeDuzenle(k, s.stokno, s.sirano, s.stokhar, s.miktar, s.kalan, s.barkod);
+        });
+    DegisiklikSonucu(outcome, QString());
+}
+
+void Tbakiyesiparisler::BakiyeDegistirClick()
+{
+    const int row = cxGrid2->focusedRow();
+    if (row < 0)
+        return;
+    if (!questionBox(QStringLiteral("Sipariş Bakiyesini Değiştirmek İstiyor musunuz ?")))
+        return;
+    const auto yeni = openDialog<Tbakiyedegistir>(this, bakiyesepet, row, m_bilgi.MusteriTipi());
+    if (!yeni)
+        return;
+    const TSonucBilgisi k = m_bilgi;
+    const Satir s = odaktakiSatir();
+    const double bakiye = *yeni;
+    const auto outcome =
+        callRemote<qint32>(m_bagim, Via::Main, Connect::OpenOnce, [&](TServerMethods1Client& c) {
+            return c.BakiyeDegistir(k, s.stokno, s.sirano, s.stokhar, bakiye, bakiye, s.barkod);
+        });
+    DegisiklikSonucu(outcome, QStringLiteral("Bakiye Değiştirildi !"));
+}
+
+void Tbakiyesiparisler::FiyatDegistirClick()
+{
+    if (m_bilgi.MusteriTipi() != 2 || cxGrid2->focusedRow() < 0)
+        return;
+    const Satir s = odaktakiSatir();
+    const auto yeni = openDialog<Tfiyatdegistir>(this, s.birimfiyat, s.indirim);
+    if (!yeni)
+        return;
+    const TSonucBilgisi k = m_bilgi;
+    const Tfiyatdegistir::Result fiyat = *yeni;
+    const auto outcome =
+        callRemote<qint32>(m_bagim, Via::Main, Connect::OpenOnce, [&](TServerMethods1Client& c) {
+            return c.BakiyeFiyatDegistir(k, 0, s.sirano, s.stokhar, s.miktar, s.miktar, s.barkod, fiyat.fiyat,
+                                         fiyat.iskonto);
+        });
+    DegisiklikSonucu(outcome, QStringLiteral("Fiyat Değiştirildi !"));
+}
+
+void Tbakiyesiparisler::ExcelKaydetClick()
+{
+    ExcelKaydet(*cxGrid2);
+}
+
+void Tbakiyesiparisler::Goster()
+{
+    DialoguYerlestir(this);
+}
+
+bool Tbakiyesiparisler::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == cxGrid2 && event->type() == QEvent::Resize)
+        GridDuzenle();
+    return QDialog::eventFilter(watched, event);
+}
+
+// Wide windows share the grid's width by the columns' weights; narrow ones fit the columns to their
+// contents.
+void Tbakiyesiparisler::GridDuzenle()
+{
+    if (m_host.isWide())
+        cxGrid2->applyWeightLayout(kLayoutReserve);
+    else
+        cxGrid2->bestFit();
+}
+
+void BakiyeSiparisleriAc(ScreenHost& host, QWidget* owner, const TSonucBilgisi& bilgi, BakiyeAcan acan)
+{
+    Tbakiyesiparisler dialog(owner, host, host.bagc(), bilgi, acan);
+    dialog.BakiyeAlalim();
+    dialog.Goster();
+    dialog.exec();
+}
+
+namespace {
+
+class BakiyeSiparisleri final : public QObject
+{
+public:
+    explicit BakiyeSiparisleri(ScreenHost& host) : QObject(&host)
+    {
+        host.provideBakiyeSiparisleriAc([&host](QWidget* owner, const TSonucBilgisi& bilgi, BakiyeAcan acan) {
+            BakiyeSiparisleriAc(host, owner, bilgi, acan);
+        });
+    }
+};
+
+} // namespace
+
+void createBakiyeSiparisleri(ScreenHost& host)
+{
+    new BakiyeSiparisleri(host);
+}
+
+} // namespace kestrova

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "app/ScreenHost.h"
+#include "model/MemTable.h"
+#include "model/Records.h"
+
+#include <QDialog>
+#include <QObject>
+
+class QAction;
+class QMenu;
+class QPushButton;
+
+namespace kestrova {
+
+class ColumnRules;
+class DataGrid;
+class DurumAciklamasi;
+class ServerConnection;
+class SiparisDipPaneli;
+struct GridColumn;
+
+// "Bakiye Siparişler": the open balance lines of one account with their totals and the footer of the
+// focused line's order; a balance may be deleted or lowered, and (kind 2) a line repriced. Every change
+// is one call on the dialog's connection, opened once without retries, and a reload of the list.
+class Tbakiyesiparisler final : public QDialog
+{
+public:
+    // `bagim` is the opener's connection; `bilgi` the account whose balances are shown (copied).
+    Tbakiyesiparisler(QWidget* owner, ScreenHost& host, ServerConnection& bagim, const TSonucBilgisi& bilgi,
+                      BakiyeAcan acan = BakiyeAcan::Liste);
+    ~Tbakiyesiparisler() override;
+
+    // Loads the balance list, recomputes the totals and shows the footer; false when it failed (the
+    // list stays as it was and the failure has been shown).
+    bool BakiyeAlalim();
+    void Goster();
+
+    void BakiyeyiSilClick();
+    void BakiyeDegistirClick();
+    void FiyatDegistirClick();
+    void ExcelKaydetClick();
+
+    // The columns as declared, and the account-kind rules of each opener.
+    static const QList<GridColumn>& kolonlar();
+    static const ColumnRules& kurallar(BakiyeAcan acan);
+
+    // The account whose balances are shown.
+    const TSonucBilgisi& bilgi() const { return m_bilgi; }
+    // Footer calls started so far, and whether one is under way.
+    int dipCagrilari() const { return m_dipCagrilari; }
+    bool dipYolda() const { return m_yoldakiIdno >= 0; }
+
+    MemTable bakiyesepet;
+    TSiparisDipAyrinti asagi;
+    DataGrid* cxGrid2 = nullptr;
+    QMenu* popup = nullptr;
+    QAction* BakiyeyiSil1 = nullptr;
+    QAction* BakiyeDegistir1 = nullptr;
+    QAction* FiyatDegistir1 = nullptr;
+    SiparisDipPaneli* dip = nullptr;
+    DurumAciklamasi* lejant = nullptr;
+    QPushButton* excelkaydet = nullptr;
+    QPushButton* kapat = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void DipGoster();
+    void SatirDegisti(int row);
+    void DipAl();
+    void GridDuzenle();
+    // The focused balance line's keys and figures that the changes send.
+    struct Satir
+    {
+        int stokno = 0;
+        int sirano = 0;
+        int stokhar = 0;
+        double miktar = 0;
+        double kalan = 0;
+        double birimfiyat = 0;
+        double indirim = 0;
+        QString barkod;
+    };
+    Satir odaktakiSatir() const;
+    // After a change: reload, then the success message only when the call reached the server and
+    // answered without an error.
+    template <class Outcome> void DegisiklikSonucu(const Outcome& outcome, const QString& success);
+
+    ScreenHost& m_host;
+    ServerConnection& m_bagim;
+    TSonucBilgisi m_bilgi;
+    int m_istenenIdno = -1;    // the order of the focused line
+    int m_yoldakiIdno = -1;    // the order whose footer is being fetched
+    int m_gosterilenIdno = -1; // the order whose footer is shown
+    int m_dipCagrilari = 0;
+};
+
+// Opens the balances dialog modally (the host's BakiyeSiparisleriAc).
+void BakiyeSiparisleriAc(ScreenHost& host, QWidget* owner, const TSonucBilgisi& bilgi, BakiyeAcan acan);
+
+// The screen object that provides BakiyeSiparisleriAc to the host.
+void createBakiyeSiparisleri(ScreenHost& host);
+
+} // namespace kestrova

@@ -1,0 +1,168 @@
+// The virtual-POS tab: the page address, a navigation on every showing, the link where no web view
+// can run, and, on a real display, the reference server's payment page inside the web view.
+#include "account/SanalPos.h"
+#include "app/AppSupport.h"
+#include "app/testing/PlainHost.h"
+#include "common/Shell.h"
+#include "remote/ServerConnection.h"
+#include "tests/app/AppTestSupport.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#ifdef KESTROVA_HAVE_WEBENGINE
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#endif
+
+using namespace kestrova;
+
+TEST(SanalPosRules, PageAddress)
+{
+    const QList<std::tuple<QString, int, QString>> cases = {
+        {"http://127.0.0.1:8080/", 987, "http://127.0.0.1:8080/onlineodeme.aspx?carinosu=987"},
+        {"http://siparis.kestrova.com.tr/", 1001,
+         "http://siparis.kestrova.com.tr/onlineodeme.aspx?carinosu=1001"},
+        {"http://host/alt", 5, "http://host/alt/onlineodeme.aspx?carinosu=5"},
+        {"http://host/alt/", 0, "http://host/alt/onlineodeme.aspx?carinosu=0"},
+    };
+    for (const auto& [base, carino, expected] : cases)
+        EXPECT_EQ(sanalPosAdresi(QUrl(base), carino).toString(), expected) << base.toStdString();
+}
+
+namespace {
+
+struct LinkShell final : Shell
+{
+    bool open(const QString& target, const QStringList&) override
+    {
+        opened.append(target);
+        return true;
+    }
+    QStringList opened;
+};
+
+} // namespace
+
+TEST(SanalPosTab, NavigatesOnEveryShowingAndOffersTheLinkWithoutAWebView)
+{
+    if (webViewUsable())
+        GTEST_SKIP() << "a web view runs here; the link is for where none can";
+    qputenv("KESTROVA_WEB", "http://127.0.0.1:8123/");
+    ServerConnection bagc;
+    TSonucBilgisi bilgi = TSonucBilgisi::Create();
+    bilgi.setCARINO(987);
+    kestrova::testing::PlainHost host(bagc, bilgi);
+    auto* screen = new SanalPos(host);
+    host.signIn(0);
+    EXPECT_EQ(screen->navigations(), 0);
+    host.setTab(Tab::SanalPos);
+    host.setTab(Tab::Dosyalar);
+    host.setTab(Tab::SanalPos);
+    EXPECT_EQ(screen->navigations(), 2);
+    EXPECT_EQ(screen->adres().toString(),
+              QStringLiteral("http://127.0.0.1:8123/onlineodeme.aspx?carinosu=987"));
+    EXPECT_FALSE(screen->usesWebView());
+    EXPECT_TRUE(screen->baglanti->text().contains(screen->adres().toString()));
+    LinkShell shell;
+    Shell::setInstance(&shell);
+    Q_EMIT screen->baglanti->linkActivated(screen->adres().toString());
+    Shell::setInstance(nullptr);
+    EXPECT_EQ(shell.opened, QStringList{screen->adres().toString()});
+    qunsetenv("KESTROVA_WEB");
+}
+
+// Runs this test again in a child process on a real display (the current one, or Xvfb), since the
+// test programs start on the offscreen platform, where the browser engine cannot draw.
+TEST(SanalPosView, ShowsTheReferencePaymentPage)
+{
+#ifndef KESTROVA_HAVE_WEBENGINE
+    GTEST_SKIP() << "built without Qt WebEngine";
+#else
+    if (!webViewUsable()) {
+        if (qEnvironmentVariableIsSet("KESTROVA_WEBVIEW_CHILD"))
+            GTEST_SKIP() << "the child got no display";
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+        const bool display = !qEnvironmentVariableIsEmpty("DISPLAY");
+        if (!display && xvfb.isEmpty())
+            GTEST_SKIP() << "no display: neither DISPLAY nor xvfb-run";
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("KESTROVA_WEBVIEW_CHILD"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+        QStringList args = {QCoreApplication::applicationFilePath(),
+                            QStringLiteral("--gtest_filter=SanalPosView.ShowsTheReferencePaymentPage")};
+        QString program = args.takeFirst();
+        if (!display) {
+            args.prepend(program);
+            args = QStringList{QStringLiteral("-a"), QStringLiteral("-s"),
+                               QStringLiteral("-screen 0 1366x768x24")} +
+                   args;
+            program = xvfb;
+        }
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(program, args);
+        ASSERT_TRUE(child.waitForFinished(240000)) << "the child did not finish";
+        const QString output = QString::fromUtf8(child.readAll());
+        if (output.contains(QStringLiteral("[  SKIPPED ]")))
+            GTEST_SKIP() << output.toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+        return;
+    }
+    auto& server = test::ReferenceServer::instance();
+    ASSERT_TRUE(server.ok) << server.error.toStdString();
+    test::prepareClient();
+    ServerConnection bagc;
+    TSonucBilgisi bilgi = TSonucBilgisi::Create();
+    bilgi.setCARINO(1001);
+    kestrova::testing::PlainHost host(bagc, bilgi);
+    auto* screen = new SanalPos(host);
+    host.signIn(0);
+    host.window()->resize(1200, 800);
+    host.window()->show();
+    host.setTab(Tab::SanalPos);
+    ASSERT_TRUE(screen->usesWebView());
+    auto* view = qobject_cast<QWebEngineView*>(screen->sitem);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->objectName(), QStringLiteral("sitem"));
+    EXPECT_EQ(screen->adres().toString(),
+              server.webBase() + QStringLiteral("onlineodeme.aspx?carinosu=1001"));
+    bool finished = false;
+    bool loadedOk = false;
+    QObject::connect(view, &QWebEngineView::loadFinished, [&](bool ok) {
+        finished = true;
+        loadedOk = ok;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 60000)) << "the page never finished loading";
+    EXPECT_TRUE(loadedOk);
+    EXPECT_TRUE(view->isEnabled());
+    EXPECT_TRUE(host.spinner(Tab::SanalPos)->isHidden());
+    EXPECT_EQ(view->url(), screen->adres());
+    QVariant inputs;
+    bool answered = false;
+    view->page()->runJavaScript(QStringLiteral("document.querySelectorAll('form input').length"),
+                                [&](const QVariant& v) {
+                                    inputs = v;
+                                    answered = true;
+                                });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 30000));
+    EXPECT_GE(inputs.toInt(), 3) << "the payment form with its fields";
+
+    // Showing the tab again navigates again.
+    finished = false;
+    host.setTab(Tab::Dosyalar);
+    host.setTab(Tab::SanalPos);
+    EXPECT_EQ(screen->navigations(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 60000));
+    EXPECT_TRUE(loadedOk);
+#endif
+}

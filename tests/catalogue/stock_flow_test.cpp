@@ -1,0 +1,286 @@
+// End-to-end: the stock list and the stock detail on a plain host against the reference server.
+
+#include "app/AppSupport.h"
+#include "app/testing/PlainHost.h"
+#include "catalogue/ResimIndirici.h"
+#include "catalogue/StokAyrinti.h"
+#include "catalogue/StokListesi.h"
+#include "catalogue/Tstokayarinti.h"
+#include "common/MessageDialog.h"
+#include "common/TableHelpers.h"
+#include "remote/EnsureConnected.h"
+#include "remote/RemoteCall.h"
+#include "remote/testing/LocalResponder.h"
+#include "tests/app/AppTestSupport.h"
+#include "widgets/grid/DataGrid.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kestrova;
+using namespace kestrova::testing;
+using kestrova::test::ReferenceServer;
+using kestrova::test::whenShown;
+
+namespace {
+
+const QString kMachine = QStringLiteral("C11-CATALOGUE-FLOW");
+
+struct StockFlow : ::testing::Test
+{
+    void SetUp() override
+    {
+        ReferenceServer& server = ReferenceServer::instance();
+        ASSERT_TRUE(server.ok) << server.error.toStdString();
+        MessageDialog::reset();
+        MessageDialog::setUnattended(true);
+        oldSleeper = setConnectSleeper([](std::chrono::milliseconds) {});
+        oldNotifier = setConnectionFailureNotifier([](const QString& text) { errorBox(text); });
+        bagc.setHostName(QStringLiteral("127.0.0.1"));
+        bagc.setPort(server.port);
+    }
+    void TearDown() override
+    {
+        kestrova::test::cancelDrivers();
+        host.reset();
+        setConnectionFailureNotifier(oldNotifier);
+        setConnectSleeper(oldSleeper);
+        MessageDialog::setUnattended(false);
+        MessageDialog::reset();
+    }
+
+    // Signs in on bagc as the main window's login does, then builds the screens on a plain host with a
+    // small basket of the test's own.
+    void signIn(const QString& user, int carino = 0)
+    {
+        ASSERT_TRUE(ReferenceServer::instance().registerMachine(kMachine, user));
+        auto session =
+            callRemote<TSonucBilgisi>(bagc, Via::Main, Connect::RetrySilently,
+                                      [](TServerMethods1Client& c) { return c.BuyukGetir(kMachine); });
+        ASSERT_TRUE(session.succeeded()) << session.error.toStdString();
+        TSonucBilgisi bilgi = session.value;
+        bilgi.setBILGISAYARID(kMachine);
+        if (carino)
+            bilgi.setCARINO(carino);
+        host = std::make_unique<PlainHost>(bagc, bilgi);
+        host->resizeTo(1366);
+        sepet.clear();
+        host->provideSepet(&sepet);
+        host->provideSepetYukle([this] {
+            ++reloads;
+            const qint32 n = host->sbilgi().CARINO();
+            auto loaded = callRemote<MemTable>(
+                bagc, Via::Main, Connect::Retry,
+                [n](TServerMethods1Client& c, MemTable& out) { return c.SepetVer(n, out); });
+            if (loaded.succeeded())
+                sepet = std::move(loaded.value);
+        });
+        list = new StokListesi(*host);
+        new StokAyrinti(*host);
+        host->signIn(bilgi.MusteriTipi());
+        host->window()->show();
+    }
+
+    bool search(const QString& text)
+    {
+        host->araedit()->setFocus();
+        host->araedit()->selectAll();
+        QTest::keyClicks(host->araedit(), text);
+        QTest::keyClick(host->araedit(), Qt::Key_Return);
+        return QTest::qWaitFor([&] { return !list->araniyor(); }, 20000);
+    }
+
+    // The first row of the list that matches, -1 when none.
+    int rowWhere(const std::function<bool(int row)>& match)
+    {
+        for (int r = 0; r < list->stok().rowCount(); ++r) {
+            if (match(r))
+                return r;
+        }
+        return -1;
+    }
+    double stockValue(int row, const char* column)
+    {
+        return list->stok().doubleAt(row, list->stok().columnIndex(QString::fromLatin1(column)));
+    }
+    int basketRowOf(int stokno)
+    {
+        return sepet.columnCount() ? sepet.findRow(sepet.columnIndex(u"STOKNO"), stokno) : -1;
+    }
+    double basketValue(int row, const char* column)
+    {
+        return sepet.doubleAt(row, sepet.columnIndex(QString::fromLatin1(column)));
+    }
+    // Opens the row with the keyboard: Down from the search field into the list, then Enter on the row.
+    void openWithKeys(int row)
+    {
+        QTest::keyClick(host->araedit(), Qt::Key_Down);
+        ASSERT_TRUE(list->cxGrid1->view()->hasFocus());
+        list->cxGrid1->setFocusedRow(row);
+        QTest::keyClick(list->cxGrid1->view(), Qt::Key_Return);
+    }
+
+    ServerConnection bagc;
+    Sleeper oldSleeper;
+    FailureNotifier oldNotifier;
+    std::unique_ptr<PlainHost> host;
+    StokListesi* list = nullptr;
+    MemTable sepet;
+    int reloads = 0;
+};
+
+} // namespace
+
+TEST_F(StockFlow, DealerAddsALineWithTheKeyboardAndChangesItOnTheNextOpening)
+{
+    signIn(QStringLiteral("DEMO"));
+    ASSERT_TRUE(search(QStringLiteral("debriyaj")));
+    const int rows = list->stok().rowCount();
+    ASSERT_GT(rows, 0);
+    EXPECT_EQ(host->tabCaption(Tab::StokListesi), QStringLiteral("%1=Stok Listesi").arg(rows));
+    EXPECT_TRUE(MessageDialog::shown().isEmpty());
+
+    host->SepetYukle();
+    const int row = rowWhere(
+        [&](int r) { return stockValue(r, "K") == 0 && basketRowOf(int(stockValue(r, "STOK_STOKNO"))) < 0; });
+    ASSERT_GE(row, 0);
+    const int stokno = int(stockValue(row, "STOK_STOKNO"));
+    const int linesBefore = sepet.rowCount();
+    reloads = 0;
+
+    bool opened = false;
+    whenShown<Tstokayarinti>([&](Tstokayarinti* d) {
+        opened = true;
+        EXPECT_TRUE(d->birimfiyat->isReadOnly()) << "a dealer changes only the quantity";
+        QTest::keyClicks(d->adet, QStringLiteral("3"));
+        QTest::keyClick(d->adet, Qt::Key_Return);
+    });
+    openWithKeys(row);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(reloads, 1) << "the basket is reloaded after the add";
+    ASSERT_EQ(sepet.rowCount(), linesBefore + 1);
+    const int line = basketRowOf(stokno);
+    ASSERT_GE(line, 0);
+    EXPECT_EQ(basketValue(line, "MIKTAR"), 3);
+    // The server's prices: the list's unit price, its net price, and its discount.
+    EXPECT_DOUBLE_EQ(basketValue(line, "BIRIMFIYAT"), stockValue(row, "FIYAT"));
+    EXPECT_DOUBLE_EQ(basketValue(line, "NETBIRIMFIYAT"), stockValue(row, "NETFIYAT"));
+    EXPECT_DOUBLE_EQ(basketValue(line, "INDIRIMORANI1"), stockValue(row, "INDIRIM"));
+    // Back in the search field with the text selected, for the next code.
+    // (the offscreen platform activates no window again after a modal one, so the window's focus is asked)
+    EXPECT_EQ(host->window()->focusWidget(), host->araedit());
+    EXPECT_EQ(host->araedit()->selectedText(), QStringLiteral("DEBRIYAJ"));
+
+    // The same stock again: the change of that line, with its quantity.
+    const int sirano = int(basketValue(line, "SIRANO"));
+    opened = false;
+    whenShown<Tstokayarinti>([&](Tstokayarinti* d) {
+        opened = true;
+        EXPECT_EQ(d->adet->value(), 3);
+        d->adet->setValue(5);
+        d->ParcaliTus1->click();
+    });
+    Q_EMIT list->cxGrid1->rowDoubleClicked(row, QStringLiteral("ADI"));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(sepet.rowCount(), linesBefore + 1) << "changed, not added";
+    const int changed = basketRowOf(stokno);
+    ASSERT_GE(changed, 0);
+    EXPECT_EQ(int(basketValue(changed, "SIRANO")), sirano);
+    EXPECT_EQ(basketValue(changed, "MIKTAR"), 5);
+    EXPECT_TRUE(MessageDialog::shown().isEmpty());
+}
+
+TEST_F(StockFlow, CancelSendsNothingAndClosingStopsThePicture)
+{
+    signIn(QStringLiteral("DEMO"));
+    ASSERT_TRUE(search(QStringLiteral("fren")));
+    host->SepetYukle();
+    const int row = rowWhere([&](int r) {
+        return stockValue(r, "RESIM") == 1 && basketRowOf(int(stockValue(r, "STOK_STOKNO"))) < 0;
+    });
+    ASSERT_GE(row, 0);
+    const int lines = sepet.rowCount();
+    reloads = 0;
+
+    // The picture arrives while the dialog is open; Escape then closes it.
+    bool pictured = false;
+    whenShown<Tstokayarinti>([&](Tstokayarinti* d) {
+        pictured = QTest::qWaitFor([d] { return !d->resim->resim().isNull(); }, 20000);
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    Q_EMIT list->cxGrid1->rowDoubleClicked(row, QStringLiteral("ADI"));
+    EXPECT_TRUE(pictured);
+
+    // Closed at once: the download stops and delivers nothing to the closed dialog.
+    bool running = true;
+    QPointer<ResimIndirici> indirici;
+    whenShown<Tstokayarinti>([&](Tstokayarinti* d) {
+        indirici = d->indirici;
+        d->ParcaliTus2->click();
+        running = d->indirici->isRunning();
+    });
+    Q_EMIT list->cxGrid1->rowDoubleClicked(row, QStringLiteral("ADI"));
+    EXPECT_FALSE(running);
+    EXPECT_TRUE(indirici.isNull()) << "the dialog lives only while it is shown";
+    QTest::qWait(200);
+
+    EXPECT_EQ(reloads, 0) << "a cancelled dialog does not reload the basket";
+    host->SepetYukle();
+    EXPECT_EQ(sepet.rowCount(), lines);
+    EXPECT_TRUE(MessageDialog::shown().isEmpty());
+}
+
+TEST_F(StockFlow, RepresentativeSetsPriceAndDiscount)
+{
+    signIn(QStringLiteral("MUDUR"), 1001);
+    ASSERT_EQ(host->accountKind(), 2);
+    ASSERT_TRUE(search(QStringLiteral("motor")));
+    host->SepetYukle();
+    const int row = rowWhere(
+        [&](int r) { return stockValue(r, "K") == 0 && basketRowOf(int(stockValue(r, "STOK_STOKNO"))) < 0; });
+    ASSERT_GE(row, 0);
+    whenShown<Tstokayarinti>([&](Tstokayarinti* d) {
+        EXPECT_FALSE(d->birimfiyat->isReadOnly());
+        d->birimfiyat->setFocus();
+        d->birimfiyat->selectAll();
+        QTest::keyClicks(d->birimfiyat, QStringLiteral("50"));
+        QTest::keyClick(d->birimfiyat, Qt::Key_Return); // on to the rate
+        QTest::keyClicks(d->indoran, QStringLiteral("20"));
+        EXPECT_EQ(d->indtutar->text(), QLocale().toString(40.0, 'f', 2));
+        d->adet->setValue(2);
+        d->ParcaliTus1->click();
+    });
+    Q_EMIT list->cxGrid1->rowDoubleClicked(row, QStringLiteral("ADI"));
+    const int line = basketRowOf(int(stockValue(row, "STOK_STOKNO")));
+    ASSERT_GE(line, 0);
+    EXPECT_DOUBLE_EQ(basketValue(line, "BIRIMFIYAT"), 50);
+    EXPECT_DOUBLE_EQ(basketValue(line, "INDIRIMORANI1"), 20);
+    EXPECT_DOUBLE_EQ(basketValue(line, "NETBIRIMFIYAT"), 40);
+    EXPECT_DOUBLE_EQ(basketValue(line, "MIKTAR"), 2);
+}
+
+TEST_F(StockFlow, DepartmentsAndServerDown)
+{
+    signIn(QStringLiteral("DEMO"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->DEP().rowCount() > 0; }, 20000));
+    Q_EMIT list->departmangrid->rowDoubleClicked(0, QStringLiteral("ADI"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->araniyor(); }, 20000));
+    EXPECT_GT(list->stok().rowCount(), 0);
+    EXPECT_FALSE(host->araedit()->text().isEmpty());
+
+    {
+        LocalResponder gone(methodHandler([](auto&, auto&, auto&, QString&) { return false; }));
+        bagc.setPort(gone.port());
+    }
+    ASSERT_TRUE(search(QStringLiteral("fren")));
+    ASSERT_EQ(MessageDialog::shown().size(), 1);
+    EXPECT_EQ(MessageDialog::shown()[0].text,
+              QStringLiteral("Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!"));
+    EXPECT_EQ(list->stok().rowCount(), 0);
+    EXPECT_EQ(host->tabCaption(Tab::StokListesi), QStringLiteral("Stok Listesi"));
+    EXPECT_TRUE(host->araedit()->isEnabled());
+}
