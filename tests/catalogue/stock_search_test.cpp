@@ -352,7 +352,7 @@ TEST_F(StockSearch, PopupMenusOfBothGrids)
         EXPECT_FALSE(menu->actions()[4]->isEnabled());
         EXPECT_TRUE(menu->actions()[2]->isVisible());
     }
-    host->provideBakiyeSiparisleriAc([&](QWidget*, const TSonucBilgisi&) { ++balances; });
+    host->provideBakiyeSiparisleriAc([&](QWidget*, const TSonucBilgisi&, BakiyeAcan) { ++balances; });
     host->provideTumSiparislerAc([&](QWidget*, int stokno) { orders << stokno; });
     search(QStringLiteral("3ABC"));
     ASSERT_TRUE(waitSearch());
