@@ -1,12 +1,15 @@
 // The product feeds against the reference server with its demo data: both stock lists with their
-// counters, a double-click handing a row to the stock detail and the row's stock reaching the
-// basket, the announcements and their actions, and the opening advert dialog.
+// counters, a double-click opening the stock detail and the row's stock reaching the basket, the
+// announcements and their actions, and the opening advert dialog.
 #include "../app/AppTestSupport.h"
 #include "account/Duyurular.h"
 #include "account/Tacilisreklam.h"
 #include "account/UrunListesi.h"
 #include "app/TableScreen.h"
 #include "app/testing/PlainHost.h"
+#include "catalogue/Sepet.h"
+#include "catalogue/StokAyrinti.h"
+#include "catalogue/Tstokayarinti.h"
 #include "common/MessageDialog.h"
 #include "model/identity/Identity.h"
 #include "remote/RemoteCall.h"
@@ -16,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -78,7 +82,10 @@ TEST_F(FeedsE2E, BothListsLoadWithTheirCountersAndARowReachesTheBasket)
     PlainHost host(bagc, bilgi);
     auto* yeni = UrunListesi::yeniler(host);
     auto* kamp = UrunListesi::kampanyali(host);
+    createSepet(host);
+    createStokAyrinti(host);
     host.signIn(bilgi.MusteriTipi());
+    host.window()->show();
     const QList<qint64> expected = counters();
     ASSERT_EQ(expected.size(), 2);
 
@@ -91,44 +98,41 @@ TEST_F(FeedsE2E, BothListsLoadWithTheirCountersAndARowReachesTheBasket)
     EXPECT_EQ(host.tabCaption(Tab::YeniStoklar), QStringLiteral("%1=Yeni Stoklar").arg(expected[0]));
     EXPECT_EQ(host.tabCaption(Tab::KampanyaliStoklar), QStringLiteral("%1=Kampanyalı").arg(expected[1]));
     EXPECT_TRUE(MessageDialog::shown().isEmpty());
-    // Every column the campaign grid shows is one the server sends.
+    // Every column the grids show is one the server sends.
     for (const QString& field : kamp->grid()->visibleFields())
         EXPECT_TRUE(kamp->table().hasColumn(field)) << field.toStdString();
     for (const QString& field : yeni->grid()->visibleFields())
         EXPECT_TRUE(yeni->table().hasColumn(field)) << field.toStdString();
 
-    // A double-click hands the row to the stock detail; here a stand-in adds the row's stock the
-    // way the detail's "Sipariş ekle" does, so the row must carry what the add needs.
-    int added = 0;
-    host.provideStokAyrintiAc([&](StockList list, MemTable& table, int row) {
-        EXPECT_EQ(list, StockList::Kampanyali);
-        EXPECT_EQ(&table, &kamp->table());
-        auto result =
-            callRemote<qint32>(host.bagc(), Via::Main, Connect::OpenOnce, [&](TServerMethods1Client& c) {
-                return c.SepetEkle(
-                    host.sbilgiCopy(), host.sbilgi().CARINO(),
-                    qint32(table.value(row, u"STOK_STOKNO").toInt()), table.value(row, u"BARKOD").toString(),
-                    table.value(row, u"ADI").toString(), 2, table.value(row, u"KDV").toInt(),
-                    table.value(row, u"FIYAT").toDouble(), table.value(row, u"INDIRIM").toDouble(),
-                    host.sbilgi().Sirano(), table.value(row, u"K").toInt());
-            });
-        EXPECT_TRUE(result.succeeded()) << result.error.toStdString();
-        added = result.value;
-    });
-    const int row = kamp->table().rowCount() - 1;
-    const qint64 stokno = kamp->table().value(row, u"STOK_STOKNO").toLongLong();
-    kamp->grid()->setFocusedRow(row);
-    Q_EMIT kamp->grid()->rowDoubleClicked(row, QStringLiteral("ADI"));
-    EXPECT_EQ(added, 1);
-    auto basket =
-        callRemote<MemTable>(bagc, Via::Main, Connect::OpenOnce, [&](TServerMethods1Client& c, MemTable& t) {
-            return c.SepetVer(bilgi.CARINO(), t);
+    // A double-click opens the stock detail for the row; "Sipariş ekle" makes it a basket line.
+    ASSERT_TRUE(host.SepetYukle());
+    ASSERT_NE(host.sepet(), nullptr);
+    auto basketHas = [&](qint64 stokno) {
+        const MemTable& sepet = *host.sepet();
+        for (int r = 0; r < sepet.rowCount(); ++r) {
+            if (sepet.value(r, u"STOKNO").toLongLong() == stokno)
+                return true;
+        }
+        return false;
+    };
+    for (UrunListesi* list : {kamp, yeni}) {
+        MemTable& t = list->table();
+        int row = t.rowCount() - 1;
+        while (row >= 0 && basketHas(t.value(row, u"STOK_STOKNO").toLongLong()))
+            --row;
+        ASSERT_GE(row, 0);
+        const qint64 stokno = t.value(row, u"STOK_STOKNO").toLongLong();
+        QString barkod;
+        whenShown<Tstokayarinti>([&](Tstokayarinti* d) {
+            barkod = t.value(row, u"BARKOD").toString();
+            d->ParcaliTus1->click();
         });
-    ASSERT_TRUE(basket.succeeded()) << basket.error.toStdString();
-    bool found = false;
-    for (int r = 0; r < basket.value.rowCount(); ++r)
-        found = found || basket.value.value(r, u"STOKNO").toLongLong() == stokno;
-    EXPECT_TRUE(found) << "the campaign stock is a basket line now";
+        list->grid()->setFocusedRow(row);
+        Q_EMIT list->grid()->rowDoubleClicked(row, QStringLiteral("ADI"));
+        ASSERT_FALSE(barkod.isEmpty()) << "the stock detail opened";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return basketHas(stokno); }, 20000)) << barkod.toStdString();
+    }
+    EXPECT_TRUE(MessageDialog::shown().isEmpty());
 }
 
 TEST_F(FeedsE2E, AnnouncementsAndTheirActions)
