@@ -121,6 +121,13 @@ const QList<GridColumn>& StokListesi::stokKolonlari()
 
 StokListesi::StokListesi(ScreenHost& host) : QObject(&host), m_host(host)
 {
+    // Announcements and adverts search with their action text as if it had been typed and sent.
+    host.provideStokAra([this](const QString& text) {
+        if (araniyor())
+            return;
+        m_host.araedit()->setText(text);
+        araeditEnter();
+    });
     QWidget* page = host.page(Tab::StokListesi);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
