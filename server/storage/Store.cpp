@@ -3,6 +3,7 @@
 #include "server/Money.h"
 
 #include <QDateTime>
+#include <QRandomGenerator>
 
 namespace kestrova::server {
 
@@ -353,7 +354,7 @@ int Store::customersWithBasket(int saticiNo)
     return q.exec() && q.next() ? q.value(0).toInt() : 0;
 }
 
-TTusSonuclari Store::orderStatusCounts(int saticiNo)
+TTusSonuclari Store::orderStatusCounts(int saticiNo, int carino)
 {
     TTusSonuclari counts;
     Query q(m_db,
@@ -361,8 +362,9 @@ TTusSonuclari Store::orderStatusCounts(int saticiNo)
                 "SELECT COALESCE(SUM(o.durum = 2), 0), COALESCE(SUM(o.durum = 3), 0), COALESCE(SUM(o.durum = "
                 "5), 0),"
                 " COALESCE(SUM(o.durum = 7), 0), COALESCE(SUM(o.durum = 6), 0), COALESCE(SUM(o.durum = 4), 0)"
-                " FROM siparisler o JOIN cariler c ON c.carino = o.carino WHERE ? = 0 OR c.saticino = ?"));
-    q.bind(saticiNo).bind(saticiNo);
+                " FROM siparisler o JOIN cariler c ON c.carino = o.carino WHERE (? = 0 OR c.saticino = ?)"
+                " AND (? = 0 OR o.carino = ?)"));
+    q.bind(saticiNo).bind(saticiNo).bind(carino).bind(carino);
     if (q.exec() && q.next()) {
         counts.setAlindi(q.value(0).toInt());
         counts.setOnaylandi(q.value(1).toInt());
@@ -994,12 +996,13 @@ void Store::cacheReceiptPdf(int sirano, const QByteArray& pdf)
     q.exec();
 }
 
-Outcome<int> Store::recordCardPayment(int carino, double amount, const QString& holder, const QString& last4,
-                                      double dayCount)
+Outcome<Store::CardPayment> Store::recordCardPayment(int carino, double amount, const QString& holder,
+                                                     const QString& last4, double dayCount)
 {
+    using Result = Outcome<CardPayment>;
     WriteTransaction tx(m_db);
     if (!tx.ok())
-        return Outcome<int>::failure(tx.error());
+        return Result::failure(tx.error());
     Query move(
         m_db,
         QStringLiteral(
@@ -1009,18 +1012,77 @@ Outcome<int> Store::recordCardPayment(int carino, double amount, const QString& 
             " 'Sanal Pos tahsilatı', 'Sanal Pos', ?)"));
     move.bind(carino).bind(dayCount).bind(amount).bind(dayCount);
     if (!move.exec())
-        return failed<int>(move);
+        return failed<CardPayment>(move);
     const int idno = move.lastInsertId().toInt();
     Query receipt(
         m_db,
         QStringLiteral("INSERT INTO sanalpos (idno, kartsahibi, kartson4, tutar, tarih) VALUES (?,?,?,?,?)"));
     receipt.bind(idno).bind(holder).bind(last4).bind(amount).bind(dayCount);
     if (!receipt.exec())
-        return failed<int>(receipt);
-    const int sirano = receipt.lastInsertId().toInt();
+        return failed<CardPayment>(receipt);
+    CardPayment paid;
+    paid.sirano = receipt.lastInsertId().toInt();
+    quint64 random[2];
+    QRandomGenerator::system()->fillRange(random);
+    paid.token = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(random), sizeof random).toHex());
+    Query token(m_db, QStringLiteral("INSERT INTO makbuzbelirtecleri (belirtec, sirano) VALUES (?, ?)"));
+    token.bind(paid.token).bind(paid.sirano);
+    if (!token.exec())
+        return failed<CardPayment>(token);
     if (!tx.commit())
-        return Outcome<int>::failure(tx.error());
-    return sirano;
+        return Result::failure(tx.error());
+    return paid;
+}
+
+int Store::receiptByToken(const QString& token)
+{
+    Query q(m_db, QStringLiteral("SELECT sirano FROM makbuzbelirtecleri WHERE belirtec = ?"));
+    q.bind(token);
+    return q.exec() && q.next() ? q.value(0).toInt() : 0;
+}
+
+namespace {
+
+std::optional<int> oneInt(Database& db, const QString& sql, int key)
+{
+    Query q(db, sql);
+    q.bind(key);
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    return q.value(0).toInt();
+}
+
+} // namespace
+
+std::optional<int> Store::orderAccount(int idno)
+{
+    return oneInt(m_db, QStringLiteral("SELECT carino FROM siparisler WHERE idno = ?"), idno);
+}
+
+std::optional<int> Store::movementAccount(int idno)
+{
+    return oneInt(m_db, QStringLiteral("SELECT carino FROM hareketler WHERE idno = ?"), idno);
+}
+
+std::optional<int> Store::basketLineAccount(int sirano)
+{
+    return oneInt(m_db, QStringLiteral("SELECT carino FROM sepet WHERE sirano = ?"), sirano);
+}
+
+std::optional<int> Store::orderLineAccount(int stokharNo)
+{
+    return oneInt(m_db,
+                  QStringLiteral("SELECT o.carino FROM siparissatirlari l JOIN siparisler o ON o.idno = l.idno"
+                                 " WHERE l.stokhar_no = ?"),
+                  stokharNo);
+}
+
+std::optional<int> Store::receiptAccount(int sirano)
+{
+    return oneInt(m_db,
+                  QStringLiteral("SELECT h.carino FROM sanalpos p JOIN hareketler h ON h.idno = p.idno"
+                                 " WHERE p.sirano = ?"),
+                  sirano);
 }
 
 Outcome<MemTable> Store::summaryRows(int carino, int saticiNo, double upTo)
