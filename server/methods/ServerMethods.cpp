@@ -255,7 +255,7 @@ Outcome<Done> ServerMethods::withUser(MethodCall& c, const Rule& rule)
         const TSonucBilgisi record = c.session(name);
         if (c.failed())
             return Result::failure(c.error());
-        if (record.Sirano() != user->sirano)
+        if (record.Sirano() != user->sirano || record.BILGISAYARID() != c.caller().machineId)
             return Result::failure(QStringLiteral("Oturum kaydı bu oturumun kullanıcısına ait değil"));
     }
     c.setUser(*user);

@@ -123,4 +123,14 @@ inline TSonucBilgisi signIn(TServerMethods1Client& client, const QString& machin
     return r;
 }
 
+// A caller whose session signed in on `machine` straight through the methods (no HTTP).
+inline Caller signedInCaller(ServerMethods& methods, const QString& machine)
+{
+    Caller caller;
+    caller.address = "127.0.0.1";
+    const auto answer = methods.call(QStringLiteral("BuyukGetir"), {machine}, caller);
+    EXPECT_TRUE(answer.ok()) << answer.error().toStdString();
+    return caller;
+}
+
 } // namespace kestrova::server::testing
