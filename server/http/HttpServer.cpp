@@ -230,7 +230,8 @@ struct HttpServer::Impl
                 // once): wait, longer each time, so that the loop does not spin and the open
                 // connections keep being served.
                 ++acceptErrors;
-                pause = std::min(std::chrono::milliseconds(1000), std::max(std::chrono::milliseconds(10), pause * 2));
+                pause = std::min(std::chrono::milliseconds(1000),
+                                 std::max(std::chrono::milliseconds(10), pause * 2));
                 acceptPause->expires_after(pause);
                 acceptPause->async_wait([this](beast::error_code) {
                     if (acceptor->is_open())

@@ -19,10 +19,12 @@ QByteArray ServerMethods::receiptPdf(int sirano)
         return r->pdf;
     media::PdfDocument doc;
     doc.title = QStringLiteral("Sanal Pos Tahsilat Makbuzu");
-    doc.headerLines = {QStringLiteral("Makbuz No: %1").arg(r->sirano), QStringLiteral("Evrak No: ") + r->evrak,
+    doc.headerLines = {QStringLiteral("Makbuz No: %1").arg(r->sirano),
+                       QStringLiteral("Evrak No: ") + r->evrak,
                        QStringLiteral("Tarih: ") +
                            dayCountToDateTime(r->tarih).toString(QStringLiteral("dd.MM.yyyy HH:mm")),
-                       QStringLiteral("Cari: ") + r->cariAdi, QStringLiteral("Kart Sahibi: ") + r->kartSahibi,
+                       QStringLiteral("Cari: ") + r->cariAdi,
+                       QStringLiteral("Kart Sahibi: ") + r->kartSahibi,
                        QStringLiteral("Kart No: **** **** **** ") + r->kartSon4};
     doc.table = {{QStringLiteral("Açıklama"), QStringLiteral("Tutar")},
                  {QStringLiteral("Sanal Pos tahsilatı"), money(r->tutar) + QStringLiteral(" TL")}};
@@ -80,9 +82,8 @@ void ServerMethods::registerHistoryMethods()
         [&store](MethodCall& c) -> Outcome<Outputs> {
             return one(qint32(store.receiptNumber(c.int32(u"idnosu"))));
         });
-    add("SAnalPosPdfVer", ownerOf("sirano", &Store::receiptAccount), [this](MethodCall& c) -> Outcome<Outputs> {
-        return streamResult(receiptPdf(c.int32(u"sirano")));
-    });
+    add("SAnalPosPdfVer", ownerOf("sirano", &Store::receiptAccount),
+        [this](MethodCall& c) -> Outcome<Outputs> { return streamResult(receiptPdf(c.int32(u"sirano"))); });
 
     // Files of the distributor (price lists, catalogues): for signed-in users.
     add("DosyaListesi2", signedIn(), [&store](MethodCall&) { return tableResult(store.files()); });

@@ -21,8 +21,8 @@ using Outputs = std::vector<wire::Value>;
 // returned a registered machine of an active user.
 struct Caller
 {
-    QString machineId; // empty: not signed in
-    int sirano = 0;    // the user the session signed in as
+    QString machineId;  // empty: not signed in
+    int sirano = 0;     // the user the session signed in as
     QByteArray address; // the client's address, for the limits per address
     bool signedIn() const { return !machineId.isEmpty(); }
 };

@@ -105,8 +105,9 @@ void ServerMethods::registerReportMethods()
     // possible, bounded in size and in number per address.
     auto mail = [this, &store](MethodCall& c, bool withBody) -> Outcome<Outputs> {
         static const char16_t* const names[] = {
-            u"idsi", u"baslik", u"firmaadi", u"adres1",       u"adres2", u"ilce", u"sehir",      u"telefon", u"fax",
-            u"vd",   u"vn",     u"yetkili",  u"kullaniciadi", u"sifre",  u"mail", u"kargoambar", u"konu"};
+            u"idsi",         u"baslik",  u"firmaadi", u"adres1",     u"adres2", u"ilce",
+            u"sehir",        u"telefon", u"fax",      u"vd",         u"vn",     u"yetkili",
+            u"kullaniciadi", u"sifre",   u"mail",     u"kargoambar", u"konu"};
         const int count = withBody ? 17 : 16;
         QStringList lines;
         QString values[17];
@@ -119,11 +120,13 @@ void ServerMethods::registerReportMethods()
         if (c.failed())
             return fail(c.error());
         if (size > m_config.largestMail)
-            return fail(QStringLiteral("İstek çok uzun: en çok %1 KB yazılabilir").arg(m_config.largestMail / 1024));
+            return fail(
+                QStringLiteral("İstek çok uzun: en çok %1 KB yazılabilir").arg(m_config.largestMail / 1024));
         if (!c.caller().signedIn() &&
             !m_anonymousMails.allow(c.caller().address, m_config.anonymousMailsPerHour))
-            return fail(QStringLiteral("Bu bilgisayardan çok fazla istek gönderildi: lütfen daha sonra tekrar "
-                                       "deneyin"));
+            return fail(
+                QStringLiteral("Bu bilgisayardan çok fazla istek gönderildi: lütfen daha sonra tekrar "
+                               "deneyin"));
         const QString method =
             withBody ? QStringLiteral("MailGonserCariNormal") : QStringLiteral("MailGonserCari");
         const auto recorded =

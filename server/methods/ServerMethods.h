@@ -108,7 +108,7 @@ private:
     struct Rule
     {
         Access access = Access::Open;
-        AccountOf account;         // for Access::Account
+        AccountOf account;             // for Access::Account
         bool wholeScopeAtZero = false; // account 0 stands for the user's whole scope (representatives)
     };
     struct Entry

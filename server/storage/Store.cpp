@@ -1024,7 +1024,8 @@ Outcome<Store::CardPayment> Store::recordCardPayment(int carino, double amount, 
     paid.sirano = receipt.lastInsertId().toInt();
     quint64 random[2];
     QRandomGenerator::system()->fillRange(random);
-    paid.token = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(random), sizeof random).toHex());
+    paid.token =
+        QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(random), sizeof random).toHex());
     Query token(m_db, QStringLiteral("INSERT INTO makbuzbelirtecleri (belirtec, sirano) VALUES (?, ?)"));
     token.bind(paid.token).bind(paid.sirano);
     if (!token.exec())
@@ -1071,10 +1072,11 @@ std::optional<int> Store::basketLineAccount(int sirano)
 
 std::optional<int> Store::orderLineAccount(int stokharNo)
 {
-    return oneInt(m_db,
-                  QStringLiteral("SELECT o.carino FROM siparissatirlari l JOIN siparisler o ON o.idno = l.idno"
-                                 " WHERE l.stokhar_no = ?"),
-                  stokharNo);
+    return oneInt(
+        m_db,
+        QStringLiteral("SELECT o.carino FROM siparissatirlari l JOIN siparisler o ON o.idno = l.idno"
+                       " WHERE l.stokhar_no = ?"),
+        stokharNo);
 }
 
 std::optional<int> Store::receiptAccount(int sirano)

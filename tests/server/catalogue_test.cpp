@@ -303,8 +303,7 @@ TEST_F(SearchAnswerTest, TheWireCarriesTheWrittenAnswer)
     const QByteArray body = "{\"_parameters\":[\"" + text.toUtf8() + "\"," + record + "]}";
     socket.write("POST /datasnap/rest/TServerMethods1/%22StokAraDulvane%22 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                  "Pragma: dssession=" +
-                 signedSession +
-                 "\r\nContent-Type: application/json\r\nContent-Length: " +
+                 signedSession + "\r\nContent-Type: application/json\r\nContent-Length: " +
                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
     QByteArray data;
     qsizetype headerEnd = -1;

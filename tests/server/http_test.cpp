@@ -62,8 +62,7 @@ Reply send(quint16 port, const QByteArray& method, const QByteArray& target, con
     Reply reply;
     if (!socket.waitForConnected(5000))
         return reply;
-    QByteArray request = method + ' ' + target +
-                         " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+    QByteArray request = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
                          (session.isEmpty() ? QByteArray() : "Pragma: dssession=" + session + "\r\n") +
                          "Content-Type: " + contentType +
                          "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
@@ -352,9 +351,9 @@ TEST_F(ServerHttpTest, SqlMetacharactersInEveryTextParameterHarmNothing)
     EXPECT_EQ(stockCount(s_server->db()), stocks);
     // The LIKE wildcards of a search text are literal characters, not patterns.
     const SignedIn manager = signedIn(*s_server, QStringLiteral("M-MUDUR"));
-    const Reply customers = send(port(), "POST", kBase + "%22CariAra%22",
-                                 "{\"_parameters\":[" + manager.record + ",\"%\"]}", "application/json",
-                                 manager.session);
+    const Reply customers =
+        send(port(), "POST", kBase + "%22CariAra%22", "{\"_parameters\":[" + manager.record + ",\"%\"]}",
+             "application/json", manager.session);
     ASSERT_EQ(customers.status, 200);
     EXPECT_TRUE(customers.body.contains("\"CARINO\":[]")) << customers.body.left(300).constData();
 }
@@ -524,9 +523,9 @@ TEST_F(ServerHttpTest, CatalogueAnswersAreKeptForAnIdenticalCall)
     Query rename(s_server->db(), QStringLiteral("UPDATE departmanlar SET adi = adi || ' YENI' WHERE sirano = "
                                                 "(SELECT MIN(sirano) FROM departmanlar)"));
     ASSERT_TRUE(rename.exec());
-    for (const QByteArray& body : {QByteArray(), QByteArray("{\"_parameters\":[]}"),
-                                   QByteArray("   {\"_parameters\":[]}      "),
-                                   QByteArray("{\"_parameters\":[]}\n\n\n\n")}) {
+    for (const QByteArray& body :
+         {QByteArray(), QByteArray("{\"_parameters\":[]}"), QByteArray("   {\"_parameters\":[]}      "),
+          QByteArray("{\"_parameters\":[]}\n\n\n\n")}) {
         const Reply again = send(port(), "POST", kBase + "%22DepartmanlariGetir%22", body);
         ASSERT_EQ(again.status, 200) << body.constData();
         EXPECT_EQ(again.body, first.body) << body.constData();
