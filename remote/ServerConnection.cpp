@@ -1,6 +1,6 @@
 #include "ServerConnection.h"
 
-#include "WireCodec.h"
+#include "protocol/WireCodec.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>

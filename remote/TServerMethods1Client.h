@@ -17,8 +17,8 @@
 
 #include "model/MemTable.h"
 #include "model/Records.h"
-#include "remote/MethodCatalog.h"
-#include "remote/WireCodec.h"
+#include "protocol/MethodCatalog.h"
+#include "protocol/WireCodec.h"
 
 #include <QByteArray>
 #include <QString>

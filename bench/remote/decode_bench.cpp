@@ -1,9 +1,9 @@
 // Decoding figures: a 20,000-row stock table and a 1 MiB picture, each against Qt's own JSON parser
 // reading the same bytes in the same run, and the peak memory of the table decode.
 #include "BenchSupport.h"
-#include "remote/MethodCatalog.h"
-#include "remote/TableCodec.h"
-#include "remote/WireCodec.h"
+#include "protocol/MethodCatalog.h"
+#include "protocol/TableCodec.h"
+#include "protocol/WireCodec.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

@@ -8,7 +8,7 @@
 
 #include "bench/CpuTime.h"
 #include "model/RecordJson.h"
-#include "remote/WireCodec.h"
+#include "protocol/WireCodec.h"
 #include "server/http/DataSnapHandler.h"
 #include "server/http/HttpServer.h"
 #include "server/methods/ServerMethods.h"

@@ -3,8 +3,8 @@
 // A small HTTP/1.1 responder on 127.0.0.1 for tests and benchmarks. It can answer well or badly on
 // purpose (dropped connections, truncated bodies, stalls), which a real server will not do on demand.
 
-#include "remote/MethodCatalog.h"
-#include "remote/WireCodec.h"
+#include "protocol/MethodCatalog.h"
+#include "protocol/WireCodec.h"
 
 #include <QString>
 #include <functional>

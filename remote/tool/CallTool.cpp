@@ -1,11 +1,11 @@
 #include "CallTool.h"
 
 #include "model/RecordJson.h"
+#include "protocol/TableCodec.h"
 #include "remote/EnsureConnected.h"
 #include "remote/ServerAddress.h"
 #include "remote/ServerConnection.h"
 #include "remote/TServerMethods1Client.h"
-#include "remote/TableCodec.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "server/http/DataSnapHandler.h"
 
-#include "remote/WireCodec.h"
+#include "protocol/WireCodec.h"
 #include "server/ExpiringCache.h"
 
 #include <QRandomGenerator>

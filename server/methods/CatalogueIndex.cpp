@@ -1,6 +1,6 @@
 #include "server/methods/CatalogueIndex.h"
 
-#include "remote/TableCodec.h"
+#include "protocol/TableCodec.h"
 
 #include <algorithm>
 #include <cstring>

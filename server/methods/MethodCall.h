@@ -5,8 +5,8 @@
 // the account the call acts for.
 
 #include "model/Records.h"
-#include "remote/MethodCatalog.h"
-#include "remote/WireCodec.h"
+#include "protocol/MethodCatalog.h"
+#include "protocol/WireCodec.h"
 #include "server/ExpiringCache.h"
 #include "server/storage/Store.h"
 

@@ -9,8 +9,8 @@
 // representative his seller's accounts, the manager every account). The handlers live in one file
 // per area (SessionMethods, CatalogueMethods, BasketMethods, HistoryMethods, ReportMethods).
 
-#include "remote/MethodCatalog.h"
-#include "remote/WireCodec.h"
+#include "protocol/MethodCatalog.h"
+#include "protocol/WireCodec.h"
 #include "server/ExpiringCache.h"
 #include "server/Money.h"
 #include "server/Outcome.h"

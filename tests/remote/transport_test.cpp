@@ -1,9 +1,9 @@
 // The client against a local responder: keep-alive, prepared commands, sessions, and every way a
 // server can answer badly.
 #include "model/RecordJson.h"
+#include "protocol/TableCodec.h"
 #include "remote/ServerConnection.h"
 #include "remote/TServerMethods1Client.h"
-#include "remote/TableCodec.h"
 #include "remote/testing/LocalResponder.h"
 
 #include <QJsonDocument>

@@ -3,7 +3,7 @@
 
 #include "ServerFixture.h"
 #include "model/RecordJson.h"
-#include "remote/TableCodec.h"
+#include "protocol/TableCodec.h"
 
 #include <QTcpSocket>
 

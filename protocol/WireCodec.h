@@ -16,7 +16,7 @@
 // to a Turkish text fit for the user; nothing here throws or crashes on bad input.
 
 #include "model/MemTable.h"
-#include "remote/MethodCatalog.h"
+#include "protocol/MethodCatalog.h"
 
 #include <QByteArray>
 #include <QList>

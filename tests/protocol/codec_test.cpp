@@ -1,6 +1,6 @@
 #include "model/RecordJson.h"
-#include "remote/TableCodec.h"
-#include "remote/WireCodec.h"
+#include "protocol/TableCodec.h"
+#include "protocol/WireCodec.h"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -2,7 +2,7 @@
 
 // simdjson plumbing shared by the codec files; not part of the codec's interface.
 
-#include "remote/WireCodec.h"
+#include "protocol/WireCodec.h"
 
 #include <QByteArray>
 #include <QString>

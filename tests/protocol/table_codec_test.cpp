@@ -1,5 +1,5 @@
-#include "remote/TableCodec.h"
-#include "remote/WireCodec.h"
+#include "protocol/TableCodec.h"
+#include "protocol/WireCodec.h"
 
 #include <QRandomGenerator>
 #include <cmath>

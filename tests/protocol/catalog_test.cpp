@@ -1,4 +1,4 @@
-#include "remote/MethodCatalog.h"
+#include "protocol/MethodCatalog.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
