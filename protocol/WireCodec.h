@@ -22,6 +22,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -69,6 +70,8 @@ bool decodeRequest(const MethodSpec& method, const QStringList& pathSegments, co
 
 // One path segment, percent-decoded as UTF-8. '+' stays a plus sign.
 QString decodePathSegment(QByteArrayView segment);
+// The same, but nullopt when the decoded bytes are not valid UTF-8 (nothing is replaced).
+std::optional<QString> decodePathSegmentStrict(QByteArrayView segment);
 // One path segment, percent-encoded (everything but unreserved characters).
 QByteArray encodePathSegment(const QString& segment);
 

@@ -161,7 +161,17 @@ HttpResponse DataSnapHandler::dispatch(const HttpRequest& request, Caller& calle
         return errorResponse(501, QStringLiteral("Bilinmeyen bağlam"));
     if (segments.size() < 3)
         return errorResponse(500, QStringLiteral("Sınıf adı eksik"));
-    const QString className = wire::decodePathSegment(segments[2]);
+    // Nothing of the request is read with replacement characters: invalid UTF-8 is refused.
+    QStringList decoded;
+    for (const QByteArray& segment : segments) {
+        const auto text = wire::decodePathSegmentStrict(segment);
+        if (!text)
+            return errorResponse(500, QStringLiteral("İstek adresinde geçersiz UTF-8"));
+        decoded.append(*text);
+    }
+    if (!wire::decodePathSegmentStrict(query))
+        return errorResponse(500, QStringLiteral("İstek adresinde geçersiz UTF-8"));
+    const QString className = decoded[2];
     if (className.compare(QLatin1String("CloseSession"), Qt::CaseInsensitive) == 0) {
         HttpResponse ok;
         ok.body = "{\"result\":[]}";
@@ -172,7 +182,7 @@ HttpResponse DataSnapHandler::dispatch(const HttpRequest& request, Caller& calle
     if (segments.size() < 4)
         return errorResponse(500, QStringLiteral("Metot adı eksik"));
 
-    QString name = wire::decodePathSegment(segments[3]);
+    QString name = decoded[3];
     const bool quoted = name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"');
     if (quoted) {
         name = name.mid(1, name.size() - 2);
@@ -207,7 +217,7 @@ HttpResponse DataSnapHandler::dispatch(const HttpRequest& request, Caller& calle
     }
     QStringList pathInputs;
     for (qsizetype i = 4; i < segments.size(); ++i)
-        pathInputs.append(wire::decodePathSegment(segments[i]));
+        pathInputs.append(decoded[i]);
     std::vector<wire::Value> inputs;
     QString error;
     qsizetype supplied = 0;

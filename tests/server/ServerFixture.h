@@ -22,7 +22,7 @@ namespace kestrova::server::testing {
 class ReferenceServer
 {
 public:
-    explicit ReferenceServer(HttpServerOptions options = {}, int stockCount = 2000)
+    explicit ReferenceServer(HttpServerOptions options = {}, int stockCount = 2000, ServerConfig config = {})
     {
         m_db = std::make_unique<Database>(m_dir.filePath(QStringLiteral("demo.sqlite")));
         QString error;
@@ -38,7 +38,7 @@ public:
                                             {"M-PASIF", "PASIF"}})
             ok = ok && store.registerMachine(QString::fromLatin1(machine), QString::fromLatin1(user)).ok();
         lastError = error;
-        methods = std::make_unique<ServerMethods>(*m_db, ServerConfig{});
+        methods = std::make_unique<ServerMethods>(*m_db, config);
         m_dataSnap = std::make_unique<DataSnapHandler>(*methods);
         m_setupFile = m_dir.filePath(QStringLiteral("KestrovaSetup.exe"));
         m_web = std::make_unique<WebHandler>(*methods, m_setupFile);
