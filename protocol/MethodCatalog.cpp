@@ -305,16 +305,16 @@ QList<MethodSpec> buildCatalogue()
 QList<MethodSpec> markReadOnly(QList<MethodSpec> methods)
 {
     static const QStringList writes = {
-        QStringLiteral("CikisGonder"),         QStringLiteral("MailGonserCari"),
+        QStringLiteral("CikisGonder"),          QStringLiteral("MailGonserCari"),
         QStringLiteral("MailGonserCariNormal"), QStringLiteral("SepetEkle"),
-        QStringLiteral("SepetGuncelle"),       QStringLiteral("SepetSatirSil"),
-        QStringLiteral("SepetHepsiniSil"),     QStringLiteral("SepetSecimGuncelle"),
-        QStringLiteral("SiparisKaydet"),       QStringLiteral("BakiyeDuzenle"),
-        QStringLiteral("BakiyeDegistir"),      QStringLiteral("BakiyeFiyatDegistir"),
+        QStringLiteral("SepetGuncelle"),        QStringLiteral("SepetSatirSil"),
+        QStringLiteral("SepetHepsiniSil"),      QStringLiteral("SepetSecimGuncelle"),
+        QStringLiteral("SiparisKaydet"),        QStringLiteral("BakiyeDuzenle"),
+        QStringLiteral("BakiyeDegistir"),       QStringLiteral("BakiyeFiyatDegistir"),
         QStringLiteral("DSServerModuleCreate"), QStringLiteral("SepetEkle2"),
-        QStringLiteral("SepetGuncelle2"),      QStringLiteral("SifremiUnuttum"),
-        QStringLiteral("MobilSiparisKaydet"),  QStringLiteral("AramaGonderAl"),
-        QStringLiteral("MobilStokaraGeri"),    QStringLiteral("HttpResimVer")};
+        QStringLiteral("SepetGuncelle2"),       QStringLiteral("SifremiUnuttum"),
+        QStringLiteral("MobilSiparisKaydet"),   QStringLiteral("AramaGonderAl"),
+        QStringLiteral("MobilStokaraGeri"),     QStringLiteral("HttpResimVer")};
     for (MethodSpec& m : methods)
         m.readOnly = !writes.contains(m.name);
     return methods;
