@@ -2,6 +2,9 @@
 
 // Every query of the server. The methods above ask for rows and changes in business terms; the SQL
 // dialect stays here (SQLite today), so another database needs another Store, not other methods.
+// One file per area: Store.cpp (settings, users, machines, accounts), StoreCatalogue.cpp,
+// StoreOrders.cpp (basket, delivery and cargo, orders), StoreDocuments.cpp (statement, documents,
+// receipts, reports, files, screens, mails). Records are read by column name.
 
 #include "model/MemTable.h"
 #include "model/Records.h"
