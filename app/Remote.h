@@ -10,6 +10,7 @@
 #include "model/identity/Identity.h"
 #include "remote/BackgroundJob.h"
 #include "remote/EnsureConnected.h"
+#include "remote/RemoteCall.h"
 #include "remote/ServerAddress.h"
 #include "remote/ServerConnection.h"
 #include "remote/TServerMethods1Client.h"

@@ -1,12 +1,17 @@
 #include "app/TForm1.h"
 
 #include "app/AppSupport.h"
+#include "app/Dialogs.h"
 #include "app/Remote.h"
+#include "app/ScreenHost.h"
+#include "app/Screens.h"
 #include "app/Tgirisform.h"
 #include "app/Tkullanicikayit.h"
 #include "app/Tseccari.h"
+#include "common/Clock.h"
 #include "common/MessageDialog.h"
 #include "common/Shell.h"
+#include "remote/RemoteCall.h"
 #include "widgets/marquee/NewsLine.h"
 
 #include <QAction>
@@ -63,47 +68,51 @@ QWidget* tabPage(const char* name)
 
 } // namespace
 
-namespace {
-std::vector<TForm1::Extension>& extensions()
+// The host the screens see: the frame's pages, spinners and search bar, and the run's connection
+// and session record.
+class TForm1::Host final : public ScreenHost
 {
-    static std::vector<TForm1::Extension> list;
-    return list;
-}
-// One call on a connection of its own: opened (with the failure message when `mesaj` is 1), the call
-// made through a client, closed again. False when it could not be opened.
-bool callOnClone(ServerConnection& clone, int mesaj, const std::function<void(TServerMethods1Client&)>& call)
-{
-    if (!EnsureConnected(clone, mesaj))
-        return false;
-    {
-        TServerMethods1Client client(clone);
-        call(client);
-    }
-    clone.close();
-    return true;
-}
+public:
+    explicit Host(TForm1& form) : m_form(form) {}
 
-} // namespace
+    QWidget* window() const override { return &m_form; }
+    QWidget* page(Tab tab) const override { return m_pages[size_t(tab)]; }
+    Spinner* spinner(Tab tab) const override { return m_spinners[size_t(tab)]; }
+    QLineEdit* araedit() const override { return m_form.araedit; }
+    QPushButton* aratus() const override { return m_form.aratus; }
+    QPushButton* temizletus() const override { return m_form.temizletus; }
+    QWidget* legendPlace() const override { return m_form.durumaciklama; }
+    QTabWidget* tabs() const override { return m_form.sPageControl1; }
+    int windowWidth() const override { return m_form.width(); }
+    ServerConnection& bagc() const override { return *m_form.m_bagc; }
+    const TSonucBilgisi& sbilgi() const override { return m_form.m_sbilgi; }
 
-void TForm1::addExtension(Extension extension)
-{
-    extensions().push_back(std::move(extension));
-}
+    // Signals are the host's own; the frame raises them through these.
+    void raiseSignedIn() { Q_EMIT signedIn(); }
+    void raiseStarted() { Q_EMIT started(); }
+    void raiseStartupFinished() { Q_EMIT startupFinished(); }
+    void raiseCustomerChanged() { Q_EMIT customerChanged(); }
 
-void TForm1::runExtensions(Stage stage)
-{
-    for (const Extension& extension : extensions())
-        extension(*this, stage);
-}
+    std::array<QWidget*, kTabCount> m_pages{};
+    std::array<Spinner*, kTabCount> m_spinners{};
 
-TForm1::TForm1() : m_bagc(std::make_unique<ServerConnection>())
+private:
+    TForm1& m_form;
+};
+
+TForm1::TForm1() : m_bagc(std::make_unique<ServerConnection>()), m_host(std::make_unique<Host>(*this))
 {
     buildUi();
-    runExtensions(Stage::Built);
+    createScreens(*m_host);
     FormCreate();
 }
 
 TForm1::~TForm1() = default;
+
+ScreenHost& TForm1::host()
+{
+    return *m_host;
+}
 
 void TForm1::buildUi()
 {
@@ -198,12 +207,12 @@ void TForm1::buildUi()
     gifyeniler = searchSpinner("gifyeniler", search);
     gifkampanyali = searchSpinner("gifkampanyali", search);
     gifduyuru = searchSpinner("gifduyuru", search);
-    giforders = searchSpinner("giforders", search);
+    gifoncekiler = searchSpinner("gifoncekiler", search);
     gifekstre = searchSpinner("gifekstre", search);
     gifdosyalar = searchSpinner("gifdosyalar", search);
     gifsanalpos = searchSpinner("gifsanalpos", search);
-    for (Spinner* s :
-         {gifstokara, gifyeniler, gifkampanyali, gifduyuru, giforders, gifekstre, gifdosyalar, gifsanalpos})
+    for (Spinner* s : {gifstokara, gifyeniler, gifkampanyali, gifduyuru, gifoncekiler, gifekstre, gifdosyalar,
+                       gifsanalpos})
         searchLayout->addWidget(s);
     searchLayout->addStretch(1);
     musteritus = new QPushButton(QStringLiteral("Başka Cari Seç"), search);
@@ -214,37 +223,43 @@ void TForm1::buildUi()
     searchLayout->addWidget(musteritus);
     layout->addWidget(search);
 
+    durumaciklama = new QWidget(central);
+    durumaciklama->setObjectName(QStringLiteral("durumaciklama"));
+    auto* legendLayout = new QHBoxLayout(durumaciklama);
+    legendLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(durumaciklama);
+
     // Tabs; their contents come from the catalogue and account screens.
     sPageControl1 = new QTabWidget(central);
     sPageControl1->setObjectName(QStringLiteral("sPageControl1"));
     sPageControl1->setIconSize(QSize(28, 28));
     sPageControl1->tabBar()->setStyleSheet(
         QStringLiteral("QTabBar::tab { min-width: 110px; min-height: 40px; }"));
-    sstoklistesi = tabPage("sstoklistesi");
-    ssepet = tabPage("ssepet");
-    sonceki = tabPage("sonceki");
-    sccariekstre = tabPage("sccariekstre");
-    syeniler = tabPage("syeniler");
-    skampanyali = tabPage("skampanyali");
-    sTabSheetduyuru = tabPage("sTabSheetduyuru");
-    skredikarti = tabPage("skredikarti");
-    dosyalar = tabPage("dosyalar");
-    const std::pair<QWidget*, std::pair<const char16_t*, const char*>> tabs[] = {
-        {sstoklistesi, {u"Stok Listesi", "tab_stock"}},
-        {ssepet, {u"Sepet", "tab_basket"}},
-        {sonceki, {u"Önceki Siparişler", "tab_orders"}},
-        {sccariekstre, {u"Cari Ekstre", "tab_statement"}},
-        {syeniler, {u"Yeni Stoklar", "tab_new"}},
-        {skampanyali, {u"Kampanyalı Stoklar", "tab_campaign"}},
-        {sTabSheetduyuru, {u"Duyurular", "tab_news"}},
-        {skredikarti, {u"Sanal Pos", "tab_pos"}},
-        {dosyalar, {u"Dosyalar", "tab_files"}},
+    const std::pair<QWidget**, const char*> pages[kTabCount] = {
+        {&sstoklistesi, "tab_stock"},     {&ssepet, "tab_basket"},   {&sonceki, "tab_orders"},
+        {&sccariekstre, "tab_statement"}, {&syeniler, "tab_new"},    {&skampanyali, "tab_campaign"},
+        {&sTabSheetduyuru, "tab_news"},   {&skredikarti, "tab_pos"}, {&dosyalar, "tab_files"},
     };
-    for (const auto& [page, info] : tabs) {
-        sPageControl1->addTab(page,
-                              QIcon(QStringLiteral(":/kestrova/%1.svg").arg(QLatin1String(info.second))),
-                              QString::fromUtf16(info.first));
+    for (Tab tab : kAllTabs) {
+        const auto& [member, icon] = pages[int(tab)];
+        *member = tabPage(tabPageName(tab));
+        m_host->m_pages[size_t(tab)] = *member;
+        sPageControl1->addTab(*member, QIcon(QStringLiteral(":/kestrova/%1.svg").arg(QLatin1String(icon))),
+                              tabName(tab));
     }
+    const std::pair<Tab, Spinner*> spinners[] = {
+        {Tab::StokListesi, gifstokara},
+        {Tab::YeniStoklar, gifyeniler},
+        {Tab::KampanyaliStoklar, gifkampanyali},
+        {Tab::Duyurular, gifduyuru},
+        {Tab::OncekiSiparisler, gifoncekiler},
+        {Tab::CariEkstre, gifekstre},
+        {Tab::Dosyalar, gifdosyalar},
+        {Tab::SanalPos, gifsanalpos},
+    };
+    for (const auto& [tab, spinner] : spinners)
+        m_host->m_spinners[size_t(tab)] = spinner;
+    m_host->watchTabs();
     layout->addWidget(sPageControl1, 1);
 
     // News line
@@ -268,7 +283,7 @@ void TForm1::buildUi()
 
 QString TForm1::counterCaption(qint64 count, const QString& suffix)
 {
-    return QString::number(count) + suffix;
+    return kestrova::counterCaption(count, suffix);
 }
 
 void TForm1::setTabCounter(QWidget* tab, qint64 count, const QString& suffix)
@@ -278,13 +293,41 @@ void TForm1::setTabCounter(QWidget* tab, qint64 count, const QString& suffix)
         sPageControl1->setTabText(index, counterCaption(count, suffix));
 }
 
+bool TForm1::sepettevar() const
+{
+    return m_host->sepettevar();
+}
+void TForm1::setSepettevar(bool value)
+{
+    m_host->setSepettevar(value);
+}
+bool TForm1::indirmeyapiliyormu() const
+{
+    return m_host->indirmeyapiliyormu();
+}
+void TForm1::setIndirmeyapiliyormu(bool value)
+{
+    m_host->setIndirmeyapiliyormu(value);
+}
+int TForm1::acilisadet() const
+{
+    return m_host->acilisadet();
+}
+QDate TForm1::ekstreTarih1() const
+{
+    return m_host->ekstreTarih1();
+}
+QDate TForm1::ekstreTarih2() const
+{
+    return m_host->ekstreTarih2();
+}
+
 void TForm1::FormCreate()
 {
-    m_indirmeyapiliyormu = false;
-    m_acilisadet = 0;
-    const QDate today = QDate::currentDate();
-    m_ekstreTarih1 = QDate(today.year() - 1, 1, 1);
-    m_ekstreTarih2 = today;
+    m_host->setIndirmeyapiliyormu(false);
+    m_host->setAcilisadet(0);
+    const QDate today = Clock::instance().today();
+    m_host->setEkstreAraligi(QDate(today.year() - 1, 1, 1), today);
     QFont messageFont = QApplication::font();
     messageFont.setPointSize(15);
     MessageDialog::setMessageFont(messageFont);
@@ -304,7 +347,7 @@ void TForm1::FormCreate()
     websiteitem->setText(kWebSite);
 
     {
-        Tgirisform login(*m_bagc, m_sbilgi);
+        Tgirisform login(*m_bagc, m_sbilgi, m_host.get());
         if (login.exec() != QDialog::Accepted) {
             endProcess();
             return;
@@ -312,14 +355,14 @@ void TForm1::FormCreate()
     }
 
     adaptToAccountKind();
-    runExtensions(Stage::SignedIn);
+    m_host->raiseSignedIn();
 
     // The start-up job: header labels, news line, banner, advert count, tab counters, in this order;
     // each step reports its own connection failure and the next one still runs.
     BaslikYaz();
     startupNews();
-    // The departments of the stock tab load beside it.
-    runExtensions(Stage::Started);
+    // The start-up loads of the screens (the stock tab's departments) run beside it.
+    m_host->raiseStarted();
 }
 
 void TForm1::adaptToAccountKind()
@@ -343,39 +386,32 @@ void TForm1::BaslikYaz()
 
 void TForm1::startupNews()
 {
-    runInBackground<std::optional<QString>>(
-        this,
-        [c = cloneForWork()] {
-            std::optional<QString> text;
-            // The start-up steps report their own connection failure, from the worker.
-            callOnClone(*c, 1, [&](TServerMethods1Client& client) { text = client.KayanYaziGetir(); });
-            return text;
-        },
-        [this](std::optional<QString>& text) {
-            if (text)
-                showNewsText(*kayanyazi, *text);
+    // The start-up steps report their own connection failure, from the worker.
+    callInBackground<QString>(
+        this, *m_bagc, Connect::Retry, [](TServerMethods1Client& client) { return client.KayanYaziGetir(); },
+        [this](CallOutcome<QString>& news) {
+            if (news.succeeded())
+                showNewsText(*kayanyazi, news.value);
             startupBanner();
         });
 }
 
 void TForm1::startupBanner()
 {
-    runInBackground<QByteArray>(
-        this,
-        [c = cloneForWork()] {
-            QByteArray bytes;
-            callOnClone(*c, 1, [&](TServerMethods1Client& client) {
-                qint64 size = 0;
-                const auto answer = client.BannerResimVer(size);
-                // Only a complete picture replaces the built-in one; anything else is dropped quietly.
-                if (answer && size != 0 && answer->size() == size)
-                    bytes = *answer;
-            });
-            return bytes;
+    callInBackground<QByteArray>(
+        this, *m_bagc, Connect::Retry,
+        [](TServerMethods1Client& client, QByteArray& bytes) {
+            qint64 size = 0;
+            const auto answer = client.BannerResimVer(size);
+            // Only a complete picture replaces the built-in one; anything else is dropped quietly.
+            if (!answer || size == 0 || answer->size() != size)
+                return false;
+            bytes = *answer;
+            return true;
         },
-        [this](QByteArray& bytes) {
-            if (!bytes.isEmpty())
-                showBanner(bytes);
+        [this](CallOutcome<QByteArray>& picture) {
+            if (picture.succeeded())
+                showBanner(picture.value);
             startupAdvertCount();
         });
 }
@@ -401,25 +437,17 @@ void TForm1::showBanner(const QByteArray& picture)
 
 void TForm1::startupAdvertCount()
 {
-    struct Out
-    {
-        bool connected = false;
-        int count = 0;
-    };
-    m_acilisadet = 0;
-    runInBackground<Out>(
-        this,
-        [c = cloneForWork()] {
-            Out out;
-            out.connected = callOnClone(*c, 1, [&](TServerMethods1Client& client) {
-                out.count = client.AcilisReklamAdet().value_or(0); // an error counts as none
-            });
-            return out;
+    m_host->setAcilisadet(0);
+    callInBackground<qint32>(
+        this, *m_bagc, Connect::Retry,
+        [](TServerMethods1Client& client, qint32& count) {
+            count = client.AcilisReklamAdet().value_or(0); // an error counts as none
+            return true;
         },
-        [this](Out& out) {
-            if (out.connected) {
-                m_acilisadet = out.count;
-                setTabCounter(sTabSheetduyuru, m_acilisadet, QStringLiteral("=Duyurular"));
+        [this](CallOutcome<qint32>& count) {
+            if (count.connected) {
+                m_host->setAcilisadet(count.value);
+                setTabCounter(sTabSheetduyuru, count.value, QStringLiteral("=Duyurular"));
             }
             startupCounters();
         });
@@ -428,46 +456,38 @@ void TForm1::startupAdvertCount()
 void TForm1::startupCounters()
 {
     using Row = std::array<qint64, 3>;
-    runInBackground<QList<Row>>(
-        this,
-        [c = cloneForWork(), copy = m_sbilgi] {
-            QList<Row> rows;
-            callOnClone(*c, 1, [&](TServerMethods1Client& client) {
-                MemTable t;
-                if (!client.BalonGetir(copy, t) || t.columnCount() < 3)
-                    return;
-                for (int row = 0; row < t.rowCount(); ++row)
-                    rows.append({t.intAt(row, 0), t.intAt(row, 1), t.intAt(row, 2)});
-            });
-            return rows;
+    callInBackground<QList<Row>>(
+        this, *m_bagc, Connect::Retry,
+        [copy = m_sbilgi](TServerMethods1Client& client, QList<Row>& rows) {
+            MemTable t;
+            if (!client.BalonGetir(copy, t) || t.columnCount() < 3)
+                return false;
+            for (int row = 0; row < t.rowCount(); ++row)
+                rows.append({t.intAt(row, 0), t.intAt(row, 1), t.intAt(row, 2)});
+            return true;
         },
-        [this](QList<Row>& rows) {
-            for (const Row& row : rows) {
-                m_sepettevar = false;
-                m_sepettevar = row[0] > 0;
+        [this](CallOutcome<QList<Row>>& counters) {
+            for (const Row& row : counters.value) {
+                m_host->setSepettevar(false);
+                m_host->setSepettevar(row[0] > 0);
                 setTabCounter(ssepet, row[0], QStringLiteral("=Sepet"));
                 setTabCounter(syeniler, row[1], QStringLiteral("=Yeni Stoklar"));
                 setTabCounter(skampanyali, row[2], QStringLiteral("=Kampanyalı"));
             }
             m_startupDone = true;
-            if (m_acilisadet != 0 && AcilisReklamGoster)
-                AcilisReklamGoster();
+            // The opening adverts follow this (they look at acilisadet).
+            m_host->raiseStartupFinished();
         });
 }
 
 void TForm1::musteritusClick()
 {
-    {
-        Tseccari choose(this, *m_bagc, m_sbilgi);
-        choose.SepetSayisiYaz();
-        choose.TusSonuclari();
-        choose.exec();
-    }
+    if (const auto chosen = openDialog<Tseccari>(this, *m_bagc, m_sbilgi, m_host.get()))
+        chosen->applyTo(m_sbilgi);
     BaslikYaz();
-    if (SepetYukle)
-        SepetYukle();
-    if (StokListesiBosalt)
-        StokListesiBosalt();
+    m_host->SepetYukle();
+    // The stock list empties itself on this.
+    m_host->raiseCustomerChanged();
     setTabCounter(sstoklistesi, 0, QStringLiteral("=Stok Listesi"));
     sPageControl1->setCurrentWidget(sstoklistesi);
     araedit->selectAll();
@@ -494,7 +514,7 @@ void TForm1::G1Click()
 
 bool TForm1::FormCloseQuery()
 {
-    if (m_sepettevar) {
+    if (m_host->sepettevar()) {
         if (questionBox(
                 QStringLiteral("Sepette ürünler bulunmaktadır. !\r\nKontrol Etmek İster misiniz !"))) {
             sPageControl1->setCurrentWidget(ssepet);
@@ -517,21 +537,19 @@ void TForm1::closeEvent(QCloseEvent* event)
     CikisGonder();
 }
 
-void TForm1::CikisGonder()
+void TForm1::resizeEvent(QResizeEvent* event)
 {
-    runInBackground<bool>(
-        this,
-        [c = cloneForWork(), copy = m_sbilgi] {
-            bool sent = false; // a failure is only noted: the process ends either way
-            callOnClone(*c, 0, [&](TServerMethods1Client& client) { sent = client.CikisGonder(copy); });
-            return sent;
-        },
-        [](bool&) { endProcess(); });
+    QMainWindow::resizeEvent(event);
+    m_host->announceWidth(width());
 }
 
-std::shared_ptr<ServerConnection> TForm1::cloneForWork() const
+void TForm1::CikisGonder()
 {
-    return m_bagc->clone();
+    // A failure is only noted: the process ends either way.
+    callInBackground(
+        this, *m_bagc, Connect::RetrySilently,
+        [copy = m_sbilgi](TServerMethods1Client& client) { return client.CikisGonder(copy); },
+        [](CallOutcome<void>&) { endProcess(); });
 }
 
 } // namespace kestrova

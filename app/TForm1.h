@@ -4,7 +4,6 @@
 
 #include <QDate>
 #include <QMainWindow>
-#include <functional>
 #include <memory>
 
 class QLabel;
@@ -19,6 +18,7 @@ class QBuffer;
 
 namespace kestrova {
 
+class ScreenHost;
 class ServerConnection;
 class Spinner;
 class TRealTimeMarquee;
@@ -32,26 +32,24 @@ public:
     static inline const QString kTitle = QStringLiteral("Kestrova Online Sipariş Programı");
     static inline const QString kWebSite = QStringLiteral("https://www.kestrova.com.tr");
 
-    // The screens of the tabs attach themselves here: called when the frame is built (before the
-    // login), after the login with the account kind known, and once the start-up loads have begun.
-    enum class Stage { Built, SignedIn, Started };
-    using Extension = std::function<void(TForm1& form, Stage stage)>;
-    static void addExtension(Extension extension);
-
     // Builds the window and runs the creation handler; a login that does not end in OK ends the
     // process. The window is not shown here: the caller shows it maximised.
     TForm1();
     ~TForm1() override;
 
+    // What the screens see of this window.
+    ScreenHost& host();
+
     ServerConnection& bagc() { return *m_bagc; }
     TSonucBilgisi& sbilgi() { return m_sbilgi; }
-    bool sepettevar() const { return m_sepettevar; }
-    void setSepettevar(bool value) { m_sepettevar = value; }
-    bool indirmeyapiliyormu() const { return m_indirmeyapiliyormu; }
-    int acilisadet() const { return m_acilisadet; }
+    bool sepettevar() const;
+    void setSepettevar(bool value);
+    bool indirmeyapiliyormu() const;
+    void setIndirmeyapiliyormu(bool value);
+    int acilisadet() const;
     // The account statement's starting range: 1 January of the previous year to today.
-    QDate ekstreTarih1() const { return m_ekstreTarih1; }
-    QDate ekstreTarih2() const { return m_ekstreTarih2; }
+    QDate ekstreTarih1() const;
+    QDate ekstreTarih2() const;
     // True once the whole start-up job (labels, news, banner, advert count, counters) has completed.
     bool startupDone() const { return m_startupDone; }
 
@@ -78,11 +76,13 @@ public:
     Spinner* gifyeniler = nullptr;
     Spinner* gifkampanyali = nullptr;
     Spinner* gifduyuru = nullptr;
-    Spinner* giforders = nullptr;
+    Spinner* gifoncekiler = nullptr;
     Spinner* gifekstre = nullptr;
     Spinner* gifdosyalar = nullptr;
     Spinner* gifsanalpos = nullptr;
     QPushButton* musteritus = nullptr;
+    // The stock status legend between the search bar and the tabs; the stock list fills it.
+    QWidget* durumaciklama = nullptr;
     // Tabs
     QTabWidget* sPageControl1 = nullptr;
     QWidget* sstoklistesi = nullptr;
@@ -104,19 +104,13 @@ public:
     // The close question; false keeps the window open.
     bool FormCloseQuery();
 
-    // Reloads the basket after a customer switch; the basket screen sets it when it lands.
-    std::function<void()> SepetYukle;
-    // Shows the opening adverts after the start-up job when there are any.
-    std::function<void()> AcilisReklamGoster;
-    // Empties the stock list after a customer switch.
-    std::function<void()> StokListesiBosalt;
-
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    class Host;
     void buildUi();
-    void runExtensions(Stage stage);
     void FormCreate();
     void adaptToAccountKind();
     void BaslikYaz();
@@ -126,16 +120,10 @@ private:
     void startupAdvertCount();
     void startupCounters();
     void CikisGonder();
-    // A clone of `bagc` for one piece of background work.
-    std::shared_ptr<ServerConnection> cloneForWork() const;
 
     std::unique_ptr<ServerConnection> m_bagc;
     TSonucBilgisi m_sbilgi;
-    bool m_sepettevar = false;
-    bool m_indirmeyapiliyormu = false;
-    int m_acilisadet = 0;
-    QDate m_ekstreTarih1;
-    QDate m_ekstreTarih2;
+    std::unique_ptr<Host> m_host;
     bool m_startupDone = false;
     bool m_exiting = false;
     QMovie* m_bannerMovie = nullptr;

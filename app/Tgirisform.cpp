@@ -1,6 +1,7 @@
 #include "app/Tgirisform.h"
 
 #include "app/AppSupport.h"
+#include "app/Dialogs.h"
 #include "app/Remote.h"
 #include "app/Tdosyaindir.h"
 #include "app/Tkullanicikayit.h"
@@ -52,10 +53,10 @@ QLabel* captionLabel(const QString& text, QWidget* parent)
 
 } // namespace
 
-Tgirisform::Tgirisform(ServerConnection& bagim, TSonucBilgisi& Bilgim)
+Tgirisform::Tgirisform(ServerConnection& bagim, TSonucBilgisi& Bilgim, ScreenHost* host)
     : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint),
-      m_bagim(bagim), m_Bilgim(Bilgim)
+      m_bagim(bagim), m_Bilgim(Bilgim), m_host(host)
 {
     setObjectName(QStringLiteral("girisform"));
     setWindowTitle(QStringLiteral("Giriş"));
@@ -222,36 +223,25 @@ void Tgirisform::firstStageDone(const QString& publicAddress)
     m_Bilgim.setDisip(publicAddress);
     m_bagim.setHostName(productionServer().host);
 
-    struct Outcome
-    {
-        bool ok = false;
-        TSonucBilgisi record;
-    };
-    runInBackground<Outcome>(
-        this,
-        [c = std::shared_ptr<ServerConnection>(m_bagim.clone()), id = m_idsi] {
-            Outcome out;
-            if (!EnsureConnected(*c, 0))
-                return out;
-            TServerMethods1Client client(*c);
+    callInBackground<TSonucBilgisi>(
+        this, m_bagim, Connect::RetrySilently,
+        [id = m_idsi](TServerMethods1Client& client, TSonucBilgisi& record) {
             auto answer = client.BuyukGetir(id);
-            c->close();
             if (!answer)
-                return out; // an error or no record: the sign-in fails, the live record is kept
-            out.record.Kopyala(*answer);
+                return false; // an error or no record: the sign-in fails, the live record is kept
+            record.Kopyala(*answer);
             // The machine facts are ours, whatever the server sent for them.
-            out.record.setBilgiSayarAdi(GetComputerNameText());
-            out.record.setBilgisayarKullanici(GetWindowsUserName());
-            out.record.setIcip(GetLocalAddress());
-            out.record.setBILGISAYARID(GetMachineId());
-            out.record.setDisip(kPublicAddress);
-            out.ok = true;
-            return out;
+            record.setBilgiSayarAdi(GetComputerNameText());
+            record.setBilgisayarKullanici(GetWindowsUserName());
+            record.setIcip(GetLocalAddress());
+            record.setBILGISAYARID(GetMachineId());
+            record.setDisip(kPublicAddress);
+            return true;
         },
-        [this](Outcome& out) {
-            if (out.ok)
-                m_Bilgim.Kopyala(out.record);
-            secondStageDone(out.ok);
+        [this](CallOutcome<TSonucBilgisi>& out) {
+            if (out.succeeded())
+                m_Bilgim.Kopyala(out.value);
+            secondStageDone(out.succeeded());
         });
 }
 
@@ -287,11 +277,10 @@ void Tgirisform::secondStageDone(bool ok)
         if (m_Bilgim.AKTIF() == 1) {
             const int kind = m_Bilgim.MusteriTipi();
             if (kind == 1 || kind == 2) {
-                Tseccari choose(this, m_bagim, m_Bilgim);
-                choose.SepetSayisiYaz();
-                choose.TusSonuclari();
-                if (choose.exec() != QDialog::Accepted)
+                const auto chosen = openDialog<Tseccari>(this, m_bagim, m_Bilgim, m_host);
+                if (!chosen)
                     endProcess();
+                chosen->applyTo(m_Bilgim);
             }
             accept();
             return;

@@ -11,6 +11,7 @@ class QPushButton;
 
 namespace kestrova {
 
+class ScreenHost;
 class ServerConnection;
 class Spinner;
 
@@ -22,8 +23,9 @@ class Tgirisform final : public QDialog
 public:
     static constexpr int kClientVersion = 24;
 
-    // `bagim` and `Bilgim` are the main window's and stay owned by it.
-    Tgirisform(ServerConnection& bagim, TSonucBilgisi& Bilgim);
+    // `bagim` and `Bilgim` are the main window's and stay owned by it; `host` (optional) serves the
+    // customer selection's order balances.
+    Tgirisform(ServerConnection& bagim, TSonucBilgisi& Bilgim, ScreenHost* host = nullptr);
     ~Tgirisform() override;
 
     QLineEdit* adi = nullptr;
@@ -52,6 +54,7 @@ private:
 
     ServerConnection& m_bagim;
     TSonucBilgisi& m_Bilgim;
+    ScreenHost* m_host;
     QString m_idsi;
 };
 

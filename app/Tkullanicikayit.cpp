@@ -157,17 +157,16 @@ QString Tkullanicikayit::mailSubject() const
 
 void Tkullanicikayit::loadAccount()
 {
-    m_con->close();
-    if (!EnsureConnected(*m_con, 1))
+    const auto card = callOn<TMobilCariBilgisi>(*m_con, Connect::Retry, [&](TServerMethods1Client& client) {
+        return client.MobilCariBilgisiGetir(0, m_idsi);
+    });
+    if (!card.connected)
         return;
-    TServerMethods1Client client(*m_con);
-    const auto card = client.MobilCariBilgisiGetir(0, m_idsi);
-    m_con->close();
-    if (!card) {
-        errorBox(client.lastError()); // the address edits stay empty
+    if (!card.ok) {
+        errorBox(card.error); // the address edits stay empty
         return;
     }
-    const TMobilCariBilgisi& c = *card;
+    const TMobilCariBilgisi& c = card.value;
     adres1->setText(c.ADRES1());
     adres2->setText(c.ADRES2());
     ilce->setText(c.ILCE());
@@ -199,17 +198,18 @@ void Tkullanicikayit::GonderClick()
             return;
         }
     }
-    m_con->close();
-    if (!EnsureConnected(*m_con, 1))
+    const auto sent = callOn(*m_con, Connect::Retry, [&](TServerMethods1Client& client) {
+        return client
+            .MailGonserCari(m_idsi, mailSubject(), firmaadi->text(), adres1->text(), adres2->text(),
+                            ilce->text(), sehir->text(), telefon->text(), fax->text(), vd->text(), vn->text(),
+                            yetkili->text(), kullaniciadi->text(), sifre->text(), mail->text(),
+                            kargoambar->text())
+            .has_value();
+    });
+    if (!sent.connected)
         return;
-    TServerMethods1Client client(*m_con);
-    const auto sent = client.MailGonserCari(
-        m_idsi, mailSubject(), firmaadi->text(), adres1->text(), adres2->text(), ilce->text(), sehir->text(),
-        telefon->text(), fax->text(), vd->text(), vn->text(), yetkili->text(), kullaniciadi->text(),
-        sifre->text(), mail->text(), kargoambar->text());
-    m_con->close();
-    if (!sent) {
-        errorBox(client.lastError());
+    if (!sent.ok) {
+        errorBox(sent.error);
         return;
     }
     infoBox(QStringLiteral("İsteğiniz Gönderildi!"));
@@ -223,19 +223,19 @@ void Tkullanicikayit::KapatClick()
 bool SifremiUnuttumGonder(const ServerConnection& bagim, const QString& idsi)
 {
     const std::unique_ptr<ServerConnection> con = bagim.clone();
-    if (!EnsureConnected(*con, 0))
+    // The card is read and the mail sent on one connection; the mail's answer is not looked at.
+    const auto sent = callOn(*con, Connect::RetrySilently, [&](TServerMethods1Client& client) {
+        const auto card = client.MobilCariBilgisiGetir(0, idsi);
+        if (!card)
+            return false;
+        const TMobilCariBilgisi& c = *card;
+        client.MailGonserCari(idsi, QStringLiteral("Şifre Unutma Bilgilendirme"), c.CARIADI(), c.ADRES1(),
+                              c.ADRES2(), c.ILCE(), c.SEHIR(), c.TEL1(), c.FAX1(), c.VERGIDAIRESI(),
+                              c.VERGINO(), c.YETKILI(), c.KULLANICIADI(), c.SIFRE(), c.MAIL(), QString());
+        return true;
+    });
+    if (!sent.succeeded())
         return false;
-    TServerMethods1Client client(*con);
-    const auto card = client.MobilCariBilgisiGetir(0, idsi);
-    if (!card) {
-        con->close();
-        return false;
-    }
-    const TMobilCariBilgisi& c = *card;
-    client.MailGonserCari(idsi, QStringLiteral("Şifre Unutma Bilgilendirme"), c.CARIADI(), c.ADRES1(),
-                          c.ADRES2(), c.ILCE(), c.SEHIR(), c.TEL1(), c.FAX1(), c.VERGIDAIRESI(), c.VERGINO(),
-                          c.YETKILI(), c.KULLANICIADI(), c.SIFRE(), c.MAIL(), QString());
-    con->close();
     infoBox(QStringLiteral("İsteğiniz işleme alındı !\r\nEn kısa sürede size dönülecektir.!\r\n"
                            "Bizim sisteme mail adresiniz kayıtlıysa mail kutunuzu kontrol ediniz."));
     return true;

@@ -1,7 +1,9 @@
 #include "app/Tseccari.h"
 
 #include "app/AppSupport.h"
+#include "app/Dialogs.h"
 #include "app/Remote.h"
+#include "app/ScreenHost.h"
 #include "app/Ttarihsec.h"
 #include "common/NumberFormat.h"
 #include "common/Shell.h"
@@ -28,12 +30,6 @@
 namespace kestrova {
 
 namespace {
-
-Tseccari::BalancesOpener& balancesOpener()
-{
-    static Tseccari::BalancesOpener opener;
-    return opener;
-}
 
 QList<GridColumn> customerColumns()
 {
@@ -104,13 +100,8 @@ QPushButton* statusButton(QWidget* parent, const char* name, const char* picture
 
 } // namespace
 
-void Tseccari::setBalancesOpener(BalancesOpener opener)
-{
-    balancesOpener() = std::move(opener);
-}
-
-Tseccari::Tseccari(QWidget* owner, ServerConnection& bag, TSonucBilgisi& bilgim)
-    : QDialog(owner), m_bag(bag), m_bilgim(bilgim)
+Tseccari::Tseccari(QWidget* owner, ServerConnection& bag, const TSonucBilgisi& bilgim, ScreenHost* host)
+    : QDialog(owner), m_bag(bag), m_bilgim(bilgim), m_host(host)
 {
     setObjectName(QStringLiteral("seccari"));
     setWindowTitle(QStringLiteral("Cari Seçimi"));
@@ -168,7 +159,7 @@ Tseccari::Tseccari(QWidget* owner, ServerConnection& bag, TSonucBilgisi& bilgim)
     popup->addSeparator();
     B1 = popup->addAction(QStringLiteral("Bakiyelerini Göster"));
     B1->setObjectName(QStringLiteral("B1"));
-    B1->setEnabled(bool(balancesOpener()));
+    B1->setEnabled(m_host && m_host->hasBakiyeSiparisleriAc());
     popup->addSeparator();
     CariAlSatTablosuSatcl1 = popup->addAction(QStringLiteral("Cari Alış Satış Tablosu (Satıcılı)"));
     CariAlSatTablosuSatcl1->setObjectName(QStringLiteral("CariAlSatTablosuSatcl1"));
@@ -283,49 +274,51 @@ void Tseccari::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
-bool Tseccari::callServer(const std::function<bool(TServerMethods1Client&)>& call)
+template <class T, class F> std::optional<T> Tseccari::callServer(F&& call)
 {
-    // Used directly, not cloned: everything here runs on the UI thread, and the caller's own
+    // On bag itself, not a clone: everything here runs on the UI thread, and the caller's own
     // background work uses clones of it.
-    QString error;
-    if (!m_bag.open(&error)) {
-        errorBox(error);
-        return false;
+    auto outcome = callRemote<T>(m_bag, Via::Main, Connect::OpenOnce, std::forward<F>(call));
+    if (!outcome.succeeded()) {
+        errorBox(outcome.error);
+        return std::nullopt;
     }
-    bool ok = false;
-    {
-        TServerMethods1Client client(m_bag);
-        ok = call(client);
-        if (!ok)
-            error = client.lastError();
-    }
-    m_bag.close();
-    if (!ok)
-        errorBox(error);
-    return ok;
+    return std::move(outcome.value);
+}
+
+void Tseccari::prepare()
+{
+    SepetSayisiYaz();
+    TusSonuclari();
+}
+
+std::optional<Tseccari::Result> Tseccari::answer() const
+{
+    return m_answer;
+}
+
+void Tseccari::Result::applyTo(TSonucBilgisi& bilgi) const
+{
+    bilgi.setCARINO(CARINO);
+    bilgi.setcarikod(carikod);
+    bilgi.setCariAdi(CariAdi);
 }
 
 void Tseccari::SepetSayisiYaz()
 {
-    std::optional<qint32> count;
-    if (!callServer([&](TServerMethods1Client& client) {
-            count = client.SepetSayisi(m_bilgim);
-            return count.has_value();
-        }))
-        return;
-    sepettus->setText(*count < 1 ? QString() : QString::number(*count));
+    const auto count =
+        callServer<qint32>([&](TServerMethods1Client& client) { return client.SepetSayisi(m_bilgim); });
+    if (count)
+        sepettus->setText(*count < 1 ? QString() : QString::number(*count));
 }
 
 void Tseccari::TusSonuclari()
 {
-    std::optional<TTusSonuclari> counts;
-    if (!callServer([&](TServerMethods1Client& client) {
-            counts = client.TusSonuclariVer(m_bilgim);
-            return counts.has_value();
-        }))
+    const auto counts = callServer<TTusSonuclari>(
+        [&](TServerMethods1Client& client) { return client.TusSonuclariVer(m_bilgim); });
+    if (!counts)
         return;
-    TTusSonuclari t;
-    t.Kopyala(*counts);
+    const TTusSonuclari& t = *counts;
     alinditus->setText(QString::number(t.Alindi()));
     onaylanditus->setText(QString::number(t.Onaylandi()));
     goruldutus->setText(QString::number(t.Goruldu()));
@@ -352,10 +345,11 @@ void Tseccari::fillList(const MemTable& table)
 void Tseccari::NEdit1Enter()
 {
     const QString text = NEdit1->text();
-    MemTable table;
-    if (!callServer([&](TServerMethods1Client& client) { return client.CariAra(m_bilgim, text, table); }))
+    const auto table = callServer<MemTable>(
+        [&](TServerMethods1Client& client, MemTable& out) { return client.CariAra(m_bilgim, text, out); });
+    if (!table)
         return;
-    fillList(table);
+    fillList(*table);
     NEdit1->selectAll();
     NEdit1->setFocus();
 }
@@ -368,11 +362,12 @@ void Tseccari::sBitBtn2Click()
 
 void Tseccari::statusClick(int code)
 {
-    MemTable table;
-    if (!callServer(
-            [&](TServerMethods1Client& client) { return client.CariSepetVer(m_bilgim, code, table); }))
+    const auto table = callServer<MemTable>([&](TServerMethods1Client& client, MemTable& out) {
+        return client.CariSepetVer(m_bilgim, code, out);
+    });
+    if (!table)
         return;
-    fillList(table);
+    fillList(*table);
     if (code == 1) {
         NEdit1->selectAll();
         NEdit1->setFocus();
@@ -436,9 +431,7 @@ void Tseccari::SecClick()
     const int carino = focusedCarino();
     if (carino <= 0)
         return;
-    m_bilgim.setCARINO(carino);
-    m_bilgim.setcarikod(focusedText("CARIKOD"));
-    m_bilgim.setCariAdi(focusedText("CARIADI"));
+    m_answer = Result{carino, focusedText("CARIKOD"), focusedText("CARIADI")};
     accept();
 }
 
@@ -466,18 +459,21 @@ bool Tseccari::RaporAl(int r, int c, const QString& name, const QDate& from, con
         return false;
     QDir().mkpath(folder); // a fresh account may have no documents folder yet
     QFile::remove(path);
-    std::optional<QByteArray> report;
-    qint64 size = 0;
-    if (m_bag.open()) {
-        TServerMethods1Client client(m_bag);
-        report = client.RaporGetir(r, r, m_bilgim.Sirano(), c, name, dayNumber(from), dayNumber(to), size);
-    }
-    m_bag.close();
+    const auto report = callRemote<QByteArray>(
+        m_bag, Via::Main, Connect::OpenOnce, [&](TServerMethods1Client& client, QByteArray& bytes) {
+            qint64 size = 0;
+            const auto answer =
+                client.RaporGetir(r, r, m_bilgim.Sirano(), c, name, dayNumber(from), dayNumber(to), size);
+            if (!answer || size == 0 || answer->size() != size)
+                return false;
+            bytes = *answer;
+            return true;
+        });
     // A failed or incomplete transfer leaves no file and opens nothing; no message either.
-    if (!report || size == 0 || report->size() != size)
+    if (!report.succeeded())
         return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*report) != report->size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(report.value) != report.value.size() || !file.commit())
         return false;
     Shell::instance().open(path);
     return true;
@@ -487,40 +483,38 @@ void Tseccari::C1Click()
 {
     if (focusedCarino() <= 0)
         return;
-    Ttarihsec dates(this);
-    dates.tekTarih();
-    if (dates.exec() != QDialog::Accepted)
+    const auto dates = openDialog<Ttarihsec>(this, Ttarihsec::TekTarih);
+    if (!dates)
         return;
-    RaporAl(6, focusedCarino(), focusedText("SATICISI"), dates.tarih1(), dates.tarih1());
+    RaporAl(6, focusedCarino(), focusedText("SATICISI"), dates->tarih1, dates->tarih1);
 }
 
 void Tseccari::B1Click()
 {
-    if (grid->focusedRow() < 0 || !balancesOpener())
+    if (grid->focusedRow() < 0 || !m_host)
         return;
     TSonucBilgisi copy = m_bilgim;
     copy.setCARINO(focusedCarino());
-    balancesOpener()(this, m_bag, copy);
+    m_host->BakiyeSiparisleriAc(this, copy);
 }
 
 void Tseccari::CariAlSatTablosuSatcl1Click()
 {
     if (focusedCarino() <= 0)
         return;
-    Ttarihsec dates(this);
-    if (dates.exec() != QDialog::Accepted)
+    const auto dates = openDialog<Ttarihsec>(this);
+    if (!dates)
         return;
-    RaporAl(7, focusedCarino(), focusedText("SATICISI"), dates.tarih1(), dates.tarih2());
+    RaporAl(7, focusedCarino(), focusedText("SATICISI"), dates->tarih1, dates->tarih2);
 }
 
 void Tseccari::CariTopluAlacakVadeleri1Click()
 {
     const QString name = m_bilgim.MusteriTipi() == 1 ? m_bilgim.ADI() : QStringLiteral(".");
-    Ttarihsec dates(this);
-    dates.tekTarih();
-    if (dates.exec() != QDialog::Accepted)
+    const auto dates = openDialog<Ttarihsec>(this, Ttarihsec::TekTarih);
+    if (!dates)
         return;
-    RaporAl(6, 0, name, dates.tarih1(), dates.tarih1());
+    RaporAl(6, 0, name, dates->tarih1, dates->tarih1);
 }
 
 } // namespace kestrova

@@ -5,7 +5,7 @@
 
 #include <QDate>
 #include <QDialog>
-#include <functional>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -16,24 +16,35 @@ class QWidget;
 
 namespace kestrova {
 
+class ScreenHost;
 class ServerConnection;
 class DataGrid;
 class TServerMethods1Client;
 
 // Customer selection for representatives: lists the customer accounts the server offers, narrows
 // them by search text or order status, shows the focused account's details, offers the reports and
-// the order balances, and on "Seç" writes the chosen account into the session record.
+// the order balances, and on "Seç" answers the chosen account. Opened with openDialog<Tseccari>;
+// the caller writes the answer into its session record.
 class Tseccari final : public QDialog
 {
 public:
-    // `bag` and `bilgim` are the caller's and are used directly.
-    Tseccari(QWidget* owner, ServerConnection& bag, TSonucBilgisi& bilgim);
+    struct Result
+    {
+        qint32 CARINO = 0;
+        QString carikod;
+        QString CariAdi;
+        // Writes the chosen account into a session record.
+        void applyTo(TSonucBilgisi& bilgi) const;
+    };
+
+    // `bag` is the caller's connection and is used directly; `bilgim` is only read. `host` (optional)
+    // opens the order balances of the focused account.
+    Tseccari(QWidget* owner, ServerConnection& bag, const TSonucBilgisi& bilgim, ScreenHost* host = nullptr);
     ~Tseccari() override;
 
-    // Opens the order balances of an account; set by the balances screen when it is built.
-    using BalancesOpener =
-        std::function<void(QWidget* owner, ServerConnection& bag, const TSonucBilgisi& bilgi)>;
-    static void setBalancesOpener(BalancesOpener opener);
+    // Before it is shown: the basket count and the order-status counts.
+    void prepare();
+    std::optional<Result> answer() const;
 
     void SepetSayisiYaz();
     void TusSonuclari();
@@ -99,15 +110,17 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // Opens `bag`, runs `call` with a client on it, closes `bag`; a failure is shown as an error box.
-    bool callServer(const std::function<bool(TServerMethods1Client&)>& call);
+    // One call on `bag`, opened once; a failure is shown as an error box.
+    template <class T, class F> std::optional<T> callServer(F&& call);
     void fillList(const MemTable& table);
     void detailChanged();
     int focusedCarino() const;
     QString focusedText(const char* field) const;
 
     ServerConnection& m_bag;
-    TSonucBilgisi& m_bilgim;
+    const TSonucBilgisi& m_bilgim;
+    ScreenHost* m_host;
+    std::optional<Result> m_answer;
 };
 
 } // namespace kestrova

@@ -1,5 +1,7 @@
 #include "app/Ttarihsec.h"
 
+#include "common/Clock.h"
+
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QLabel>
@@ -7,15 +9,16 @@
 
 namespace kestrova {
 
-Ttarihsec::Ttarihsec(QWidget* owner) : QDialog(owner, Qt::Tool)
+Ttarihsec::Ttarihsec(QWidget* owner, Mode mode) : QDialog(owner, Qt::Tool), m_mode(mode)
 {
     setObjectName(QStringLiteral("tarihsec"));
     setWindowTitle(QStringLiteral("Tarih Seç"));
     auto* layout = new QGridLayout(this);
     Label1 = new QLabel(QStringLiteral("Tarih 1:"), this);
     Label2 = new QLabel(QStringLiteral("Tarih 2:"), this);
-    DateTimePicker1 = new QDateEdit(QDate::currentDate(), this);
-    DateTimePicker2 = new QDateEdit(QDate::currentDate(), this);
+    const QDate today = Clock::instance().today();
+    DateTimePicker1 = new QDateEdit(today, this);
+    DateTimePicker2 = new QDateEdit(today, this);
     for (QDateEdit* picker : {DateTimePicker1, DateTimePicker2}) {
         picker->setCalendarPopup(true);
         picker->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
@@ -31,15 +34,20 @@ Ttarihsec::Ttarihsec(QWidget* owner) : QDialog(owner, Qt::Tool)
     layout->addWidget(DateTimePicker2, 1, 1);
     layout->addWidget(secbtn, 2, 0, 1, 2);
     connect(secbtn, &QPushButton::clicked, this, &QDialog::accept);
+    if (mode == TekTarih) {
+        Label2->hide();
+        DateTimePicker2->hide();
+        adjustSize();
+    }
     if (owner)
         move(owner->window()->frameGeometry().center() - rect().center());
 }
 
-void Ttarihsec::tekTarih()
+std::optional<Ttarihsec::Result> Ttarihsec::answer() const
 {
-    Label2->hide();
-    DateTimePicker2->hide();
-    adjustSize();
+    if (result() != QDialog::Accepted)
+        return std::nullopt;
+    return Result{tarih1(), m_mode == TekTarih ? tarih1() : tarih2()};
 }
 
 QDate Ttarihsec::tarih1() const

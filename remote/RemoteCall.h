@@ -1,16 +1,25 @@
 #pragma once
 
-// The call discipline in one place: make sure the connection is open, create a client on it, call,
-// copy what the screen needs out of the answer, release the client, close the connection.
+// The one call path: choose the connection, open it by a policy, create a client on it, call, copy
+// what the screen needs out of the answer, release the client, close the connection.
 //
-//   // UI thread, on bagc:
-//   auto r = callRemote<MemTable>(bagc, 1, [&](TServerMethods1Client& c, MemTable& t) {
-//       return c.SepetVer(live.CARINO(), t);
-//   });
-//   // background, on a clone made now; completion on the UI thread while `this` lives:
-//   callRemoteInBackground<MemTable>(this, bagc, 0,
+//   // UI thread, on bagc itself, failure dialog on a failed open:
+//   auto r = callRemote(bagc, Via::Main, Connect::Retry,
+//                       [&](TServerMethods1Client& c) { return c.SepetSatirSil(copy, sirano, text); });
+//   // UI thread, result copied out of the client:
+//   auto t = callRemote<MemTable>(bagc, Via::Main, Connect::Retry,
+//                                 [&](TServerMethods1Client& c, MemTable& out) { return c.SepetVer(n, out);
+//                                 });
+//   // Background on a clone made now; the completion runs on the UI thread while `this` lives:
+//   callInBackground<MemTable>(this, bagc, Connect::RetrySilently,
 //       [carino](TServerMethods1Client& c, MemTable& t) { return c.YenilerVer(carino, t); },
 //       [this](CallOutcome<MemTable>& r) { … r.connected, r.ok, r.error, r.value … });
+//
+// The call is one lambda taking the client and, for a result, one of
+//   bool(TServerMethods1Client&, T& out)      fills `out`, answers whether the call worked;
+//   std::optional<T>(TServerMethods1Client&) the typed operations' own form;
+// or, without a result (T = void), bool(TServerMethods1Client&) or void(TServerMethods1Client&) (a call
+// whose answer nobody looks at). A failed call's error text is the client's.
 
 #include "remote/BackgroundJob.h"
 #include "remote/EnsureConnected.h"
@@ -19,28 +28,77 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace kestrova {
 
-template <class T> struct CallOutcome
-{
-    bool connected = false; // EnsureConnected succeeded
-    bool ok = false;        // the call succeeded and its result was copied into value
-    QString error;          // why not (the connection's or the call's error text)
-    T value{};
+// How the connection is opened before the call.
+enum class Connect {
+    Retry,         // EnsureConnected with the failure message (shown on the UI thread, also from a worker)
+    RetrySilently, // EnsureConnected without a message; the caller looks at `connected`
+    OpenOnce,      // one attempt, no retries, no message; the caller reports `error` itself
 };
 
-// F: bool(TServerMethods1Client&, T&). `mesaj` as for EnsureConnected.
-template <class T, class F> CallOutcome<T> callRemote(ServerConnection& connection, int mesaj, F&& call)
+// Which connection a blocking call uses: the main one itself, or a clone made for this call.
+enum class Via { Main, Clone };
+
+template <class T> struct CallOutcome
+{
+    bool connected = false; // the connection opened
+    bool ok = false;        // the call worked and its result was copied into value
+    QString error;          // why not (the connection's or the call's error text)
+    T value{};
+    bool succeeded() const { return connected && ok; }
+};
+
+template <> struct CallOutcome<void>
+{
+    bool connected = false;
+    bool ok = false;
+    QString error;
+    bool succeeded() const { return connected && ok; }
+};
+
+// Opens `connection` by `policy`; false (and `error`) when it could not be opened.
+bool openByPolicy(ServerConnection& connection, Connect policy, QString* error = nullptr);
+
+namespace detail {
+
+template <class T, class F> bool invokeCall(F& call, TServerMethods1Client& client, CallOutcome<T>& outcome)
+{
+    if constexpr (std::is_void_v<T>) {
+        if constexpr (std::is_void_v<std::invoke_result_t<F&, TServerMethods1Client&>>) {
+            call(client);
+            return true;
+        } else {
+            return bool(call(client));
+        }
+    } else if constexpr (std::is_invocable_v<F&, TServerMethods1Client&, T&>) {
+        return bool(call(client, outcome.value));
+    } else {
+        auto answer = call(client);
+        if (!answer)
+            return false;
+        outcome.value = std::move(*answer);
+        return true;
+    }
+}
+
+} // namespace detail
+
+// The call on `connection` as it is (opened, called, closed again).
+template <class T = void, class F>
+CallOutcome<T> callOn(ServerConnection& connection, Connect policy, F&& call)
 {
     CallOutcome<T> outcome;
-    if (!EnsureConnected(connection, mesaj, &outcome.error))
+    if (!openByPolicy(connection, policy, &outcome.error))
         return outcome;
     outcome.connected = true;
     {
         TServerMethods1Client client(connection);
-        outcome.ok = call(client, outcome.value);
+        outcome.ok = detail::invokeCall<T>(call, client, outcome);
         if (!outcome.ok)
             outcome.error = client.lastError();
     }
@@ -48,14 +106,26 @@ template <class T, class F> CallOutcome<T> callRemote(ServerConnection& connecti
     return outcome;
 }
 
-// The clone is made on the calling thread (it copies bagc's current profile); the worker owns it.
-template <class T, class F, class C>
-void callRemoteInBackground(QObject* owner, const ServerConnection& bagc, int mesaj, F&& call, C&& completion)
+// A blocking call on the UI thread, on `bagc` itself or on a clone of it made now.
+template <class T = void, class F>
+CallOutcome<T> callRemote(ServerConnection& bagc, Via via, Connect policy, F&& call)
+{
+    if (via == Via::Main)
+        return callOn<T>(bagc, policy, std::forward<F>(call));
+    const std::unique_ptr<ServerConnection> clone = bagc.clone();
+    return callOn<T>(*clone, policy, std::forward<F>(call));
+}
+
+// Background work on a clone of `bagc` made now, on the calling thread (it copies bagc's current
+// profile); the worker owns the clone. `completion(CallOutcome<T>&)` runs on the UI thread, and only
+// while `owner` exists.
+template <class T = void, class F, class C>
+void callInBackground(QObject* owner, const ServerConnection& bagc, Connect policy, F&& call, C&& completion)
 {
     std::shared_ptr<ServerConnection> clone = bagc.clone();
     runInBackground<CallOutcome<T>>(
         owner,
-        [clone, mesaj, call = std::forward<F>(call)]() mutable { return callRemote<T>(*clone, mesaj, call); },
+        [clone, policy, call = std::forward<F>(call)]() mutable { return callOn<T>(*clone, policy, call); },
         std::forward<C>(completion));
 }
 

@@ -218,6 +218,37 @@ ConnectionProfile connectionProfileFor(const ServerAddress& address)
     return profile;
 }
 
+QString SharedSession::current() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_id;
+}
+
+void SharedSession::learned(const QString& id)
+{
+    std::lock_guard lock(m_mutex);
+    m_id = id;
+}
+
+bool SharedSession::serverUsesSessions() const
+{
+    std::lock_guard lock(m_mutex);
+    return !m_none;
+}
+
+void SharedSession::noSessionGiven()
+{
+    std::lock_guard lock(m_mutex);
+    m_none = true;
+}
+
+void SharedSession::expired(const QString& id)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_id == id)
+        m_id.clear();
+}
+
 ServerConnection::ServerConnection(ConnectionProfile profile)
     : m_profile(std::move(profile)), m_impl(std::make_unique<Impl>())
 {
@@ -231,24 +262,40 @@ ServerConnection::~ServerConnection()
 void ServerConnection::setProfile(const ConnectionProfile& profile)
 {
     close();
+    const ConnectionProfile before = m_profile;
     m_profile = profile;
+    profileChanged(before);
 }
 
 void ServerConnection::setHostName(const QString& host)
 {
     close();
+    const ConnectionProfile before = m_profile;
     m_profile.hostName = host;
+    profileChanged(before);
 }
 
 void ServerConnection::setPort(quint16 port)
 {
     close();
+    const ConnectionProfile before = m_profile;
     m_profile.port = port;
+    profileChanged(before);
+}
+
+void ServerConnection::profileChanged(const ConnectionProfile& before)
+{
+    // Clones made before keep the old server's session; this connection starts a new one.
+    if (before.hostName != m_profile.hostName || before.port != m_profile.port ||
+        before.serverContext != m_profile.serverContext)
+        m_session = std::make_shared<SharedSession>();
 }
 
 std::unique_ptr<ServerConnection> ServerConnection::clone() const
 {
-    return std::make_unique<ServerConnection>(m_profile);
+    auto copy = std::make_unique<ServerConnection>(m_profile);
+    copy->m_session = m_session;
+    return copy;
 }
 
 QByteArray ServerConnection::restPath() const
@@ -324,12 +371,18 @@ bool ServerConnection::connectSocket(QString* error)
 }
 
 bool ServerConnection::sendOnce(const QByteArray& target, const QByteArray& body, HttpAnswer& answer,
-                                bool& retryable, QString* error)
+                                bool& retryable, QString& sentSession, QString* error)
 {
     Impl& d = *m_impl;
     retryable = false;
     if (!d.stream && !connectSocket(error))
         return false;
+    sentSession = m_session->current();
+    std::unique_lock<std::timed_mutex> establishing(m_session->establishing(), std::defer_lock);
+    if (sentSession.isEmpty() && m_session->serverUsesSessions()) {
+        (void)establishing.try_lock_for(std::chrono::milliseconds(m_profile.connectTimeoutMs));
+        sentSession = m_session->current(); // a clone may have got one while this one waited
+    }
     const bool wasReused = d.reused;
 
     http::request<http::string_body> request;
@@ -342,8 +395,8 @@ bool ServerConnection::sendOnce(const QByteArray& target, const QByteArray& body
     // Never "application/rest": that asks for cache ids in place of the values.
     request.set(http::field::accept, "application/json");
     request.keep_alive(true);
-    if (!m_sessionId.isEmpty())
-        request.set(http::field::pragma, "dssession=" + m_sessionId.toStdString());
+    if (!sentSession.isEmpty())
+        request.set(http::field::pragma, "dssession=" + sentSession.toStdString());
     request.body().assign(body.constData(), size_t(body.size()));
     request.prepare_payload();
 
@@ -390,7 +443,9 @@ bool ServerConnection::sendOnce(const QByteArray& target, const QByteArray& body
     if (const auto pragma = response[http::field::pragma]; !pragma.empty()) {
         const QString session = sessionFromPragma(std::string_view(pragma.data(), pragma.size()));
         if (!session.isEmpty())
-            m_sessionId = session;
+            m_session->learned(session);
+    } else if (sentSession.isEmpty()) {
+        m_session->noSessionGiven();
     }
     answer.body = std::move(response.body());
     if (!response.keep_alive())
@@ -406,13 +461,15 @@ bool ServerConnection::exchange(const QByteArray& target, const QByteArray& body
         return false;
     }
     bool retryable = false;
-    if (!sendOnce(target, body, answer, retryable, error)) {
-        if (!retryable || !sendOnce(target, body, answer, retryable, error))
+    QString sent;
+    if (!sendOnce(target, body, answer, retryable, sent, error)) {
+        if (!retryable || !sendOnce(target, body, answer, retryable, sent, error))
             return false;
     }
-    if (answer.status == 403 && !m_sessionId.isEmpty() && wire::isSessionExpiredBody(answer.body)) {
-        m_sessionId.clear();
-        if (!sendOnce(target, body, answer, retryable, error))
+    if (answer.status == 403 && !sent.isEmpty() && wire::isSessionExpiredBody(answer.body)) {
+        // Replaced once: by this call, or by a clone that saw the expiry first.
+        m_session->expired(sent);
+        if (!sendOnce(target, body, answer, retryable, sent, error))
             return false;
     }
     return true;

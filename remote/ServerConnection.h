@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <mutex>
 
 namespace kestrova {
 
@@ -39,6 +40,29 @@ struct HttpAnswer
     QByteArray body; // reserved with room for the JSON parser's read-ahead
 };
 
+// The DataSnap session of one connection profile, shared by a connection and all its clones (on any
+// thread), so that a run keeps one session on the server instead of one per clone.
+class SharedSession
+{
+public:
+    QString current() const;
+    void learned(const QString& id);
+    // The server no longer knows `id`: forget it, unless a clone has already replaced it.
+    void expired(const QString& id);
+    // Held while a request without a session runs, so that clones that start at the same time wait
+    // (a while, not forever) for the session the first one gets instead of each opening their own.
+    std::timed_mutex& establishing() { return m_establishing; }
+    // A server that answered a request without a session with none of its own does not use them.
+    bool serverUsesSessions() const;
+    void noSessionGiven();
+
+private:
+    mutable std::mutex m_mutex;
+    std::timed_mutex m_establishing;
+    QString m_id;
+    bool m_none = false;
+};
+
 // Not thread-safe: one thread uses a connection at a time. Background work uses its own clone.
 class ServerConnection
 {
@@ -53,7 +77,7 @@ public:
     void setHostName(const QString& host);
     void setPort(quint16 port);
 
-    // A new, closed connection with the same profile (host included).
+    // A new, closed connection with the same profile (host included) and the same session.
     std::unique_ptr<ServerConnection> clone() const;
 
     // Resolves and connects within connectTimeoutMs. On failure the connection stays closed.
@@ -69,7 +93,7 @@ public:
 
     // "/datasnap/rest/"
     QByteArray restPath() const;
-    QString sessionId() const { return m_sessionId; }
+    QString sessionId() const { return m_session->current(); }
     // TCP connections made so far (keep-alive makes this 1 for many calls).
     int connectCount() const { return m_connectCount; }
 
@@ -77,12 +101,14 @@ private:
     struct Impl;
     bool connectSocket(QString* error);
     bool sendOnce(const QByteArray& target, const QByteArray& body, HttpAnswer& answer, bool& retryable,
-                  QString* error);
+                  QString& sentSession, QString* error);
+    // A new profile (another server) starts without a session.
+    void profileChanged(const ConnectionProfile& before);
 
     ConnectionProfile m_profile;
     std::unique_ptr<Impl> m_impl;
     bool m_open = false;
-    QString m_sessionId;
+    std::shared_ptr<SharedSession> m_session = std::make_shared<SharedSession>();
     int m_connectCount = 0;
 };
 

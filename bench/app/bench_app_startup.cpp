@@ -9,6 +9,7 @@
 #include "common/Folders.h"
 #include "common/IniFile.h"
 #include "model/identity/Identity.h"
+#include "remote/RemoteCall.h"
 #include "remote/ServerConnection.h"
 #include "remote/TServerMethods1Client.h"
 
@@ -203,18 +204,15 @@ int main(int argc, char** argv)
         ServerConnection c;
         c.setHostName(QStringLiteral("127.0.0.1"));
         c.setPort(port);
-        bool ok = c.open();
-        TServerMethods1Client client(c);
-        auto session = client.BuyukGetir(machine);
-        ok = ok && session;
-        ok = ok && client.KayanYaziGetir().has_value();
-        qint64 size = 0;
-        ok = ok && client.BannerResimVer(size).has_value();
-        ok = ok && client.AcilisReklamAdet().has_value();
-        MemTable counters;
-        ok = ok && session && client.BalonGetir(*session, counters);
-        c.close();
-        calls << (ok ? t.elapsed() : -1);
+        // The sign-in's and the start-up job's calls, one after the other on one connection.
+        const auto r = callOn(c, Connect::OpenOnce, [&](TServerMethods1Client& client) {
+            const auto session = client.BuyukGetir(machine);
+            qint64 size = 0;
+            MemTable counters;
+            return session && client.KayanYaziGetir() && client.BannerResimVer(size) &&
+                   client.AcilisReklamAdet() && client.BalonGetir(*session, counters);
+        });
+        calls << (r.succeeded() ? t.elapsed() : -1);
     }
     server.terminate();
     server.waitForFinished(5000);

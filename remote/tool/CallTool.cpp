@@ -4,6 +4,7 @@
 #include "model/identity/Identity.h"
 #include "protocol/TableCodec.h"
 #include "remote/EnsureConnected.h"
+#include "remote/RemoteCall.h"
 #include "remote/ServerAddress.h"
 #include "remote/ServerConnection.h"
 #include "remote/TServerMethods1Client.h"
@@ -348,26 +349,29 @@ int runCallTool(QStringList args, QTextStream& out, QTextStream& err, const QPro
     if (timeoutMs > 0)
         profile.callTimeoutMs = timeoutMs;
     ServerConnection connection(profile);
-    if (!connection.open(&error)) {
-        err << "Bağlantı kurulamadı: " << error << '\n';
+    auto answer = callOn<std::vector<wire::Value>>(
+        connection, Connect::OpenOnce, [&](TServerMethods1Client& client, std::vector<wire::Value>& outputs) {
+            // Account data answers only on a signed-in session: sign in first, as the program does.
+            if (method->name != QLatin1String("BuyukGetir")) {
+                if (machineId.isEmpty())
+                    machineId = GetMachineId();
+                const auto signedIn = client.BuyukGetir(machineId);
+                if (!signedIn)
+                    err << "Oturum açılamadı: " << client.lastError() << '\n';
+                else if (!signedIn->Varmi())
+                    err << "Bu bilgisayar sunucuda kayıtlı değil: " << machineId << '\n';
+            }
+            return client.call(*method, values, outputs);
+        });
+    if (!answer.connected) {
+        err << "Bağlantı kurulamadı: " << answer.error << '\n';
         return kFailed;
     }
-    TServerMethods1Client client(connection);
-    // Account data answers only on a signed-in session: sign in first, as the program does.
-    if (method->name != QLatin1String("BuyukGetir")) {
-        if (machineId.isEmpty())
-            machineId = GetMachineId();
-        const auto signedIn = client.BuyukGetir(machineId);
-        if (!signedIn)
-            err << "Oturum açılamadı: " << client.lastError() << '\n';
-        else if (!signedIn->Varmi())
-            err << "Bu bilgisayar sunucuda kayıtlı değil: " << machineId << '\n';
-    }
-    std::vector<wire::Value> outputs;
-    if (!client.call(*method, values, outputs)) {
-        err << "Çağrı başarısız: " << client.lastError() << '\n';
+    if (!answer.ok) {
+        err << "Çağrı başarısız: " << answer.error << '\n';
         return kFailed;
     }
+    std::vector<wire::Value>& outputs = answer.value;
     const QList<const ParamSpec*> outParams = method->outParams();
     const bool labels = outputs.size() > 1;
     for (size_t i = 0; i < outputs.size(); ++i) {

@@ -359,6 +359,23 @@ TEST_F(Flow, CustomerSelectionListsCountsAndDetails)
     dialog.SecClick();
     EXPECT_EQ(session.CARINO(), before);
     EXPECT_EQ(dialog.result(), 0);
+    EXPECT_FALSE(dialog.answer());
+
+    // "Seç" on a row answers that account; the session record is the caller's to change.
+    dialog.sBitBtn2Click();
+    ASSERT_GT(dialog.CARILER.rowCount(), 1);
+    dialog.grid->setFocusedRow(1);
+    dialog.SecClick();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_TRUE(dialog.answer());
+    EXPECT_EQ(dialog.answer()->CARINO, int(dialog.CARILER.intAt(1, dialog.CARILER.columnIndex(u"CARINO"))));
+    EXPECT_EQ(dialog.answer()->carikod, dialog.CARILER.textAt(1, dialog.CARILER.columnIndex(u"CARIKOD")));
+    EXPECT_EQ(dialog.answer()->CariAdi, dialog.CARILER.textAt(1, dialog.CARILER.columnIndex(u"CARIADI")));
+    EXPECT_EQ(session.CARINO(), before);
+    TSonucBilgisi chosen = session;
+    dialog.answer()->applyTo(chosen);
+    EXPECT_EQ(chosen.CARINO(), dialog.answer()->CARINO);
+    EXPECT_EQ(chosen.CariAdi(), dialog.answer()->CariAdi);
 }
 
 TEST_F(Flow, ReportIsSavedInTheDocumentsFolderAndOpened)

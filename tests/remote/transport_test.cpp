@@ -10,6 +10,9 @@
 #include <QJsonObject>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <set>
+#include <thread>
 
 using namespace kestrova;
 using namespace kestrova::testing;
@@ -303,4 +306,96 @@ TEST(Transport, AKeptAliveConnectionThatTheServerDroppedIsReopenedOnce)
     ASSERT_TRUE(connection.open());
     EXPECT_FALSE(client.EchoString(QStringLiteral("c")));
     EXPECT_EQ(requests, 2);
+}
+
+namespace {
+
+// Hands out a new session to every request that names none, and expires the ids in `expired`.
+struct SessionServer
+{
+    std::mutex mutex;
+    int issued = 0;
+    std::set<std::string> expired;
+    std::vector<std::string> pragmas;
+
+    CannedAnswer answer(const RawRequest& r)
+    {
+        std::lock_guard lock(mutex);
+        pragmas.push_back(r.pragma);
+        const std::string named =
+            r.pragma.empty() ? std::string() : r.pragma.substr(std::string("dssession=").size());
+        if (!named.empty() && expired.count(named))
+            return {403, "application/json", "{\"SessionExpired\":\"Oturum sona erdi\"}"};
+        CannedAnswer a{200, "application/json", "{\"result\":[\"ok\"]}"};
+        if (named.empty())
+            a.headers = {{"Pragma", "dssession=S" + std::to_string(++issued) + ",dssessionexpires=1200000"}};
+        return a;
+    }
+};
+
+} // namespace
+
+TEST(Transport, ClonesShareOneSessionAcrossThreads)
+{
+    SessionServer server;
+    LocalResponder responder([&](const RawRequest& r) { return server.answer(r); });
+    ServerConnection bagc(profileFor(responder));
+    std::vector<std::unique_ptr<ServerConnection>> clones;
+    for (int i = 0; i < 6; ++i)
+        clones.push_back(bagc.clone());
+    std::atomic_int failures = 0;
+    std::vector<std::thread> threads;
+    for (auto& clone : clones) {
+        threads.emplace_back([&failures, c = clone.get()] {
+            if (!c->open()) {
+                ++failures;
+                return;
+            }
+            TServerMethods1Client client(*c);
+            for (int call = 0; call < 3; ++call)
+                failures += client.EchoString(QStringLiteral("x")) ? 0 : 1;
+            c->close();
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(server.issued, 1) << "the clones started together share the first one's session";
+    for (auto& clone : clones)
+        EXPECT_EQ(clone->sessionId(), "S1");
+    EXPECT_EQ(bagc.sessionId(), "S1") << "the main connection shares it too";
+    EXPECT_EQ(bagc.clone()->sessionId(), "S1") << "and so does a clone made later";
+
+    // Another server: a new session, while clones made before keep theirs.
+    ServerConnection elsewhere(profileFor(responder));
+    EXPECT_EQ(elsewhere.sessionId(), "");
+    bagc.setPort(quint16(responder.port() + 1));
+    EXPECT_EQ(bagc.sessionId(), "");
+    EXPECT_EQ(clones[0]->sessionId(), "S1");
+}
+
+TEST(Transport, AnExpiredSharedSessionIsReplacedOnce)
+{
+    SessionServer server;
+    LocalResponder responder([&](const RawRequest& r) { return server.answer(r); });
+    ServerConnection bagc(profileFor(responder));
+    auto a = bagc.clone();
+    auto b = bagc.clone();
+    ASSERT_TRUE(a->open());
+    ASSERT_TRUE(b->open());
+    TServerMethods1Client ca(*a);
+    TServerMethods1Client cb(*b);
+    ASSERT_TRUE(ca.EchoString(QStringLiteral("1")));
+    EXPECT_EQ(b->sessionId(), "S1");
+    {
+        std::lock_guard lock(server.mutex);
+        server.expired.insert("S1");
+    }
+    EXPECT_TRUE(ca.EchoString(QStringLiteral("2"))) << ca.lastError().toStdString();
+    EXPECT_EQ(a->sessionId(), "S2");
+    // The other clone uses the replacement at once: no second expiry, no third session.
+    EXPECT_TRUE(cb.EchoString(QStringLiteral("3"))) << cb.lastError().toStdString();
+    EXPECT_EQ(server.issued, 2);
+    const std::vector<std::string> expected = {"", "dssession=S1", "", "dssession=S2"};
+    EXPECT_EQ(server.pragmas, expected);
 }

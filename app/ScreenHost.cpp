@@ -1,0 +1,218 @@
+#include "app/ScreenHost.h"
+
+#include "remote/ServerConnection.h"
+
+#include <QTabWidget>
+
+namespace kestrova {
+
+namespace {
+
+struct TabInfo
+{
+    const char16_t* name;
+    const char16_t* suffix;
+    const char* page;
+};
+
+// Designed order; the suffixes are the counters' (the campaign tab's is shorter than its name).
+constexpr TabInfo kTabInfo[kTabCount] = {
+    {u"Stok Listesi", u"=Stok Listesi", "sstoklistesi"},
+    {u"Sepet", u"=Sepet", "ssepet"},
+    {u"Önceki Siparişler", u"=Önceki Siparişler", "sonceki"},
+    {u"Cari Ekstre", u"=Cari Ekstre", "sccariekstre"},
+    {u"Yeni Stoklar", u"=Yeni Stoklar", "syeniler"},
+    {u"Kampanyalı Stoklar", u"=Kampanyalı", "skampanyali"},
+    {u"Duyurular", u"=Duyurular", "sTabSheetduyuru"},
+    {u"Sanal Pos", u"=Sanal Pos", "skredikarti"},
+    {u"Dosyalar", u"=Dosyalar", "dosyalar"},
+};
+
+const TabInfo& info(Tab tab)
+{
+    return kTabInfo[int(tab)];
+}
+
+// Installs `fn` when there is no provider yet.
+template <class Fn> bool provide(Fn& slot, Fn fn)
+{
+    if (slot || !fn)
+        return false;
+    slot = std::move(fn);
+    return true;
+}
+
+} // namespace
+
+QString tabName(Tab tab)
+{
+    return QString::fromUtf16(info(tab).name);
+}
+
+QString counterSuffix(Tab tab)
+{
+    return QString::fromUtf16(info(tab).suffix);
+}
+
+const char* tabPageName(Tab tab)
+{
+    return info(tab).page;
+}
+
+QString counterCaption(qint64 count, const QString& suffix)
+{
+    return QString::number(count) + suffix;
+}
+
+ScreenHost::ScreenHost() = default;
+ScreenHost::~ScreenHost() = default;
+
+bool ScreenHost::hasTab(Tab tab) const
+{
+    return tabs()->indexOf(page(tab)) >= 0;
+}
+
+void ScreenHost::setTab(Tab tab)
+{
+    if (hasTab(tab))
+        tabs()->setCurrentWidget(page(tab));
+}
+
+std::optional<Tab> ScreenHost::currentTab() const
+{
+    const QWidget* current = tabs()->currentWidget();
+    for (Tab tab : kAllTabs) {
+        if (page(tab) == current)
+            return tab;
+    }
+    return std::nullopt;
+}
+
+void ScreenHost::setTabCaption(Tab tab, const QString& caption)
+{
+    const int index = tabs()->indexOf(page(tab));
+    if (index >= 0)
+        tabs()->setTabText(index, caption);
+}
+
+void ScreenHost::setTabCounter(Tab tab, qint64 count)
+{
+    setTabCounter(tab, count, counterSuffix(tab));
+}
+
+void ScreenHost::setTabCounter(Tab tab, qint64 count, const QString& suffix)
+{
+    setTabCaption(tab, counterCaption(count, suffix));
+}
+
+QString ScreenHost::tabCaption(Tab tab) const
+{
+    const int index = tabs()->indexOf(page(tab));
+    return index < 0 ? QString() : tabs()->tabText(index);
+}
+
+void ScreenHost::watchTabs()
+{
+    connect(tabs(), &QTabWidget::currentChanged, this, [this](int index) {
+        const QWidget* shown = tabs()->widget(index);
+        for (Tab tab : kAllTabs) {
+            if (shown && page(tab) == shown)
+                announceTabShown(tab);
+        }
+    });
+}
+
+void ScreenHost::announceTabShown(Tab tab)
+{
+    const bool first = !m_shown[size_t(tab)];
+    m_shown[size_t(tab)] = true;
+    Q_EMIT tabShown(tab, first);
+}
+
+bool ScreenHost::wasShown(Tab tab) const
+{
+    return m_shown[size_t(tab)];
+}
+
+void ScreenHost::announceWidth(int pixels)
+{
+    const bool wide = isWideWidth(pixels);
+    if (m_wide == wide)
+        return;
+    const bool known = m_wide.has_value();
+    m_wide = wide;
+    // The first width is where every layout starts, not a crossing.
+    if (known)
+        Q_EMIT widthClassChanged(wide);
+}
+
+std::unique_ptr<ServerConnection> ScreenHost::cloneConnection() const
+{
+    return bagc().clone();
+}
+
+void ScreenHost::setEkstreAraligi(const QDate& from, const QDate& to)
+{
+    m_ekstreTarih1 = from;
+    m_ekstreTarih2 = to;
+}
+
+bool ScreenHost::StokAyrintiAc(StockList list, MemTable& table, int row)
+{
+    if (!m_stokAyrinti)
+        return false;
+    m_stokAyrinti(list, table, row);
+    return true;
+}
+
+bool ScreenHost::AramaUygula(const QString& text)
+{
+    if (!m_arama)
+        return false;
+    m_arama(text);
+    return true;
+}
+
+bool ScreenHost::BakiyeSiparisleriAc(QWidget* owner, const TSonucBilgisi& bilgi)
+{
+    if (!m_bakiye)
+        return false;
+    m_bakiye(owner, bilgi);
+    return true;
+}
+
+bool ScreenHost::SepetYukle()
+{
+    if (!m_sepetYukle)
+        return false;
+    m_sepetYukle();
+    return true;
+}
+
+bool ScreenHost::provideStokAyrintiAc(StokAyrintiAcFn fn)
+{
+    return provide(m_stokAyrinti, std::move(fn));
+}
+
+bool ScreenHost::provideAramaUygula(AramaUygulaFn fn)
+{
+    return provide(m_arama, std::move(fn));
+}
+
+bool ScreenHost::provideBakiyeSiparisleriAc(BakiyeSiparisleriAcFn fn)
+{
+    return provide(m_bakiye, std::move(fn));
+}
+
+bool ScreenHost::provideSepetYukle(SepetYukleFn fn)
+{
+    return provide(m_sepetYukle, std::move(fn));
+}
+
+void ScreenHost::announceBasket(int lines)
+{
+    m_sepettevar = lines > 0;
+    Q_EMIT basketChanged(lines);
+}
+
+} // namespace kestrova
