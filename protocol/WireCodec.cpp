@@ -4,6 +4,8 @@
 #include "TableCodec.h"
 #include "model/RecordJson.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringDecoder>
 #include <QUrl>
 #include <cmath>
@@ -794,6 +796,18 @@ ClosingStream readClosingStream(od::value value, const PaddedInput& input, QByte
 }
 
 } // namespace
+
+std::optional<QString> errorInAnswer(const QByteArray& body)
+{
+    const QByteArray text = body.trimmed();
+    if (!text.startsWith('{'))
+        return std::nullopt;
+    const QJsonDocument doc = QJsonDocument::fromJson(text);
+    const QJsonValue message = doc.isObject() ? doc.object().value(QLatin1String("error")) : QJsonValue();
+    if (message.isUndefined())
+        return std::nullopt;
+    return message.isString() ? message.toString() : QStringLiteral("Sunucu hatası");
+}
 
 bool decodeResponse(const MethodSpec& method, const QByteArray& body, std::vector<Value>& outputs,
                     QString* error)

@@ -97,6 +97,8 @@ bool decodeResponse(const MethodSpec& method, const QByteArray& body, std::vecto
 QString decodeErrorBody(int httpStatus, const QByteArray& body);
 // True when the body is {"SessionExpired":…}.
 bool isSessionExpiredBody(const QByteArray& body);
+// The message of an answer that is a JSON object with an "error" member; nullopt for anything else.
+std::optional<QString> errorInAnswer(const QByteArray& body);
 
 // --- Single values ----------------------------------------------------------------------------
 

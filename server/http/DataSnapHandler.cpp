@@ -96,6 +96,12 @@ DataSnapHandler::DataSnapHandler(ServerMethods& methods, int cacheSeconds, int s
 
 DataSnapHandler::~DataSnapHandler() = default;
 
+void DataSnapHandler::forgetSessions()
+{
+    std::lock_guard lock(m_sessions->mutex);
+    m_sessions->sessions.clear();
+}
+
 void splitTarget(const QByteArray& target, QList<QByteArray>& segments, QByteArray& query)
 {
     const qsizetype q = target.indexOf('?');

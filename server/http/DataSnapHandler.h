@@ -30,6 +30,8 @@ public:
     explicit DataSnapHandler(ServerMethods& methods, int cacheSeconds = 30, int sessionMinutes = 20);
     ~DataSnapHandler();
     HttpResponse handle(const HttpRequest& request);
+    // Forgets every session, as a restart does: their clients get SessionExpired once.
+    void forgetSessions();
 
 private:
     struct Sessions;

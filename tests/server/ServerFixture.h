@@ -71,6 +71,8 @@ public:
         return connection;
     }
     Database& db() { return *m_db; }
+    // As after a restart: every session the server gave is unknown from now on.
+    void forgetSessions() { m_dataSnap->forgetSessions(); }
     QString setupFile() const { return m_setupFile; }
     QString dir() const { return m_dir.path(); }
 
