@@ -132,6 +132,10 @@ private:
     // user, the account in the user's scope. Fills the call's user and account.
     Outcome<Done> withUser(MethodCall& call, const Rule& rule);
     std::optional<UserRow> currentUser(const Caller& caller);
+    // Signs the caller's session in with a machine identifier: the user of a registered machine
+    // (signed in when active), nullopt for an unknown one; refused while the address has used up
+    // its tries of unknown identifiers.
+    Outcome<std::optional<UserRow>> signIn(Caller& caller, const QString& machineId);
     bool mayActFor(const UserRow& user, int carino);
 
     void registerSessionMethods();

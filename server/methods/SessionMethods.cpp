@@ -17,6 +17,27 @@ int sellerScope(const UserRow& u)
 
 } // namespace
 
+Outcome<std::optional<UserRow>> ServerMethods::signIn(Caller& caller, const QString& machineId)
+{
+    using Result = Outcome<std::optional<UserRow>>;
+    const int limit = m_config.unknownMachinesPerMinute;
+    if (m_unknownMachines.exhausted(caller.address, limit))
+        return Result::failure(QStringLiteral(
+            "Çok fazla tanınmayan bilgisayar denemesi: lütfen bir dakika sonra tekrar deneyin"));
+    const auto user = machineId.trimmed().isEmpty() ? std::nullopt : m_store.userByMachine(machineId);
+    caller.machineId.clear();
+    caller.sirano = 0;
+    if (!user) {
+        m_unknownMachines.allow(caller.address, limit);
+        return Result(std::nullopt);
+    }
+    if (user->aktif == 1) {
+        caller.machineId = machineId;
+        caller.sirano = user->sirano;
+    }
+    return Result(user);
+}
+
 void ServerMethods::registerSessionMethods()
 {
     Store& store = m_store;
@@ -28,48 +49,39 @@ void ServerMethods::registerSessionMethods()
         const QString id = c.text(u"idsi");
         if (c.failed())
             return fail(c.error());
-        Caller& caller = c.caller();
-        const int limit = m_config.unknownMachinesPerMinute;
-        if (m_unknownMachines.exhausted(caller.address, limit))
-            return fail(QStringLiteral("Çok fazla tanınmayan bilgisayar denemesi: lütfen bir dakika sonra "
-                                       "tekrar deneyin"));
+        const auto user = signIn(c.caller(), id);
+        if (!user)
+            return fail(user.error());
         TSonucBilgisi r;
         r.setBILGISAYARID(id);
         r.setVersion(m_config.clientVersion);
         r.setDisip(QStringLiteral("127.0.0.1"));
-        const auto user = id.trimmed().isEmpty() ? std::nullopt : store.userByMachine(id);
-        caller.machineId.clear();
-        caller.sirano = 0;
-        if (!user) {
-            m_unknownMachines.allow(caller.address, limit);
+        if (!user.value()) {
             r.setMusteriTipi(0);
             return one(recordValue(std::optional<TSonucBilgisi>(r)));
         }
+        const UserRow* u = &*user.value();
         r.setVarmi(true);
-        r.setSirano(user->sirano);
-        r.setADI(user->adi);
-        r.setSIFRE(user->sifre);
-        r.setAKTIF(user->aktif);
-        r.setMusteriTipi(user->musteriTipi);
-        r.setKullanicimail(user->mail);
-        r.setSaticiNo(user->saticiNo);
-        if (const auto seller = store.seller(user->saticiNo)) {
+        r.setSirano(u->sirano);
+        r.setADI(u->adi);
+        r.setSIFRE(u->sifre);
+        r.setAKTIF(u->aktif);
+        r.setMusteriTipi(u->musteriTipi);
+        r.setKullanicimail(u->mail);
+        r.setSaticiNo(u->saticiNo);
+        if (const auto seller = store.seller(u->saticiNo)) {
             r.setSaticiAdi(seller->adi);
             r.setSaticiTelefon(seller->telefon);
             r.setSaticiMail(seller->mail);
         }
-        if (!isRepresentative(user->musteriTipi)) {
-            if (const auto card = store.accountCard(user->carino)) {
+        if (!isRepresentative(u->musteriTipi)) {
+            if (const auto card = store.accountCard(u->carino)) {
                 r.setCARINO(card->CARINO());
                 r.setCariAdi(card->CARIADI());
                 r.setcarikod(card->CARIKOD());
             }
         }
-        if (user->aktif == 1) {
-            caller.machineId = id;
-            caller.sirano = user->sirano;
-        }
-        store.logSession(QStringLiteral("giriş"), user->sirano, id, {}, {});
+        store.logSession(QStringLiteral("giriş"), u->sirano, id, {}, {});
         return one(recordValue(std::optional<TSonucBilgisi>(r)));
     });
     add("CikisGonder", signedIn(), [&store](MethodCall& c) -> Outcome<Outputs> {
@@ -78,17 +90,25 @@ void ServerMethods::registerSessionMethods()
                          b.Icip());
         return Outputs{};
     });
-    // The card of the signed-in computer's own account (the password included: the program compares
-    // it itself); another computer's identifier gets nothing.
-    add("MobilCariBilgisiGetir", signedIn(), [&store](MethodCall& c) -> Outcome<Outputs> {
+    // The card of the computer's own account (the password included: the program compares it
+    // itself). Before sign-in (the forgotten-password request) it signs the session in with the
+    // identifier, as BuyukGetir would, with the same limits; a signed-in session gets only its own
+    // computer's card.
+    add("MobilCariBilgisiGetir", open(), [this, &store](MethodCall& c) -> Outcome<Outputs> {
         c.int32(u"sirano");
         const QString id = c.text(u"_idsi");
         if (c.failed())
             return fail(c.error());
-        if (id != c.caller().machineId)
+        if (c.caller().signedIn() && id != c.caller().machineId)
             return fail(QStringLiteral("Bu bilgisayarın bilgileri verilemez"));
-        const UserRow& user = c.user();
         TMobilCariBilgisi card;
+        card.setBILGISAYARID(id);
+        const auto signedIn = signIn(c.caller(), id);
+        if (!signedIn)
+            return fail(signedIn.error());
+        if (!signedIn.value() || signedIn.value()->aktif != 1)
+            return one(recordValue(std::optional<TMobilCariBilgisi>(card)));
+        const UserRow& user = *signedIn.value();
         if (!isRepresentative(user.musteriTipi)) {
             if (const auto found = store.accountCard(user.carino))
                 card = *found;
@@ -104,7 +124,6 @@ void ServerMethods::registerSessionMethods()
         }
         card.setKULLANICIADI(user.adi);
         card.setSIFRE(user.sifre);
-        card.setBILGISAYARID(id);
         return one(recordValue(std::optional<TMobilCariBilgisi>(card)));
     });
     add("CariAra", representative(), [&store](MethodCall& c) -> Outcome<Outputs> {

@@ -76,7 +76,8 @@ const std::map<QString, Access> kRules = {
     {QStringLiteral("EchoString"), Access::Open},
     {QStringLiteral("ReverseString"), Access::Open},
     {QStringLiteral("CikisGonder"), Access::SignedIn},
-    {QStringLiteral("MobilCariBilgisiGetir"), Access::SignedIn},
+    // Before sign-in it signs in with its identifier, as BuyukGetir does (same limits).
+    {QStringLiteral("MobilCariBilgisiGetir"), Access::Open},
     {QStringLiteral("MailGonserCariNormal"), Access::SignedIn},
     {QStringLiteral("SepetSayisi"), Access::SignedIn},
     {QStringLiteral("TusSonuclariVer"), Access::SignedIn},
@@ -235,8 +236,8 @@ TEST_F(AccessTest, EachMethodAnswersOnlyCallersOfItsScope)
         record.setCARINO(caller.target);
         const QByteArray recordJson = json::recordToJsonText(&record);
         for (const auto& [name, access] : kRules) {
-            if (name == QLatin1String("BuyukGetir"))
-                continue; // it would sign the session in again
+            if (name == QLatin1String("BuyukGetir") || name == QLatin1String("MobilCariBilgisiGetir"))
+                continue; // they sign the session in (below)
             const MethodSpec* spec = findMethod(name);
             ASSERT_TRUE(spec);
             const auto inputs = inputsFor(*spec, recordJson, machine, caller.target);
@@ -253,7 +254,7 @@ TEST_F(AccessTest, EachMethodAnswersOnlyCallersOfItsScope)
             ++checked;
         }
     }
-    EXPECT_EQ(checked, int(kCallers.size() * (kRules.size() - 1)));
+    EXPECT_EQ(checked, int(kCallers.size() * (kRules.size() - 2)));
 }
 
 // A session record must speak for the session's own user: a dealer's session cannot carry the
@@ -278,6 +279,24 @@ TEST_F(AccessTest, ASessionRecordMustAgreeWithTheSessionsUser)
     ASSERT_TRUE(client().BuyukGetir(QStringLiteral("NO-SUCH-MACHINE")));
     EXPECT_FALSE(client().StokAraDulvane(QStringLiteral("FREN"), dealer, t));
     EXPECT_TRUE(client().lastError().contains(QStringLiteral("Oturum açılmamış")));
+}
+
+// The forgotten-password request asks for the account card before signing in: that signs the session
+// in with the identifier, as BuyukGetir does; a signed-in session gets no other computer's card.
+TEST_F(AccessTest, TheAccountCardSignsInLikeBuyukGetir)
+{
+    const auto unknown = client().MobilCariBilgisiGetir(0, QStringLiteral("NO-SUCH-MACHINE"));
+    ASSERT_TRUE(unknown);
+    EXPECT_TRUE(unknown->KULLANICIADI().isEmpty());
+    MemTable t;
+    EXPECT_FALSE(client().SepetVer(1001, t)); // still not signed in
+    const auto card = client().MobilCariBilgisiGetir(0, QStringLiteral("M-DEMO"));
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->KULLANICIADI(), QStringLiteral("DEMO"));
+    EXPECT_TRUE(client().SepetVer(1001, t)) << client().lastError().toStdString();
+    EXPECT_FALSE(client().MobilCariBilgisiGetir(0, QStringLiteral("M-BAYI3")));
+    ASSERT_TRUE(client().BuyukGetir(QStringLiteral("M-PASIF")));
+    EXPECT_FALSE(client().SepetVer(1001, t)); // an inactive user's sign-in signs the session out
 }
 
 // A dealer's order counts are its own account's; the representative's cover his seller's accounts.

@@ -197,18 +197,14 @@ TEST_F(ServerHttpTest, SessionsAreGivenKeptAndExpiredAsADataSnapServerDoes)
     EXPECT_EQ(stale.status, 403);
     EXPECT_EQ(stale.body, QByteArray("{\"SessionExpired\":\"Oturum sona erdi\"}"));
 
-    // The real client, holding a session of another server (as after a restart), starts a new one.
+    // The real client, holding a session the server no longer knows (as after a restart), starts a
+    // new one.
     auto connection = s_server->connect();
     TServerMethods1Client client(*connection);
     ASSERT_EQ(client.EchoString(QStringLiteral("a")), QStringLiteral("a"));
-    ASSERT_FALSE(connection->sessionId().isEmpty());
-    ReferenceServer other;
-    ASSERT_TRUE(other.ok);
-    connection->close();
-    connection->setPort(other.rest.port());
-    ASSERT_TRUE(connection->open());
     const QString before = connection->sessionId();
-    ASSERT_FALSE(before.isEmpty()); // still holds the first server's session
+    ASSERT_FALSE(before.isEmpty());
+    s_server->forgetSessions();
     EXPECT_EQ(client.EchoString(QStringLiteral("b")), QStringLiteral("b"))
         << client.lastError().toStdString();
     EXPECT_NE(connection->sessionId(), before);
