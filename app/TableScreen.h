@@ -63,7 +63,7 @@ public:
     bool isLoading() const { return m_loading; }
     // At least one load has succeeded.
     bool loaded() const { return m_loaded; }
-    const TableLoad& spec() const { return m_load; }
+    const TableLoad& declaration() const { return m_load; }
 
 private:
     void finish(bool ok, MemTable& rows);

@@ -274,33 +274,19 @@ ServerConnection::~ServerConnection()
 void ServerConnection::setProfile(const ConnectionProfile& profile)
 {
     close();
-    const ConnectionProfile before = m_profile;
     m_profile = profile;
-    profileChanged(before);
 }
 
 void ServerConnection::setHostName(const QString& host)
 {
     close();
-    const ConnectionProfile before = m_profile;
     m_profile.hostName = host;
-    profileChanged(before);
 }
 
 void ServerConnection::setPort(quint16 port)
 {
     close();
-    const ConnectionProfile before = m_profile;
     m_profile.port = port;
-    profileChanged(before);
-}
-
-void ServerConnection::profileChanged(const ConnectionProfile& before)
-{
-    // Clones made before keep the old server's session; this connection starts a new one.
-    if (before.hostName != m_profile.hostName || before.port != m_profile.port ||
-        before.serverContext != m_profile.serverContext)
-        m_session = std::make_shared<SharedSession>();
 }
 
 std::unique_ptr<ServerConnection> ServerConnection::clone() const

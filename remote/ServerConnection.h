@@ -41,7 +41,8 @@ struct HttpAnswer
 };
 
 // The DataSnap session of one connection profile, shared by a connection and all its clones (on any
-// thread), so that a run keeps one session on the server instead of one per clone.
+// thread), so that a run keeps one session on the server instead of one per clone. A session that
+// the server does not know (expired, restarted, another server) is replaced at its first use.
 class SharedSession
 {
 public:
@@ -112,8 +113,6 @@ private:
     bool connectSocket(QString* error);
     bool sendOnce(const QByteArray& target, const QByteArray& body, HttpAnswer& answer, bool& retryable,
                   QString& sentSession, QString* error);
-    // A new profile (another server) starts without a session.
-    void profileChanged(const ConnectionProfile& before);
 
     ConnectionProfile m_profile;
     std::unique_ptr<Impl> m_impl;

@@ -366,12 +366,9 @@ TEST(Transport, ClonesShareOneSessionAcrossThreads)
     EXPECT_EQ(bagc.sessionId(), "S1") << "the main connection shares it too";
     EXPECT_EQ(bagc.clone()->sessionId(), "S1") << "and so does a clone made later";
 
-    // Another server: a new session, while clones made before keep theirs.
+    // Another connection profile has a session of its own.
     ServerConnection elsewhere(profileFor(responder));
     EXPECT_EQ(elsewhere.sessionId(), "");
-    bagc.setPort(quint16(responder.port() + 1));
-    EXPECT_EQ(bagc.sessionId(), "");
-    EXPECT_EQ(clones[0]->sessionId(), "S1");
 }
 
 TEST(Transport, AnExpiredSharedSessionIsReplacedOnce)
