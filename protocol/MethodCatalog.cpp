@@ -300,11 +300,31 @@ QList<MethodSpec> buildCatalogue()
     };
 }
 
+// Methods that change something on the server (baskets, orders, balances, mails, the session log):
+// a request of theirs that may have run is never sent again.
+QList<MethodSpec> markReadOnly(QList<MethodSpec> methods)
+{
+    static const QStringList writes = {
+        QStringLiteral("CikisGonder"),          QStringLiteral("MailGonserCari"),
+        QStringLiteral("MailGonserCariNormal"), QStringLiteral("SepetEkle"),
+        QStringLiteral("SepetGuncelle"),        QStringLiteral("SepetSatirSil"),
+        QStringLiteral("SepetHepsiniSil"),      QStringLiteral("SepetSecimGuncelle"),
+        QStringLiteral("SiparisKaydet"),        QStringLiteral("BakiyeDuzenle"),
+        QStringLiteral("BakiyeDegistir"),       QStringLiteral("BakiyeFiyatDegistir"),
+        QStringLiteral("DSServerModuleCreate"), QStringLiteral("SepetEkle2"),
+        QStringLiteral("SepetGuncelle2"),       QStringLiteral("SifremiUnuttum"),
+        QStringLiteral("MobilSiparisKaydet"),   QStringLiteral("AramaGonderAl"),
+        QStringLiteral("MobilStokaraGeri"),     QStringLiteral("HttpResimVer")};
+    for (MethodSpec& m : methods)
+        m.readOnly = !writes.contains(m.name);
+    return methods;
+}
+
 } // namespace
 
 const QList<MethodSpec>& allMethods()
 {
-    static const QList<MethodSpec> methods = buildCatalogue();
+    static const QList<MethodSpec> methods = markReadOnly(buildCatalogue());
     return methods;
 }
 

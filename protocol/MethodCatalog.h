@@ -45,6 +45,9 @@ struct MethodSpec
     ValueKind result = ValueKind::None;
     QString resultRecordType;
     bool calledByScreens = false;
+    // Only reads: a request of it may be sent again when the connection dropped before any answer
+    // byte. A method that changes something is never sent twice.
+    bool readOnly = true;
 
     QString commandText() const { return QStringLiteral("TServerMethods1.") + name; }
 

@@ -131,6 +131,10 @@ std::optional<qint64> parseTime(std::string_view s, size_t at)
     return ((qint64(h) * 60 + n) * 60 + sec) * 1000 + ms;
 }
 
+// 0001-01-01 and 9999-12-31 as day counts: what a date cell can hold.
+constexpr double kFirstDayCount = -693593;
+constexpr double kLastDayCount = 2958465;
+
 double toDayCount(qint64 days, qint64 msOfDay)
 {
     // The platform's day count keeps the time of day positive before the epoch: -1.25 is
@@ -475,10 +479,12 @@ bool readColumn(od::array array, ColumnData& column, size_t expectedRows, QStrin
             break;
         }
         case FieldType::DateTime: {
-            if (jt == od::json_type::number) { // a day count is taken as it is
+            if (jt == od::json_type::number) { // a day count is taken as it is, within years 1 to 9999
                 double d = 0;
                 if (v.get_double().get(d))
                     return cellError(error, column, row, typeText(type));
+                if (!(d >= kFirstDayCount && d < kLastDayCount + 1))
+                    return cellError(error, column, row, QStringLiteral("tarih 1-9999 yılları dışında"));
                 column.reals.push_back(d);
                 break;
             }

@@ -4,6 +4,9 @@
 #include "TableCodec.h"
 #include "model/RecordJson.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringDecoder>
 #include <QUrl>
 #include <cmath>
 #include <cstring>
@@ -503,6 +506,16 @@ QString decodePathSegment(QByteArrayView segment)
     return QUrl::fromPercentEncoding(segment.toByteArray());
 }
 
+std::optional<QString> decodePathSegmentStrict(QByteArrayView segment)
+{
+    const QByteArray bytes = QByteArray::fromPercentEncoding(segment.toByteArray());
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return std::nullopt;
+    return text;
+}
+
 QByteArray encodePathSegment(const QString& segment)
 {
     return QUrl::toPercentEncoding(segment);
@@ -565,6 +578,25 @@ bool valueFromPathSegment(const QString& segment, const ParamSpec& param, Value&
 
 } // namespace
 
+namespace {
+
+// The whole text must be one valid JSON value in valid UTF-8: the request reader below stops reading
+// once it has what it needs, so whatever follows (a stray bracket, a trailing comma, more members)
+// would otherwise pass unseen.
+bool wholeJsonValid(const QByteArray& text, QString& error)
+{
+    thread_local simdjson::dom::parser parser;
+    simdjson::padded_string padded(text.constData(), size_t(text.size()));
+    simdjson::dom::element root;
+    if (const auto code = parser.parse(padded).get(root)) {
+        error = jsonError(code);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool decodeRequest(const MethodSpec& method, const QStringList& pathSegments, const QByteArray& body,
                    std::vector<Value>& inputs, QString* error, qsizetype* supplied)
 {
@@ -589,6 +621,8 @@ bool decodeRequest(const MethodSpec& method, const QStringList& pathSegments, co
 
     const QByteArray text = body.trimmed();
     if (!text.isEmpty()) {
+        if (!wholeJsonValid(text, err))
+            return fail(err);
         QByteArray wrapped;
         wrapped.reserve(text.size() + 2 + qsizetype(simdjson::SIMDJSON_PADDING));
         wrapped += '[';
@@ -762,6 +796,18 @@ ClosingStream readClosingStream(od::value value, const PaddedInput& input, QByte
 }
 
 } // namespace
+
+std::optional<QString> errorInAnswer(const QByteArray& body)
+{
+    const QByteArray text = body.trimmed();
+    if (!text.startsWith('{'))
+        return std::nullopt;
+    const QJsonDocument doc = QJsonDocument::fromJson(text);
+    const QJsonValue message = doc.isObject() ? doc.object().value(QLatin1String("error")) : QJsonValue();
+    if (message.isUndefined())
+        return std::nullopt;
+    return message.isString() ? message.toString() : QStringLiteral("Sunucu hatası");
+}
 
 bool decodeResponse(const MethodSpec& method, const QByteArray& body, std::vector<Value>& outputs,
                     QString* error)

@@ -22,6 +22,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -69,6 +70,8 @@ bool decodeRequest(const MethodSpec& method, const QStringList& pathSegments, co
 
 // One path segment, percent-decoded as UTF-8. '+' stays a plus sign.
 QString decodePathSegment(QByteArrayView segment);
+// The same, but nullopt when the decoded bytes are not valid UTF-8 (nothing is replaced).
+std::optional<QString> decodePathSegmentStrict(QByteArrayView segment);
 // One path segment, percent-encoded (everything but unreserved characters).
 QByteArray encodePathSegment(const QString& segment);
 
@@ -94,6 +97,8 @@ bool decodeResponse(const MethodSpec& method, const QByteArray& body, std::vecto
 QString decodeErrorBody(int httpStatus, const QByteArray& body);
 // True when the body is {"SessionExpired":…}.
 bool isSessionExpiredBody(const QByteArray& body);
+// The message of an answer that is a JSON object with an "error" member; nullopt for anything else.
+std::optional<QString> errorInAnswer(const QByteArray& body);
 
 // --- Single values ----------------------------------------------------------------------------
 

@@ -242,6 +242,18 @@ void SharedSession::noSessionGiven()
     m_none = true;
 }
 
+QString SharedSession::signInId() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_signInId;
+}
+
+void SharedSession::signedIn(const QString& machineId)
+{
+    std::lock_guard lock(m_mutex);
+    m_signInId = machineId;
+}
+
 void SharedSession::expired(const QString& id)
 {
     std::lock_guard lock(m_mutex);
@@ -440,7 +452,7 @@ bool ServerConnection::sendOnce(const QByteArray& target, const QByteArray& body
 }
 
 bool ServerConnection::exchange(const QByteArray& target, const QByteArray& body, HttpAnswer& answer,
-                                QString* error)
+                                QString* error, bool mayResend)
 {
     if (!m_open) {
         setError(error, QStringLiteral("Bağlantı açık değil"));
@@ -449,12 +461,26 @@ bool ServerConnection::exchange(const QByteArray& target, const QByteArray& body
     bool retryable = false;
     QString sent;
     if (!sendOnce(target, body, answer, retryable, sent, error)) {
-        if (!retryable || !sendOnce(target, body, answer, retryable, sent, error))
+        if (!retryable || !mayResend || !sendOnce(target, body, answer, retryable, sent, error))
             return false;
     }
     if (answer.status == 403 && !sent.isEmpty() && wire::isSessionExpiredBody(answer.body)) {
-        // Replaced once: by this call, or by a clone that saw the expiry first.
+        // Replaced once: by this call, or by a clone that saw the expiry first. The server ran
+        // nothing, so any call may be repeated; a session that had signed in signs in again first, so
+        // that a program left open over lunch meets no error.
         m_session->expired(sent);
+        const QString machineId = m_session->signInId();
+        if (!machineId.isEmpty()) {
+            const MethodSpec* signIn = findMethod(u"BuyukGetir");
+            QByteArray signInBody;
+            HttpAnswer signedIn;
+            bool again = false;
+            if (signIn && wire::encodeRequest(*signIn, {machineId}, signInBody) &&
+                sendOnce(restPath() + "TServerMethods1/%22BuyukGetir%22", signInBody, signedIn, again, sent,
+                         error) &&
+                signedIn.status != 200)
+                m_session->signedIn(QString());
+        }
         if (!sendOnce(target, body, answer, retryable, sent, error))
             return false;
     }

@@ -56,11 +56,16 @@ public:
     // A server that answered a request without a session with none of its own does not use them.
     bool serverUsesSessions() const;
     void noSessionGiven();
+    // The machine identifier the session signed in with (BuyukGetir), empty when it has not: a session
+    // that expires is signed in again with it before the call is repeated.
+    QString signInId() const;
+    void signedIn(const QString& machineId);
 
 private:
     mutable std::mutex m_mutex;
     std::timed_mutex m_establishing;
     QString m_id;
+    QString m_signInId;
     bool m_none = false;
 };
 
@@ -86,11 +91,16 @@ public:
     void close();
     bool isOpen() const { return m_open; }
 
-    // One request on the open connection. A connection that the server closed while idle is
-    // re-established once, and so is a session the server no longer knows (403 SessionExpired).
-    // Any HTTP status counts as an answer; transport failures return false with `error` set.
+    // One request on the open connection. A kept-alive connection that the server closed before a
+    // single answer byte is re-established and the request sent again only when `mayResend` (a call
+    // that only reads: one that changes data may have run). A session the server no longer knows
+    // (403 SessionExpired) is replaced once, signed in again silently when it had signed in, and the
+    // request repeated. Any HTTP status counts as an answer; transport failures return false with
+    // `error` set.
     bool exchange(const QByteArray& target, const QByteArray& body, HttpAnswer& answer,
-                  QString* error = nullptr);
+                  QString* error = nullptr, bool mayResend = true);
+    // Notes that the session signed in with `machineId` (empty: it did not).
+    void noteSignIn(const QString& machineId) { m_session->signedIn(machineId); }
 
     // "/datasnap/rest/"
     QByteArray restPath() const;

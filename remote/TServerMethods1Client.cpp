@@ -51,11 +51,16 @@ bool TServerMethods1Client::call(const MethodSpec& method, const std::vector<wir
     if (!wire::encodeRequest(method, inputs, body, &error))
         return fail(error);
     HttpAnswer answer;
-    if (!m_connection.exchange(command.m_target, body, answer, &error))
+    // Only a call that reads is sent again after a connection dropped before its answer.
+    if (!m_connection.exchange(command.m_target, body, answer, &error, method.readOnly))
         return fail(QStringLiteral("%1: %2").arg(method.name, error));
     m_lastStatus = answer.status;
     if (answer.status < 200 || answer.status > 299)
         return fail(wire::decodeErrorBody(answer.status, answer.body));
+    // A raw stream answer is bytes: a JSON error in its place is a failed call, never data to save.
+    if (method.rawStreamResult() && answer.contentType.startsWith("application/json"))
+        if (const auto why = wire::errorInAnswer(answer.body))
+            return fail(*why);
     std::vector<wire::Value> values;
     if (!wire::decodeResponse(method, answer.body, values, &error))
         return fail(error);
@@ -129,7 +134,11 @@ std::optional<TSonucBilgisi> TServerMethods1Client::BuyukGetir(const QString& id
     std::vector<wire::Value> out;
     if (!execute(u"BuyukGetir", {idsi}, out))
         return std::nullopt;
-    return takeRecord<TSonucBilgisi>(out[0]);
+    auto signedIn = takeRecord<TSonucBilgisi>(out[0]);
+    // The session now carries this machine's user (or no one): an expired one is signed in again
+    // with the same identifier.
+    m_connection.noteSignIn(signedIn && signedIn->Varmi() && signedIn->AKTIF() == 1 ? idsi : QString());
+    return signedIn;
 }
 
 bool TServerMethods1Client::CikisGonder(const TSonucBilgisi& bilgi)

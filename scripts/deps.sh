@@ -11,6 +11,7 @@ packages=(
   libgtest-dev googletest
   fonts-liberation fonts-dejavu-core
   unzip poppler-utils xvfb locales
+  clang
 )
 packages+=(${KESTROVA_EXTRA_PACKAGES:-})
 

@@ -9,5 +9,7 @@ build="${1:-$here/build}"
 jobs="$(nproc 2>/dev/null || echo 2)"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$jobs"
+# The fuzz targets of the codecs and the request decoding, a bounded time each, before the tests.
+"$here/scripts/fuzz.sh" "$build-fuzz"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600

@@ -163,10 +163,11 @@ enum class Pace {
 
 // Every client runs `steps` (one cycle) again and again for `seconds`; the latency of a cycle (or of
 // one call) is recorded. `between` runs untimed after every 20 samples (used to keep baskets small).
+// `signIn` (untimed, first): the sign-in call of a client, whose session the account calls need.
 Samples runScenario(quint16 port, int clients, double seconds,
                     const std::function<std::vector<Call>(int client)>& steps,
                     const std::function<std::vector<Call>(int client)>& between = {},
-                    Pace pace = Pace::WholeCycle)
+                    Pace pace = Pace::WholeCycle, const std::function<Call(int client)>& signIn = {})
 {
     std::vector<std::vector<double>> latencies(static_cast<size_t>(clients));
     std::vector<double> clientCpu(static_cast<size_t>(clients), 0.0);
@@ -179,6 +180,11 @@ Samples runScenario(quint16 port, int clients, double seconds,
         threads.emplace_back([&, c] {
             try {
                 Client client(port);
+                if (signIn) {
+                    std::size_t bytes = 0;
+                    if (client.send(signIn(c), bytes) != 200)
+                        ++failures;
+                }
                 const std::vector<Call> cycle = steps(c);
                 const std::vector<Call> cleanup = between ? between(c) : std::vector<Call>{};
                 auto& mine = latencies[size_t(c)];
@@ -324,8 +330,20 @@ int main(int argc, char** argv)
     // answer priced for them.
     const QByteArrayList dealers = {dealer, session(QStringLiteral("BENCH-BAYI3"), 0),
                                     session(QStringLiteral("BENCH-BAYI4"), 0)};
+    const QStringList dealerMachines = {QStringLiteral("BENCH-DEALER"), QStringLiteral("BENCH-BAYI3"),
+                                        QStringLiteral("BENCH-BAYI4")};
+    // The calls straight to the methods run for the same users, signed in.
+    std::vector<Caller> dealerCallers;
+    for (const QString& machine : dealerMachines) {
+        Caller caller;
+        methods.call(QStringLiteral("BuyukGetir"), {machine}, caller);
+        dealerCallers.push_back(caller);
+    }
     const QString searchText = parser.value(searchOption);
     const std::string base = "/datasnap/rest/TServerMethods1/%22";
+    auto signInAs = [&](const QString& machine) {
+        return Call{base + "BuyukGetir%22", params("\"" + machine.toUtf8() + "\"")};
+    };
 
     // Typical 3-letter searches of a parts catalogue: parts, makers, models and suppliers.
     const QStringList texts = {
@@ -357,19 +375,20 @@ int main(int argc, char** argv)
         for (int round = 0; round < rounds; ++round) {
             for (size_t i = 0; i < inputs.size(); ++i) {
                 const auto t0 = Clock::now();
-                Outcome<Outputs> out = methods.call(*spec, inputs[i]);
+                Caller& caller = dealerCallers[i % dealerCallers.size()];
+                Outcome<Outputs> out = methods.call(*spec, inputs[i], caller);
                 const auto t1 = Clock::now();
                 QByteArray body;
                 wire::encodeResponse(*spec, out.value(), false, body);
                 const auto t2 = Clock::now();
-                Outcome<QByteArray> written = methods.callForAnswer(*spec, inputs[i]);
+                Outcome<EncodedAnswer> written = methods.answer(*spec, inputs[i], caller, false, false);
                 const auto t3 = Clock::now();
                 methodMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
                 encodeMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
                 writerMs += std::chrono::duration<double, std::milli>(t3 - t2).count();
                 if (round == 0) {
                     rows += std::get<MemTable>(out.value()[0]).rowCount();
-                    identical += written && written.value() == body ? 1 : 0;
+                    identical += written && written.value().body == body ? 1 : 0;
                 }
             }
         }
@@ -394,9 +413,12 @@ int main(int argc, char** argv)
         echoSamples.add(runScenario(server.port(), clients, turnSeconds, [&](int) {
             return std::vector<Call>{{base + "EchoString%22", params("\"kestrova\"")}};
         }));
-        searchSamples.add(runScenario(server.port(), clients, turnSeconds, [&](int) {
-            return std::vector<Call>{{base + "StokAraDulvane%22", params(searchBody)}};
-        }));
+        searchSamples.add(runScenario(
+            server.port(), clients, turnSeconds,
+            [&](int) {
+                return std::vector<Call>{{base + "StokAraDulvane%22", params(searchBody)}};
+            },
+            {}, Pace::WholeCycle, [&](int) { return signInAs(dealerMachines[0]); }));
         // Every client cycles through the 3-letter texts, each from its own place in the list, on a
         // server without the answer cache: each search runs the index, the pricing and the answer.
         uncachedSamples.add(runScenario(
@@ -409,7 +431,7 @@ int main(int argc, char** argv)
                                                             "\"," + dealers[c % dealers.size()])});
                 return calls;
             },
-            {}, Pace::OneCall));
+            {}, Pace::OneCall, [&](int c) { return signInAs(dealerMachines[c % dealerMachines.size()]); }));
         basketSamples.add(runScenario(
             server.port(), clients, turnSeconds,
             [&](int c) {
@@ -424,7 +446,8 @@ int main(int argc, char** argv)
             [&](int c) {
                 const QByteArray manager = session(QStringLiteral("BENCH-MANAGER"), 1001 + c % 40);
                 return std::vector<Call>{{base + "SepetHepsiniSil%22", params(manager)}};
-            }));
+            },
+            Pace::WholeCycle, [&](int) { return signInAs(QStringLiteral("BENCH-MANAGER")); }));
     }
     const Figures echo = echoSamples.figures();
     const Figures search = searchSamples.figures();

@@ -1,6 +1,7 @@
 #include "CallTool.h"
 
 #include "model/RecordJson.h"
+#include "model/identity/Identity.h"
 #include "protocol/TableCodec.h"
 #include "remote/EnsureConnected.h"
 #include "remote/RemoteCall.h"
@@ -22,7 +23,8 @@ constexpr int kUsage = 2;
 
 void printUsage(QTextStream& err)
 {
-    err << "Kullanım: kestrova-call [--server HOST:PORT] [--csv] [--out DOSYA] [--timeout MS] YÖNTEM ARG…\n"
+    err << "Kullanım: kestrova-call [--server HOST:PORT] [--machine-id KİMLİK] [--csv] [--out DOSYA] "
+           "[--timeout MS] YÖNTEM ARG…\n"
            "          kestrova-call --list\n"
            "Ortam: KESTROVA_SERVER=HOST:PORT\n";
 }
@@ -284,6 +286,7 @@ int runCallTool(QStringList args, QTextStream& out, QTextStream& err, const QPro
     bool csv = false;
     QString streamFile;
     int timeoutMs = 0;
+    QString machineId;
     QStringList rest;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -295,9 +298,13 @@ int runCallTool(QStringList args, QTextStream& out, QTextStream& err, const QPro
             return 0;
         } else if (a == QLatin1String("--csv")) {
             csv = true;
-        } else if ((a == QLatin1String("--out") || a == QLatin1String("--timeout")) && i + 1 < args.size()) {
+        } else if ((a == QLatin1String("--out") || a == QLatin1String("--timeout") ||
+                    a == QLatin1String("--machine-id")) &&
+                   i + 1 < args.size()) {
             if (a == QLatin1String("--out"))
                 streamFile = args[++i];
+            else if (a == QLatin1String("--machine-id"))
+                machineId = args[++i];
             else
                 timeoutMs = args[++i].toInt();
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
@@ -344,6 +351,16 @@ int runCallTool(QStringList args, QTextStream& out, QTextStream& err, const QPro
     ServerConnection connection(profile);
     auto answer = callOn<std::vector<wire::Value>>(
         connection, Connect::OpenOnce, [&](TServerMethods1Client& client, std::vector<wire::Value>& outputs) {
+            // Account data answers only on a signed-in session: sign in first, as the program does.
+            if (method->name != QLatin1String("BuyukGetir")) {
+                if (machineId.isEmpty())
+                    machineId = GetMachineId();
+                const auto signedIn = client.BuyukGetir(machineId);
+                if (!signedIn)
+                    err << "Oturum açılamadı: " << client.lastError() << '\n';
+                else if (!signedIn->Varmi())
+                    err << "Bu bilgisayar sunucuda kayıtlı değil: " << machineId << '\n';
+            }
             return client.call(*method, values, outputs);
         });
     if (!answer.connected) {

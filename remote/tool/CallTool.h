@@ -2,9 +2,11 @@
 
 // kestrova-call: calls any server method through the same client the program uses.
 //
-//   kestrova-call [--server HOST:PORT] [--csv] [--out FILE] [--timeout MS] METHOD ARG…
+//   kestrova-call [--server HOST:PORT] [--machine-id ID] [--csv] [--out FILE] [--timeout MS] METHOD ARG…
 //   kestrova-call --list
 //
+// Before the call it signs its session in with BuyukGetir and the machine identifier (--machine-id,
+// default this computer's), as the program does, so that account data answers.
 // Arguments are the method's inputs in declaration order: text as it stands, numbers with '.',
 // true/false, "null". A record argument is its JSON text, @file.json, or FIELD=value pairs joined by
 // commas (e.g. CARINO=1203,Sirano=5) over a fresh record. Records and JSON values print as JSON,

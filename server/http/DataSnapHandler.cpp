@@ -23,32 +23,19 @@ HttpResponse errorResponse(int status, const QString& message)
 
 } // namespace
 
-// Catalogue answers by request, kept for the handler's cache lifetime; large ones are not kept.
-struct DataSnapHandler::Cache
-{
-    static constexpr int kCapacity = 512;
-    static constexpr qsizetype kLargestAnswer = 2 * 1024 * 1024;
-
-    explicit Cache(std::chrono::seconds lifetime) : answers(lifetime, kCapacity) {}
-
-    std::optional<HttpResponse> find(const QByteArray& key) const { return answers.find(key, 0); }
-    void store(const QByteArray& key, const HttpResponse& response)
-    {
-        if (response.body.size() <= kLargestAnswer)
-            answers.insert(key, response, 0);
-    }
-
-    ExpiringCache<QByteArray, HttpResponse> answers;
-};
-
 struct DataSnapHandler::Sessions
 {
     using Clock = std::chrono::steady_clock;
     static constexpr int kCapacity = 100000;
 
+    struct Session
+    {
+        Clock::time_point lastUse;
+        Caller caller;
+    };
     std::chrono::minutes lifetime{20};
     std::mutex mutex;
-    QHash<QByteArray, Clock::time_point> lastUse;
+    QHash<QByteArray, Session> sessions;
 
     // The id a request names in its Pragma header, empty when none.
     static QByteArray named(const HttpRequest& request)
@@ -60,46 +47,60 @@ struct DataSnapHandler::Sessions
         }
         return {};
     }
-    // True when the session is known and still alive (and marks it used).
-    bool touch(const QByteArray& id)
+    // The caller of a known, live session (and marks it used); nullopt when the session is unknown.
+    std::optional<Caller> touch(const QByteArray& id)
     {
         std::lock_guard lock(mutex);
-        const auto it = lastUse.find(id);
-        if (it == lastUse.end())
-            return false;
-        if (Clock::now() - *it > lifetime) {
-            lastUse.erase(it);
-            return false;
+        const auto it = sessions.find(id);
+        if (it == sessions.end())
+            return std::nullopt;
+        if (Clock::now() - it->lastUse > lifetime) {
+            sessions.erase(it);
+            return std::nullopt;
         }
-        *it = Clock::now();
-        return true;
+        it->lastUse = Clock::now();
+        return it->caller;
+    }
+    // What the call made of the session (a sign-in, a sign-out).
+    void update(const QByteArray& id, const Caller& caller)
+    {
+        std::lock_guard lock(mutex);
+        const auto it = sessions.find(id);
+        if (it != sessions.end())
+            it->caller = caller;
     }
     QByteArray open()
     {
         const QByteArray id =
-            QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0');
+            QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0') +
+            QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0');
         std::lock_guard lock(mutex);
-        if (lastUse.size() >= kCapacity) {
+        if (sessions.size() >= kCapacity) {
             const auto now = Clock::now();
-            lastUse.removeIf([&](const auto& entry) { return now - entry.value() > lifetime; });
-            if (lastUse.size() >= kCapacity)
-                lastUse.clear(); // their clients get SessionExpired once and start again
+            sessions.removeIf([&](const auto& entry) { return now - entry.value().lastUse > lifetime; });
+            if (sessions.size() >= kCapacity)
+                sessions.clear(); // their clients get SessionExpired once and start again
         }
-        lastUse.insert(id, Clock::now());
+        sessions.insert(id, Session{Clock::now(), {}});
         return id;
     }
 };
 
 DataSnapHandler::DataSnapHandler(ServerMethods& methods, int cacheSeconds, int sessionMinutes)
-    : m_methods(methods), m_sessions(std::make_unique<Sessions>())
+    : m_methods(methods), m_useCache(cacheSeconds > 0), m_sessions(std::make_unique<Sessions>())
 {
-    if (cacheSeconds > 0) {
-        m_cache = std::make_unique<Cache>(std::chrono::seconds(cacheSeconds));
-    }
+    if (m_useCache)
+        m_methods.setAnswerCache(cacheSeconds);
     m_sessions->lifetime = std::chrono::minutes(std::max(1, sessionMinutes));
 }
 
 DataSnapHandler::~DataSnapHandler() = default;
+
+void DataSnapHandler::forgetSessions()
+{
+    std::lock_guard lock(m_sessions->mutex);
+    m_sessions->sessions.clear();
+}
 
 void splitTarget(const QByteArray& target, QList<QByteArray>& segments, QByteArray& query)
 {
@@ -130,23 +131,32 @@ QString queryValue(const QByteArray& query, const QByteArray& name)
 HttpResponse DataSnapHandler::handle(const HttpRequest& request)
 {
     QByteArray session = Sessions::named(request);
-    if (!session.isEmpty() && !m_sessions->touch(session)) {
-        HttpResponse expired;
-        expired.status = 403;
-        expired.contentType = "application/json; charset=utf-8";
-        expired.body = "{\"SessionExpired\":\"Oturum sona erdi\"}";
-        return expired;
-    }
-    if (session.isEmpty())
+    std::optional<Caller> caller;
+    if (!session.isEmpty()) {
+        caller = m_sessions->touch(session);
+        if (!caller) {
+            HttpResponse expired;
+            expired.status = 403;
+            expired.contentType = "application/json; charset=utf-8";
+            expired.body = "{\"SessionExpired\":\"Oturum sona erdi\"}";
+            return expired;
+        }
+    } else {
         session = m_sessions->open();
-    HttpResponse response = dispatch(request);
+        caller = Caller{};
+    }
+    caller->address = request.peer;
+    const Caller before = *caller;
+    HttpResponse response = dispatch(request, *caller);
+    if (caller->machineId != before.machineId || caller->sirano != before.sirano)
+        m_sessions->update(session, *caller);
     const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(m_sessions->lifetime).count();
     response.headers.append(qMakePair(
         QByteArray("Pragma"), "dssession=" + session + ",dssessionexpires=" + QByteArray::number(ms)));
     return response;
 }
 
-HttpResponse DataSnapHandler::dispatch(const HttpRequest& request)
+HttpResponse DataSnapHandler::dispatch(const HttpRequest& request, Caller& caller)
 {
     QList<QByteArray> segments;
     QByteArray query;
@@ -157,7 +167,17 @@ HttpResponse DataSnapHandler::dispatch(const HttpRequest& request)
         return errorResponse(501, QStringLiteral("Bilinmeyen bağlam"));
     if (segments.size() < 3)
         return errorResponse(500, QStringLiteral("Sınıf adı eksik"));
-    const QString className = wire::decodePathSegment(segments[2]);
+    // Nothing of the request is read with replacement characters: invalid UTF-8 is refused.
+    QStringList decoded;
+    for (const QByteArray& segment : segments) {
+        const auto text = wire::decodePathSegmentStrict(segment);
+        if (!text)
+            return errorResponse(500, QStringLiteral("İstek adresinde geçersiz UTF-8"));
+        decoded.append(*text);
+    }
+    if (!wire::decodePathSegmentStrict(query))
+        return errorResponse(500, QStringLiteral("İstek adresinde geçersiz UTF-8"));
+    const QString className = decoded[2];
     if (className.compare(QLatin1String("CloseSession"), Qt::CaseInsensitive) == 0) {
         HttpResponse ok;
         ok.body = "{\"result\":[]}";
@@ -168,7 +188,7 @@ HttpResponse DataSnapHandler::dispatch(const HttpRequest& request)
     if (segments.size() < 4)
         return errorResponse(500, QStringLiteral("Metot adı eksik"));
 
-    QString name = wire::decodePathSegment(segments[3]);
+    QString name = decoded[3];
     const bool quoted = name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"');
     if (quoted) {
         name = name.mid(1, name.size() - 2);
@@ -203,19 +223,7 @@ HttpResponse DataSnapHandler::dispatch(const HttpRequest& request)
     }
     QStringList pathInputs;
     for (qsizetype i = 4; i < segments.size(); ++i)
-        pathInputs.append(wire::decodePathSegment(segments[i]));
-    static const QSet<QString> catalogueMethods = {
-        QStringLiteral("StokAraDulvane"), QStringLiteral("DepartmanlariGetir"), QStringLiteral("YenilerVer"),
-        QStringLiteral("KampanyaliVer")};
-    QByteArray cacheKey;
-    if (m_cache && catalogueMethods.contains(spec->name)) {
-        cacheKey =
-            spec->name.toUtf8() + '\n' + pathInputs.join(u'/').toUtf8() + '\n' + query + '\n' + request.body;
-        if (auto cached = m_cache->find(cacheKey)) {
-            cached->status = request.method == "PUT" ? 201 : 200;
-            return *cached;
-        }
-    }
+        pathInputs.append(decoded[i]);
     std::vector<wire::Value> inputs;
     QString error;
     qsizetype supplied = 0;
@@ -228,31 +236,16 @@ HttpResponse DataSnapHandler::dispatch(const HttpRequest& request)
                                       .arg(spec->name)
                                       .arg(spec->inputCount())
                                       .arg(supplied));
-    HttpResponse response;
-    response.status = request.method == "PUT" ? 201 : 200;
-    if (m_methods.writesOwnAnswer(spec->name)) {
-        Outcome<QByteArray> answer = m_methods.callForAnswer(*spec, inputs);
-        if (!answer)
-            return errorResponse(500, answer.error());
-        response.contentType = "application/json; charset=utf-8";
-        response.body = answer.take();
-        if (!cacheKey.isEmpty())
-            m_cache->store(cacheKey, response);
-        return response;
-    }
-    Outcome<Outputs> outputs = m_methods.call(*spec, inputs);
-    if (!outputs)
-        return errorResponse(500, outputs.error());
-
-    bool raw = false;
     const bool jsonStreams =
         queryValue(query, "json").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-    if (!wire::encodeResponse(*spec, outputs.value(), jsonStreams, response.body, &raw, &error))
-        return errorResponse(500, error);
-    response.contentType =
-        raw ? QByteArray("application/octet-stream") : QByteArray("application/json; charset=utf-8");
-    if (!cacheKey.isEmpty())
-        m_cache->store(cacheKey, response);
+    Outcome<EncodedAnswer> answer = m_methods.answer(*spec, inputs, caller, jsonStreams, m_useCache);
+    if (!answer)
+        return errorResponse(500, answer.error());
+    HttpResponse response;
+    response.status = request.method == "PUT" ? 201 : 200;
+    response.contentType = answer.value().raw ? QByteArray("application/octet-stream")
+                                              : QByteArray("application/json; charset=utf-8");
+    response.body = std::move(answer.value().body);
     return response;
 }
 

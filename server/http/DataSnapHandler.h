@@ -18,23 +18,26 @@ class DataSnapHandler
 {
 public:
     // Answers of the catalogue methods (search, departments, new and campaign lists) depend only on
-    // their request and the catalogue, which does not change while the server runs: an identical
-    // request within `cacheSeconds` gets the stored answer. 0 turns the cache off.
+    // their decoded inputs, the account's discount and the catalogue, which does not change while the
+    // server runs: an identical call within `cacheSeconds` gets the stored answer, after its session
+    // has been checked. 0 turns the cache off.
     //
     // Sessions as a DataSnap server keeps them: an answer to a request without one carries
     // "Pragma: dssession=<id>,dssessionexpires=<ms>"; a later request that names a session the server
     // no longer knows (expired after `sessionMinutes` without use, or from before a restart) gets 403
-    // {"SessionExpired":…}, and the client starts a new one.
+    // {"SessionExpired":…}, and the client starts a new one. A session is signed in by BuyukGetir on it
+    // (see ServerMethods) and carries its user from then on.
     explicit DataSnapHandler(ServerMethods& methods, int cacheSeconds = 30, int sessionMinutes = 20);
     ~DataSnapHandler();
     HttpResponse handle(const HttpRequest& request);
+    // Forgets every session, as a restart does: their clients get SessionExpired once.
+    void forgetSessions();
 
 private:
-    struct Cache;
     struct Sessions;
-    HttpResponse dispatch(const HttpRequest& request);
+    HttpResponse dispatch(const HttpRequest& request, Caller& caller);
     ServerMethods& m_methods;
-    std::unique_ptr<Cache> m_cache;
+    bool m_useCache = true;
     std::unique_ptr<Sessions> m_sessions;
 };
 

@@ -5,6 +5,7 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -30,6 +31,15 @@ QByteArray HttpRequest::header(const QByteArray& lowerName) const
 }
 
 namespace {
+
+std::string_view trimmed(std::string_view v)
+{
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t'))
+        v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t'))
+        v.remove_suffix(1);
+    return v;
+}
 
 // A body that sends a QByteArray where it lies: an answer of tens of kilobytes is not copied again.
 struct ByteArrayBody
@@ -92,6 +102,10 @@ public:
     Session(tcp::socket&& socket, const RequestHandler& handler, const HttpServerOptions& options)
         : m_stream(std::move(socket)), m_handler(handler), m_options(options)
     {
+        beast::error_code ec;
+        const auto endpoint = m_stream.socket().remote_endpoint(ec);
+        if (!ec)
+            m_peer = QByteArray::fromStdString(endpoint.address().to_string());
     }
 
     void run()
@@ -126,7 +140,19 @@ private:
             return;
         }
         auto& req = m_parser->get();
+        // Only a single "chunked" is understood: with any other coding the body's end is unknown, and
+        // what follows must not be read as another request.
+        if (const auto field = req.find(http::field::transfer_encoding); field != req.end()) {
+            const std::string_view value(field->value().data(), field->value().size());
+            const std::string_view coding = trimmed(value);
+            if (!beast::iequals(beast::string_view(coding.data(), coding.size()), "chunked") ||
+                req.count(http::field::transfer_encoding) > 1) {
+                reply(plainError(501, "Desteklenmeyen aktarım kodlaması"), req.version(), false);
+                return;
+            }
+        }
         HttpRequest request;
+        request.peer = m_peer;
         request.method = QByteArray(req.method_string().data(), qsizetype(req.method_string().size()));
         request.target = QByteArray(req.target().data(), qsizetype(req.target().size()));
         request.body = QByteArray(req.body().data(), qsizetype(req.body().size()));
@@ -176,6 +202,7 @@ private:
     std::shared_ptr<BeastResponse> m_response;
     const RequestHandler& m_handler;
     const HttpServerOptions& m_options;
+    QByteArray m_peer;
 };
 
 } // namespace
@@ -189,17 +216,33 @@ struct HttpServer::Impl
     std::vector<std::thread> threads;
     std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
     std::atomic<quint16> port{0};
+    std::atomic<quint64> acceptErrors{0};
+    std::optional<net::steady_timer> acceptPause;
+    std::chrono::milliseconds pause{0};
 
     void accept()
     {
         acceptor->async_accept(net::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
             if (!acceptor->is_open())
                 return;
-            if (!ec) {
-                beast::error_code ignored;
-                socket.set_option(tcp::no_delay(true), ignored);
-                std::make_shared<Session>(std::move(socket), handler, options)->run();
+            if (ec) {
+                // Out of file descriptors (or another failure that the next accept would repeat at
+                // once): wait, longer each time, so that the loop does not spin and the open
+                // connections keep being served.
+                ++acceptErrors;
+                pause = std::min(std::chrono::milliseconds(1000),
+                                 std::max(std::chrono::milliseconds(10), pause * 2));
+                acceptPause->expires_after(pause);
+                acceptPause->async_wait([this](beast::error_code) {
+                    if (acceptor->is_open())
+                        accept();
+                });
+                return;
             }
+            pause = std::chrono::milliseconds(0);
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            std::make_shared<Session>(std::move(socket), handler, options)->run();
             accept();
         });
     }
@@ -228,6 +271,7 @@ bool HttpServer::start(const HttpServerOptions& options, RequestHandler handler,
     }
     // The acceptor lives on its own strand: its accept loop and the close in stop() never overlap.
     d.acceptor.emplace(net::make_strand(d.io));
+    d.acceptPause.emplace(d.acceptor->get_executor());
     const tcp::endpoint endpoint{address, options.port};
     d.acceptor->open(endpoint.protocol(), ec);
     if (!ec)
@@ -267,6 +311,11 @@ quint16 HttpServer::port() const
     return m_impl->port;
 }
 
+quint64 HttpServer::acceptErrors() const
+{
+    return m_impl->acceptErrors;
+}
+
 void HttpServer::stop()
 {
     Impl& d = *m_impl;
@@ -276,6 +325,7 @@ void HttpServer::stop()
     net::post(d.acceptor->get_executor(), [&d, &closed] {
         beast::error_code ignored;
         d.acceptor->close(ignored);
+        d.acceptPause->cancel();
         closed.set_value();
     });
     closed.get_future().wait();
@@ -284,6 +334,7 @@ void HttpServer::stop()
     for (auto& t : d.threads)
         t.join();
     d.threads.clear();
+    d.acceptPause.reset();
     d.acceptor.reset();
 }
 

@@ -20,6 +20,7 @@ struct HttpRequest
     QByteArray target; // path and query, as sent
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers; // names in lower case
+    QByteArray peer;                              // the client's address, for limits per address
     QByteArray header(const QByteArray& lowerName) const;
 };
 
@@ -54,6 +55,8 @@ public:
     bool start(const HttpServerOptions& options, RequestHandler handler, QString* error);
     quint16 port() const;
     void stop();
+    // Accepts that failed (out of file descriptors, …); each is followed by a pause before the next.
+    quint64 acceptErrors() const;
 
 private:
     struct Impl;

@@ -126,16 +126,16 @@ HttpResponse WebHandler::handle(const HttpRequest& request)
         return paymentForm(carino, {});
     }
     if (path == QLatin1String("sanalposmakbuz.pdf")) {
-        bool ok = false;
-        const int no = queryValue(query, "no").toInt(&ok);
-        auto out = ok ? m_methods.call(QStringLiteral("SAnalPosPdfVer"), {qint32(no)})
-                      : Outcome<Outputs>::failure({});
-        if (!out || std::get<QByteArray>(out.value()[1]).isEmpty())
+        // By the token the payment answer gave, never by the receipt's number.
+        const QString token = queryValue(query, "belirtec");
+        const int sirano = token.size() == 32 ? m_methods.store().receiptByToken(token) : 0;
+        const QByteArray pdf = sirano ? m_methods.receiptPdf(sirano) : QByteArray();
+        if (pdf.isEmpty())
             return page(404, QStringLiteral("Bulunamadı"),
                         QStringLiteral("<p class=\"hata\">Makbuz bulunamadı.</p>"));
         HttpResponse r;
         r.contentType = "application/pdf";
-        r.body = std::get<QByteArray>(out.value()[1]);
+        r.body = pdf;
         return r;
     }
     if (path == QLatin1String("exe/kestrovasetup.exe")) {
@@ -155,25 +155,16 @@ HttpResponse WebHandler::handle(const HttpRequest& request)
 
 HttpResponse WebHandler::paymentForm(int carino, const QString& message)
 {
-    const auto card = m_methods.store().accountCard(carino);
-    if (!card)
-        return page(404, QStringLiteral("Bulunamadı"),
-                    QStringLiteral("<p class=\"hata\">Cari bulunamadı.</p>"));
-    const double balance = card->TLBAKIYE();
-    QString body =
-        QStringLiteral("<h2>%1</h2><table><tr><td>Cari Kod:</td><td>%2</td></tr>"
-                       "<tr><td>Güncel Bakiye:</td><td>%3 TL %4</td></tr></table>")
-            .arg(card->CARIADI().toHtmlEscaped(), card->CARIKOD().toHtmlEscaped(), money(std::abs(balance)),
-                 balance > 0   ? QStringLiteral("(Borç)")
-                 : balance < 0 ? QStringLiteral("(Alacak)")
-                               : QString());
+    // The page is open to anyone who knows an account number, so it shows none of the account's data:
+    // only the form that pays into that number.
+    QString body = QStringLiteral("<h2>Online Ödeme</h2><table><tr><td>Cari No:</td><td>%1</td></tr></table>")
+                       .arg(carino);
     if (!message.isEmpty())
         body += QStringLiteral("<p class=\"hata\">") + message.toHtmlEscaped() + QStringLiteral("</p>");
     body += QStringLiteral(
                 "<form method=\"post\" action=\"/onlineodeme.aspx\">"
                 "<input type=\"hidden\" name=\"carinosu\" value=\"%1\">"
-                "<label>Ödenecek Tutar (TL)</label><input name=\"tutar\" required inputmode=\"decimal\" "
-                "value=\"%2\">"
+                "<label>Ödenecek Tutar (TL)</label><input name=\"tutar\" required inputmode=\"decimal\">"
                 "<label>Kart Üzerindeki İsim</label><input name=\"kartsahibi\" required maxlength=\"60\">"
                 "<label>Kart Numarası</label><input name=\"kartno\" required inputmode=\"numeric\" "
                 "maxlength=\"19\">"
@@ -181,8 +172,7 @@ HttpResponse WebHandler::paymentForm(int carino, const QString& message)
                 "placeholder=\"12/28\">"
                 "<label>CVV</label><input name=\"cvv\" required inputmode=\"numeric\" maxlength=\"3\">"
                 "<button type=\"submit\">Ödeme Yap</button></form>")
-                .arg(carino)
-                .arg(balance > 0 ? QString::number(balance, 'f', 2) : QString());
+                .arg(carino);
     return page(200, QStringLiteral("Online Ödeme"), body);
 }
 
@@ -209,9 +199,8 @@ HttpResponse WebHandler::takePayment(const HttpRequest& request)
         return paymentForm(carino, QStringLiteral("Son kullanma tarihi geçersiz."));
     if (!cvv.match(fields.value(QStringLiteral("cvv"))).hasMatch())
         return paymentForm(carino, QStringLiteral("CVV geçersiz."));
-    if (!m_methods.store().accountCard(carino))
-        return page(404, QStringLiteral("Bulunamadı"),
-                    QStringLiteral("<p class=\"hata\">Cari bulunamadı.</p>"));
+    if (!m_methods.store().accountSeller(carino))
+        return paymentForm(carino, QStringLiteral("Ödeme kaydedilemedi, lütfen tekrar deneyin."));
     // Only the last four digits are kept; the rest of the card data is never stored.
     const auto receipt = m_methods.store().recordCardPayment(
         carino, *amount, holder.toUpper(), number.right(4), dateTimeToDayCount(QDateTime::currentDateTime()));
@@ -220,10 +209,11 @@ HttpResponse WebHandler::takePayment(const HttpRequest& request)
     return page(
         200, QStringLiteral("Ödeme Alındı"),
         QStringLiteral("<h2 class=\"tamam\">Ödemeniz alındı</h2><p>Tutar: %1 TL</p><p>Makbuz No: %2</p>"
-                       "<p><a href=\"/sanalposmakbuz.pdf?no=%2\">Makbuzu indir (PDF)</a></p>"
-                       "<p><a href=\"/onlineodeme.aspx?carinosu=%3\">Yeni ödeme</a></p>")
+                       "<p><a href=\"/sanalposmakbuz.pdf?belirtec=%3\">Makbuzu indir (PDF)</a></p>"
+                       "<p><a href=\"/onlineodeme.aspx?carinosu=%4\">Yeni ödeme</a></p>")
             .arg(money(*amount))
-            .arg(receipt.value())
+            .arg(receipt.value().sirano)
+            .arg(receipt.value().token)
             .arg(carino));
 }
 

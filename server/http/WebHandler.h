@@ -1,9 +1,9 @@
 #pragma once
 
 // The plain web port: the virtual-POS payment page and the update installer.
-//   GET  /onlineodeme.aspx?carinosu=N   payment form for account N
+//   GET  /onlineodeme.aspx?carinosu=N   payment form for account N (no account data on it)
 //   POST /onlineodeme.aspx              records a card payment as a collection with a receipt
-//   GET  /sanalposmakbuz.pdf?no=N       the receipt of a payment
+//   GET  /sanalposmakbuz.pdf?belirtec=T the receipt of a payment, by the token its answer gave
 //   GET  /exe/KestrovaSetup.exe         the installer file given at start (404 when none)
 
 #include "server/http/HttpServer.h"

@@ -2,13 +2,21 @@
 
 // TServerMethods1 of the reference server: each method takes the decoded inputs of a call and answers
 // with its outputs (out-parameters in declaration order, then the result), or an error text.
+//
+// Every method is registered with its access rule, and the rule is checked before the method runs:
+// open methods carry no account data; every other one answers only on a signed-in session, and an
+// account method only for an account in the signed-in user's scope (a dealer its own account, a
+// representative his seller's accounts, the manager every account). The handlers live in one file
+// per area (SessionMethods, CatalogueMethods, BasketMethods, HistoryMethods, ReportMethods).
 
 #include "protocol/MethodCatalog.h"
 #include "protocol/WireCodec.h"
 #include "server/ExpiringCache.h"
 #include "server/Money.h"
 #include "server/Outcome.h"
+#include "server/RateLimit.h"
 #include "server/methods/CatalogueIndex.h"
+#include "server/methods/MethodCall.h"
 #include "server/storage/Store.h"
 
 #include <QHash>
@@ -23,28 +31,61 @@ struct ServerConfig
 {
     int clientVersion = 24; // the version the server publishes; the client updates when it differs
     int searchLimit = 250;  // stock rows at most per search
+    // Unknown machine identifiers one address may try in a minute; past it every sign-in from that
+    // address is refused until the minute is over (the identifier is the credential).
+    int unknownMachinesPerMinute = 30;
+    // Account requests (MailGonserCari) of a computer that has not signed in, per address and hour,
+    // and the size of every mail's texts together.
+    int anonymousMailsPerHour = 10;
+    qsizetype largestMail = 64 * 1024;
 };
 
-using Outputs = std::vector<wire::Value>;
+// How a method may be reached.
+enum class Access : quint8 {
+    Open,           // no account data: anyone, signed in or not
+    SignedIn,       // any signed-in user
+    Representative, // a signed-in representative or manager (customer lists)
+    Account,        // a signed-in user acting for an account in his scope
+};
+
+// An answer as it goes on the wire.
+struct EncodedAnswer
+{
+    QByteArray body;
+    bool raw = false; // the raw bytes of a stream, not JSON
+};
 
 class ServerMethods
 {
 public:
     ServerMethods(Database& db, ServerConfig config);
 
-    // Runs the method with inputs already decoded for it (wire::decodeRequest).
-    Outcome<Outputs> call(const MethodSpec& method, const std::vector<wire::Value>& inputs);
-    // The same, looked up by name; for tests and tools.
+    // Runs the method for the caller with inputs already decoded for it (wire::decodeRequest).
+    // A sign-in (BuyukGetir) changes the caller.
+    Outcome<Outputs> call(const MethodSpec& method, const std::vector<wire::Value>& inputs, Caller& caller);
+    // The same, looked up by name; for tests and tools. Without a caller: a session not signed in.
+    Outcome<Outputs> call(const QString& method, const std::vector<wire::Value>& inputs, Caller& caller);
     Outcome<Outputs> call(const QString& method, const std::vector<wire::Value>& inputs);
-    bool provides(const QString& method) const { return m_handlers.contains(method); }
+    // The answer body as the HTTP side sends it: access checked first, then the answer cache of the
+    // catalogue methods, then the method (or its own answer writer).
+    Outcome<EncodedAnswer> answer(const MethodSpec& method, const std::vector<wire::Value>& inputs,
+                                  Caller& caller, bool jsonStreams, bool useCache = true);
+    bool provides(const QString& method) const { return m_methods.contains(method); }
+    // The access rule of a method (Open for one that is not provided).
+    Access access(const QString& method) const;
 
-    // Methods that write their JSON answer themselves, without Outputs in between (the catalogue
-    // search). callForAnswer writes exactly what wire::encodeResponse writes for call()'s outputs.
-    bool writesOwnAnswer(const QString& method) const { return m_answerWriters.contains(method); }
-    Outcome<QByteArray> callForAnswer(const MethodSpec& method, const std::vector<wire::Value>& inputs);
+    // Answers of the catalogue methods (search, departments, new and campaign lists) are kept for
+    // `seconds` for an identical call (same method, same decoded inputs, same account discount);
+    // 0 turns it off.
+    void setAnswerCache(int seconds);
+    qsizetype answerCacheBytes() const { return m_answers ? m_answers->bytes() : 0; }
+    static constexpr qsizetype kAnswerCacheBytes = 64 * 1024 * 1024;
 
     Store& store() { return m_store; }
     const ServerConfig& config() const { return m_config; }
+
+    // The virtual-POS receipt as a PDF (drawn once, then kept); empty when there is no such receipt.
+    QByteArray receiptPdf(int sirano);
 
     // Fills FIYAT, INDIRIM, NETFIYAT and KDVDAHIL of stock rows for an account's discount.
     static void priceStockTable(MemTable& table, double accountDiscount);
@@ -56,21 +97,64 @@ public:
     static std::vector<int> rowsTakingAccountDiscount(const MemTable& table, const std::vector<int>& rows);
 
 private:
-    class Call;
-    using SessionRecords = ExpiringCache<QByteArray, TSonucBilgisi>;
-    using Handler = std::function<Outcome<Outputs>(Call&)>;
-    using AnswerWriter = std::function<Outcome<QByteArray>(Call&)>;
-    void registerHandlers();
+    using Handler = std::function<Outcome<Outputs>(MethodCall&)>;
+    using AnswerWriter = std::function<Outcome<QByteArray>(MethodCall&)>;
+    // The account a call acts for, read from its inputs (a parameter, the session record, or the
+    // owner of an order, a movement, a receipt, a basket or order line). nullopt: no such account.
+    using AccountOf = std::function<std::optional<int>(MethodCall&)>;
+    // The key of a cached answer, worked out after the access check; empty: not kept.
+    using CacheKey = std::function<QByteArray(MethodCall&)>;
+
+    struct Rule
+    {
+        Access access = Access::Open;
+        AccountOf account;             // for Access::Account
+        bool wholeScopeAtZero = false; // account 0 stands for the user's whole scope (representatives)
+    };
+    struct Entry
+    {
+        Rule rule;
+        Handler handler;
+        AnswerWriter writer; // optional: writes the same answer as handler, without Outputs
+        CacheKey cacheKey;   // optional
+    };
+    Entry& add(const char* name, Rule rule, Handler handler);
+
+    // Rules of the common kinds.
+    static Rule open() { return {Access::Open, {}, false}; }
+    static Rule signedIn() { return {Access::SignedIn, {}, false}; }
+    static Rule representative() { return {Access::Representative, {}, false}; }
+    static Rule accountParam(const char* name);
+    static Rule sessionAccount(const char* name);
+    Rule ownerOf(const char* name, std::optional<int> (Store::*owner)(int));
+
+    // The one gate every call goes through: signed in, the session record agreeing with the session's
+    // user, the account in the user's scope. Fills the call's user and account.
+    Outcome<Done> withUser(MethodCall& call, const Rule& rule);
+    std::optional<UserRow> currentUser(const Caller& caller);
+    // Signs the caller's session in with a machine identifier: the user of a registered machine
+    // (signed in when active), nullopt for an unknown one; refused while the address has used up
+    // its tries of unknown identifiers.
+    Outcome<std::optional<UserRow>> signIn(Caller& caller, const QString& machineId);
+    bool mayActFor(const UserRow& user, int carino);
+
+    void registerSessionMethods();
+    void registerCatalogueMethods();
+    void registerBasketMethods();
+    void registerHistoryMethods();
+    void registerReportMethods();
 
     Database& m_db;
     Store m_store;
     ServerConfig m_config;
     std::unique_ptr<CatalogueIndex> m_catalogue;
-    QHash<QString, Handler> m_handlers;
-    QHash<QString, AnswerWriter> m_answerWriters;
+    QHash<QString, Entry> m_methods;
     // Session records by their text (reading the text is all it takes), for as many clients as a
     // distributor has at once.
     SessionRecords m_sessions{std::chrono::hours(1), 1024};
+    std::unique_ptr<ExpiringCache<QByteArray, EncodedAnswer>> m_answers;
+    RateLimit m_unknownMachines{std::chrono::minutes(1)};
+    RateLimit m_anonymousMails{std::chrono::hours(1)};
 
     // The search answer's price cells for an account discount, by the discount.
     std::shared_ptr<const CatalogueIndex::CellVariant> pricesFor(double accountDiscount);
@@ -79,4 +163,28 @@ private:
     QHash<quint64, std::shared_ptr<const CatalogueIndex::CellVariant>> m_prices;
 };
 
+// Helpers shared by the files of the methods.
+namespace methods {
+Outcome<Outputs> fail(const QString& why);
+Outputs one(wire::Value v);
+Outcome<Outputs> tableResult(Outcome<MemTable> table);
+Outputs streamResult(const QByteArray& bytes);
+template <class R> wire::Value recordValue(const std::optional<R>& record);
+double nowDayCount();
+QString nowTime();
+QString money(double v);
+bool isRepresentative(int kind);
+} // namespace methods
+
 } // namespace kestrova::server
+
+#include "model/RecordJson.h"
+
+namespace kestrova::server::methods {
+template <class R> wire::Value recordValue(const std::optional<R>& record)
+{
+    if (!record)
+        return std::monostate{};
+    return wire::JsonText{json::recordToJsonText(&*record)};
+}
+} // namespace kestrova::server::methods

@@ -57,6 +57,9 @@ public:
     bool exec();
     bool next() { return m_query->next(); }
     QVariant value(int column) const { return m_query->value(column); }
+    // By the column's name (or alias) in the statement: records are read this way, so that a column
+    // added to a statement cannot shift the others.
+    QVariant value(const char* column) const { return m_query->value(QLatin1String(column)); }
     QVariant lastInsertId() const { return m_query->lastInsertId(); }
     int rowsAffected() const { return m_query->numRowsAffected(); }
     QString error() const { return m_error; }

@@ -86,6 +86,9 @@ const char* const kSchema[] = {
     R"(CREATE TABLE IF NOT EXISTS sanalpos (sirano INTEGER PRIMARY KEY AUTOINCREMENT,
         idno INTEGER NOT NULL UNIQUE REFERENCES hareketler(idno), kartsahibi TEXT NOT NULL, kartson4 TEXT NOT NULL,
         tutar REAL NOT NULL, tarih REAL NOT NULL, pdf BLOB))",
+    // The web page hands a receipt out by a token that cannot be guessed, not by its number.
+    R"(CREATE TABLE IF NOT EXISTS makbuzbelirtecleri (belirtec TEXT PRIMARY KEY,
+        sirano INTEGER NOT NULL REFERENCES sanalpos(sirano)))",
     R"(CREATE TABLE IF NOT EXISTS dosyalar (sirano INTEGER PRIMARY KEY, aciklama TEXT NOT NULL,
         dosyayol TEXT NOT NULL, icerik BLOB NOT NULL))",
     // tur 0 = opening advert, 1 = announcement.

@@ -2,6 +2,9 @@
 
 // Every query of the server. The methods above ask for rows and changes in business terms; the SQL
 // dialect stays here (SQLite today), so another database needs another Store, not other methods.
+// One file per area: Store.cpp (settings, users, machines, accounts), StoreCatalogue.cpp,
+// StoreOrders.cpp (basket, delivery and cargo, orders), StoreDocuments.cpp (statement, documents,
+// receipts, reports, files, screens, mails). Records are read by column name.
 
 #include "model/MemTable.h"
 #include "model/Records.h"
@@ -138,7 +141,8 @@ public:
     // filter: -1 none, 1 with basket lines, 2..7 with orders in that status.
     Outcome<MemTable> customers(int saticiNo, const QString& foldedSearch, int filter);
     int customersWithBasket(int saticiNo);
-    TTusSonuclari orderStatusCounts(int saticiNo);
+    // Order counts by status over a seller's accounts (0: every account), or one account's (carino).
+    TTusSonuclari orderStatusCounts(int saticiNo, int carino = 0);
 
     // Catalogue
     Outcome<MemTable> departments();
@@ -179,6 +183,12 @@ public:
     Outcome<MemTable> allOrderLines(int carino, int stokno);
     Outcome<MemTable> openBalances(int carino);
     std::optional<TSiparisDipAyrinti> orderFooter(int idno);
+    // The account an order, an account movement (invoice, collection) or a receipt belongs to.
+    std::optional<int> orderAccount(int idno);
+    std::optional<int> movementAccount(int idno);
+    std::optional<int> receiptAccount(int sirano);
+    std::optional<int> basketLineAccount(int sirano);
+    std::optional<int> orderLineAccount(int stokharNo);
     std::optional<OrderLineRow> orderLine(int stokharNo);
     Outcome<bool> setOrderLineBalance(int stokharNo, double kalan);
     Outcome<bool> setOrderLinePrice(int stokharNo, double price, double discount);
@@ -201,9 +211,17 @@ public:
     };
     std::optional<Receipt> receipt(int sirano);
     void cacheReceiptPdf(int sirano, const QByteArray& pdf);
-    // A card payment from the virtual-POS page: a collection movement and its receipt.
-    Outcome<int> recordCardPayment(int carino, double amount, const QString& holder, const QString& last4,
-                                   double dayCount);
+    // A card payment from the virtual-POS page: a collection movement and its receipt, and the token
+    // by which the page hands the receipt out.
+    struct CardPayment
+    {
+        int sirano = 0;
+        QString token;
+    };
+    Outcome<CardPayment> recordCardPayment(int carino, double amount, const QString& holder,
+                                           const QString& last4, double dayCount);
+    // The receipt number behind a token of recordCardPayment; 0 when there is none.
+    int receiptByToken(const QString& token);
     Outcome<MemTable> summaryRows(int carino, int saticiNo, double upTo); // report 6
     Outcome<MemTable> salesRows(int carino, double from, double to);      // report 7
 

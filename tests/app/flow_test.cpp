@@ -110,6 +110,7 @@ protected:
         c.setPort(server().port);
         EXPECT_TRUE(c.open());
         TServerMethods1Client client(c);
+        EXPECT_TRUE(client.BuyukGetir(GetMachineId())); // account data answers a signed-in session only
         MemTable t;
         EXPECT_TRUE(client.BalonGetir(session, t)) << client.lastError().toStdString();
         if (t.rowCount() < 1 || t.columnCount() < 3)

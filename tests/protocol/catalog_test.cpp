@@ -123,3 +123,15 @@ TEST(MethodCatalog, OnlyAStreamAloneComesRaw)
     EXPECT_TRUE(findMethod(u"MobilStokaraGeri")->needsCallback());
     EXPECT_EQ(findMethod(u"SepetSecimGuncelle")->outputCount(), 0);
 }
+
+// Only a method that reads may be sent again after a dropped connection.
+TEST(MethodCatalog, MethodsThatChangeDataAreNotMarkedReadOnly)
+{
+    for (const char* name : {"SepetEkle", "SepetGuncelle", "SepetSatirSil", "SepetHepsiniSil",
+                             "SepetSecimGuncelle", "SiparisKaydet", "BakiyeDuzenle", "BakiyeDegistir",
+                             "BakiyeFiyatDegistir", "MailGonserCari", "MailGonserCariNormal", "CikisGonder"})
+        EXPECT_FALSE(findMethod(QString::fromLatin1(name))->readOnly) << name;
+    for (const char* name : {"BuyukGetir", "SepetVer", "StokAraDulvane", "CariEkstreVer2", "ResimVer5",
+                             "SAnalPosPdfVer", "RaporGetir", "EchoString", "TusSonuclariVer"})
+        EXPECT_TRUE(findMethod(QString::fromLatin1(name))->readOnly) << name;
+}

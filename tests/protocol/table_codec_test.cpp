@@ -125,6 +125,8 @@ TEST(TableCodec, BadTablesAreRefusedWhole)
         {"short description", "{\"table\":[[\"A\"]],\"A\":[1]}"},
         {"duplicate names", "{\"table\":[[\"A\",6],[\"a\",6]],\"A\":[1],\"a\":[1]}"},
         {"bad date", "{\"table\":[[\"D\",11,0]],\"D\":[\"2023-13-01 00:00:00.000\"]}"},
+        {"day count past 9999", "{\"table\":[[\"D\",11,0]],\"D\":[1e308]}"},
+        {"day count before year 1", "{\"table\":[[\"D\",11,0]],\"D\":[-693594]}"},
         {"not an object", "[1,2]"},
     };
     for (const Case& c : cases) {

@@ -396,3 +396,25 @@ TEST(Transport, AnExpiredSharedSessionIsReplacedOnce)
     const std::vector<std::string> expected = {"", "dssession=S1", "", "dssession=S2"};
     EXPECT_EQ(server.pragmas, expected);
 }
+
+// A method whose answer is raw bytes: a JSON error in its place fails the call instead of being kept as
+// the file's contents; real bytes that happen to be JSON, sent as a stream, are still the data.
+TEST(Transport, AJsonErrorInPlaceOfARawStreamIsAFailedCall)
+{
+    std::atomic_int answer = 0;
+    LocalResponder responder([&](const RawRequest&) {
+        if (answer++ == 0)
+            return CannedAnswer{200, "application/json; charset=utf-8", "{\"error\":\"Dosya yok\"}"};
+        return CannedAnswer{200, "application/octet-stream", "{\"error\":\"veri\"}"};
+    });
+    ServerConnection connection(profileFor(responder));
+    ASSERT_TRUE(connection.open());
+    TServerMethods1Client client(connection);
+    const MethodSpec* method = findMethod(u"VorlanisVer");
+    ASSERT_TRUE(method && method->rawStreamResult());
+    std::vector<wire::Value> outputs;
+    EXPECT_FALSE(client.call(*method, {}, outputs));
+    EXPECT_EQ(client.lastError(), QStringLiteral("Dosya yok"));
+    ASSERT_TRUE(client.call(*method, {}, outputs)) << client.lastError().toStdString();
+    EXPECT_EQ(std::get<QByteArray>(outputs[0]), QByteArray("{\"error\":\"veri\"}"));
+}

@@ -22,7 +22,7 @@ namespace kestrova::server::testing {
 class ReferenceServer
 {
 public:
-    explicit ReferenceServer(HttpServerOptions options = {}, int stockCount = 2000)
+    explicit ReferenceServer(HttpServerOptions options = {}, int stockCount = 2000, ServerConfig config = {})
     {
         m_db = std::make_unique<Database>(m_dir.filePath(QStringLiteral("demo.sqlite")));
         QString error;
@@ -38,7 +38,7 @@ public:
                                             {"M-PASIF", "PASIF"}})
             ok = ok && store.registerMachine(QString::fromLatin1(machine), QString::fromLatin1(user)).ok();
         lastError = error;
-        methods = std::make_unique<ServerMethods>(*m_db, ServerConfig{});
+        methods = std::make_unique<ServerMethods>(*m_db, config);
         m_dataSnap = std::make_unique<DataSnapHandler>(*methods);
         m_setupFile = m_dir.filePath(QStringLiteral("KestrovaSetup.exe"));
         m_web = std::make_unique<WebHandler>(*methods, m_setupFile);
@@ -71,6 +71,8 @@ public:
         return connection;
     }
     Database& db() { return *m_db; }
+    // As after a restart: every session the server gave is unknown from now on.
+    void forgetSessions() { m_dataSnap->forgetSessions(); }
     QString setupFile() const { return m_setupFile; }
     QString dir() const { return m_dir.path(); }
 
@@ -121,6 +123,16 @@ inline TSonucBilgisi signIn(TServerMethods1Client& client, const QString& machin
     r.setBILGISAYARID(machine);
     r.setDisip(QStringLiteral("127.0.0.1"));
     return r;
+}
+
+// A caller whose session signed in on `machine` straight through the methods (no HTTP).
+inline Caller signedInCaller(ServerMethods& methods, const QString& machine)
+{
+    Caller caller;
+    caller.address = "127.0.0.1";
+    const auto answer = methods.call(QStringLiteral("BuyukGetir"), {machine}, caller);
+    EXPECT_TRUE(answer.ok()) << answer.error().toStdString();
+    return caller;
 }
 
 } // namespace kestrova::server::testing

@@ -214,13 +214,23 @@ TEST(CatalogueIndex, FindsWhatAScanFindsOverTheDemoCatalogue)
 class SearchAnswerTest : public SharedServerTest
 {
 protected:
+    // The session record of `machine`; the direct calls below run for that machine's user.
     QByteArray session(const QString& machine, int carino = 0)
     {
+        caller = signedInCaller(*s_server->methods, machine);
         TSonucBilgisi b = signIn(client(), machine);
         if (carino)
             b.setCARINO(carino);
         return json::recordToJsonText(&b);
     }
+    Outcome<QByteArray> writtenAnswer(const MethodSpec& spec, const std::vector<wire::Value>& inputs)
+    {
+        auto answer = s_server->methods->answer(spec, inputs, caller, false, false);
+        if (!answer)
+            return Outcome<QByteArray>::failure(answer.error());
+        return answer.value().body;
+    }
+    Caller caller;
 };
 
 TEST_F(SearchAnswerTest, WrittenAnswerEqualsTheEncodedOutputsForEveryAccountAndText)
@@ -228,7 +238,6 @@ TEST_F(SearchAnswerTest, WrittenAnswerEqualsTheEncodedOutputsForEveryAccountAndT
     ServerMethods& methods = *s_server->methods;
     const MethodSpec* spec = findMethod(u"StokAraDulvane");
     ASSERT_TRUE(spec);
-    ASSERT_TRUE(methods.writesOwnAnswer(spec->name));
     // Accounts without a discount (1001) and with 5, 10, 12 and 15 %; a dealer and the manager.
     const std::vector<std::pair<QString, int>> sessions = {{QStringLiteral("M-DEMO"), 0},
                                                            {QStringLiteral("M-BAYI3"), 0},
@@ -243,11 +252,11 @@ TEST_F(SearchAnswerTest, WrittenAnswerEqualsTheEncodedOutputsForEveryAccountAndT
               QStringLiteral("FREN FIAT"), QStringLiteral("QQQZZZ"), QStringLiteral("BOS"),
               QStringLiteral("FR.1000"), QStringLiteral("AKÜ 60")}) {
             const std::vector<wire::Value> inputs = {text, wire::JsonText{record}};
-            const Outcome<Outputs> outputs = methods.call(*spec, inputs);
+            const Outcome<Outputs> outputs = methods.call(*spec, inputs, caller);
             ASSERT_TRUE(outputs) << outputs.error().toStdString();
             QByteArray encoded;
             ASSERT_TRUE(wire::encodeResponse(*spec, outputs.value(), false, encoded));
-            const Outcome<QByteArray> written = methods.callForAnswer(*spec, inputs);
+            const Outcome<QByteArray> written = writtenAnswer(*spec, inputs);
             ASSERT_TRUE(written) << written.error().toStdString();
             EXPECT_EQ(written.value(), encoded) << machine.toStdString() << ' ' << text.toStdString();
 
@@ -269,16 +278,16 @@ TEST_F(SearchAnswerTest, WrittenAnswerEqualsTheEncodedOutputsForEveryAccountAndT
     // Refusals are the same texts.
     for (const QString& text : {QStringLiteral(" A "), QString()}) {
         const std::vector<wire::Value> inputs = {text, wire::JsonText{session(QStringLiteral("M-DEMO"))}};
-        const auto outputs = methods.call(*spec, inputs);
-        const auto written = methods.callForAnswer(*spec, inputs);
+        const auto outputs = methods.call(*spec, inputs, caller);
+        const auto written = writtenAnswer(*spec, inputs);
         ASSERT_FALSE(outputs);
         ASSERT_FALSE(written);
         EXPECT_EQ(written.error(), outputs.error());
     }
     const std::vector<wire::Value> stranger = {QStringLiteral("FREN"),
                                                wire::JsonText{session(QStringLiteral("M-DEMO"), 1010)}};
-    ASSERT_FALSE(methods.callForAnswer(*spec, stranger));
-    EXPECT_EQ(methods.callForAnswer(*spec, stranger).error(), methods.call(*spec, stranger).error());
+    ASSERT_FALSE(writtenAnswer(*spec, stranger));
+    EXPECT_EQ(writtenAnswer(*spec, stranger).error(), methods.call(*spec, stranger, caller).error());
 }
 
 TEST_F(SearchAnswerTest, TheWireCarriesTheWrittenAnswer)
@@ -286,13 +295,15 @@ TEST_F(SearchAnswerTest, TheWireCarriesTheWrittenAnswer)
     // Over HTTP the answer body is the written answer, and the client reads the same rows as the
     // method gives.
     const QByteArray record = session(QStringLiteral("M-BAYI4"));
+    const QByteArray signedSession = m_connection->sessionId().toLatin1();
     const QString text = QStringLiteral("şanzıman");
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), s_server->rest.port());
     ASSERT_TRUE(socket.waitForConnected(5000));
     const QByteArray body = "{\"_parameters\":[\"" + text.toUtf8() + "\"," + record + "]}";
     socket.write("POST /datasnap/rest/TServerMethods1/%22StokAraDulvane%22 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                 "Content-Type: application/json\r\nContent-Length: " +
+                 "Pragma: dssession=" +
+                 signedSession + "\r\nContent-Type: application/json\r\nContent-Length: " +
                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
     QByteArray data;
     qsizetype headerEnd = -1;
@@ -312,7 +323,7 @@ TEST_F(SearchAnswerTest, TheWireCarriesTheWrittenAnswer)
 
     const MethodSpec* spec = findMethod(u"StokAraDulvane");
     const std::vector<wire::Value> inputs = {text, wire::JsonText{record}};
-    const auto written = s_server->methods->callForAnswer(*spec, inputs);
+    const auto written = writtenAnswer(*spec, inputs);
     ASSERT_TRUE(written);
     EXPECT_EQ(answer, written.value());
     MemTable viaClient;

@@ -53,16 +53,18 @@ bool readReply(QTcpSocket& socket, Reply& reply, int timeoutMs = 10000)
     return true;
 }
 
+// `session`: the DataSnap session to name in the Pragma header (none when empty).
 Reply send(quint16 port, const QByteArray& method, const QByteArray& target, const QByteArray& body = {},
-           const QByteArray& contentType = "application/json")
+           const QByteArray& contentType = "application/json", const QByteArray& session = {})
 {
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
     Reply reply;
     if (!socket.waitForConnected(5000))
         return reply;
-    QByteArray request = method + ' ' + target +
-                         " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " + contentType +
+    QByteArray request = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                         (session.isEmpty() ? QByteArray() : "Pragma: dssession=" + session + "\r\n") +
+                         "Content-Type: " + contentType +
                          "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
     socket.write(request);
     socket.waitForBytesWritten(5000);
@@ -76,12 +78,19 @@ QString errorText(const Reply& r)
     return doc.object().value(QStringLiteral("error")).toString();
 }
 
-QByteArray sessionJson(ReferenceServer& server, const QString& machine)
+// A session signed in on `machine` and the session record its client holds.
+struct SignedIn
+{
+    QByteArray record;
+    QByteArray session;
+};
+
+SignedIn signedIn(ReferenceServer& server, const QString& machine)
 {
     auto connection = server.connect();
     TServerMethods1Client client(*connection);
     const TSonucBilgisi b = signIn(client, machine);
-    return json::recordToJsonText(&b);
+    return {json::recordToJsonText(&b), connection->sessionId().toLatin1()};
 }
 
 int stockCount(Database& db)
@@ -188,18 +197,14 @@ TEST_F(ServerHttpTest, SessionsAreGivenKeptAndExpiredAsADataSnapServerDoes)
     EXPECT_EQ(stale.status, 403);
     EXPECT_EQ(stale.body, QByteArray("{\"SessionExpired\":\"Oturum sona erdi\"}"));
 
-    // The real client, holding a session of another server (as after a restart), starts a new one.
+    // The real client, holding a session the server no longer knows (as after a restart), starts a
+    // new one.
     auto connection = s_server->connect();
     TServerMethods1Client client(*connection);
     ASSERT_EQ(client.EchoString(QStringLiteral("a")), QStringLiteral("a"));
-    ASSERT_FALSE(connection->sessionId().isEmpty());
-    ReferenceServer other;
-    ASSERT_TRUE(other.ok);
-    connection->close();
-    connection->setPort(other.rest.port());
-    ASSERT_TRUE(connection->open());
     const QString before = connection->sessionId();
-    ASSERT_FALSE(before.isEmpty()); // still holds the first server's session
+    ASSERT_FALSE(before.isEmpty());
+    s_server->forgetSessions();
     EXPECT_EQ(client.EchoString(QStringLiteral("b")), QStringLiteral("b"))
         << client.lastError().toStdString();
     EXPECT_NE(connection->sessionId(), before);
@@ -286,7 +291,8 @@ TEST_F(ServerHttpTest, SlowAndHalfClosedConnectionsCostOnlyThemselves)
 
 TEST_F(ServerHttpTest, SqlMetacharactersInEveryTextParameterHarmNothing)
 {
-    const QByteArray dealer = sessionJson(*s_server, QStringLiteral("M-DEMO"));
+    const SignedIn signedDealer = signedIn(*s_server, QStringLiteral("M-DEMO"));
+    const QByteArray& dealer = signedDealer.record;
     const int stocks = stockCount(s_server->db());
     const QStringList attacks = {QStringLiteral("'; DROP TABLE stoklar; --"),
                                  QStringLiteral("\" OR 1=1 --"),
@@ -328,7 +334,8 @@ TEST_F(ServerHttpTest, SqlMetacharactersInEveryTextParameterHarmNothing)
                 }
             }
             body += "]}";
-            const Reply r = send(port(), "POST", kBase + "%22" + method.name.toLatin1() + "%22", body);
+            const Reply r = send(port(), "POST", kBase + "%22" + method.name.toLatin1() + "%22", body,
+                                 "application/json", signedDealer.session);
             ++calls;
             ASSERT_TRUE(r.status == 200 || r.status == 500) << method.name.toStdString() << ' ' << r.status;
             if (r.status == 500) {
@@ -339,9 +346,10 @@ TEST_F(ServerHttpTest, SqlMetacharactersInEveryTextParameterHarmNothing)
     EXPECT_GT(calls, 40);
     EXPECT_EQ(stockCount(s_server->db()), stocks);
     // The LIKE wildcards of a search text are literal characters, not patterns.
+    const SignedIn manager = signedIn(*s_server, QStringLiteral("M-MUDUR"));
     const Reply customers =
-        send(port(), "POST", kBase + "%22CariAra%22",
-             "{\"_parameters\":[" + sessionJson(*s_server, QStringLiteral("M-MUDUR")) + ",\"%\"]}");
+        send(port(), "POST", kBase + "%22CariAra%22", "{\"_parameters\":[" + manager.record + ",\"%\"]}",
+             "application/json", manager.session);
     ASSERT_EQ(customers.status, 200);
     EXPECT_TRUE(customers.body.contains("\"CARINO\":[]")) << customers.body.left(300).constData();
 }
@@ -361,6 +369,7 @@ TEST_F(ServerHttpTest, ConcurrentClientsAddBasketLinesWithoutLosingAny)
         threads.emplace_back([&, t] {
             auto own = s_server->connect();
             TServerMethods1Client client(*own);
+            signIn(client, QStringLiteral("M-MUDUR"));
             for (int i = 0; i < perClient; ++i) {
                 if (client.SepetEkle(manager, carino, 1 + (t * perClient + i) % 1500, {}, {}, 1, 18, 10, 0,
                                      manager.Sirano(), 0) != 1)
@@ -388,11 +397,19 @@ TEST_F(ServerHttpTest, ConcurrentClientsAddBasketLinesWithoutLosingAny)
 
 TEST_F(ServerHttpTest, VirtualPosPageTakesACardPaymentWithAReceipt)
 {
+    // The page shows the form for the number and nothing of the account: neither its name nor its
+    // balance, and an unknown number looks the same.
     const Reply form = send(webPort(), "GET", "/onlineodeme.aspx?carinosu=1001");
     ASSERT_EQ(form.status, 200);
-    EXPECT_TRUE(form.body.contains("ÖZKAN")) << form.body.left(400).constData();
     EXPECT_TRUE(form.body.contains("name=\"kartno\""));
-    EXPECT_EQ(send(webPort(), "GET", "/onlineodeme.aspx?carinosu=424242").status, 404);
+    EXPECT_TRUE(form.body.contains("1001"));
+    const auto card = Store(s_server->db()).accountCard(1001);
+    ASSERT_TRUE(card);
+    EXPECT_FALSE(form.body.contains(card->CARIADI().toUtf8())) << form.body.left(400).constData();
+    EXPECT_FALSE(form.body.contains("Bakiye"));
+    const Reply unknown = send(webPort(), "GET", "/onlineodeme.aspx?carinosu=424242");
+    EXPECT_EQ(unknown.status, 200);
+    EXPECT_EQ(QByteArray(unknown.body).replace("424242", "1001"), form.body);
     EXPECT_EQ(send(webPort(), "GET", "/onlineodeme.aspx?carinosu=abc").status, 400);
 
     auto count = [] {
@@ -425,9 +442,17 @@ TEST_F(ServerHttpTest, VirtualPosPageTakesACardPaymentWithAReceipt)
     EXPECT_EQ(q.value(1).toString(), QStringLiteral("1111"));
     EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 150.5);
     EXPECT_EQ(q.value(3).toString(), QStringLiteral("Tahsilat"));
-    const Reply pdf = send(webPort(), "GET", "/sanalposmakbuz.pdf?no=" + q.value(0).toByteArray());
+    // The receipt comes by the token of the answer's link, never by its sequential number.
+    EXPECT_EQ(send(webPort(), "GET", "/sanalposmakbuz.pdf?no=" + q.value(0).toByteArray()).status, 404);
+    const qsizetype at = paid.body.indexOf("sanalposmakbuz.pdf?belirtec=");
+    ASSERT_GE(at, 0);
+    const QByteArray token = paid.body.mid(at + 28, 32);
+    const Reply pdf = send(webPort(), "GET", "/sanalposmakbuz.pdf?belirtec=" + token);
     EXPECT_EQ(pdf.status, 200);
     EXPECT_TRUE(pdf.body.startsWith("%PDF-"));
+    QByteArray guessed = token;
+    guessed[0] = guessed[0] == 'a' ? 'b' : 'a';
+    EXPECT_EQ(send(webPort(), "GET", "/sanalposmakbuz.pdf?belirtec=" + guessed).status, 404);
 }
 
 TEST_F(ServerHttpTest, InstallerIsServedWhenConfigured)
@@ -485,21 +510,22 @@ TEST(ServerWebForm, CardAndAmountChecks)
 
 } // namespace
 
-// Catalogue answers are kept for an identical request: the same request answers as before even when
-// the table behind it changed, another form of it reads the table again.
-TEST_F(ServerHttpTest, CatalogueAnswersAreKeptForAnIdenticalRequest)
+// Catalogue answers are kept for an identical call: the same method with the same decoded inputs answers
+// as before even when the table behind it changed, whatever form or padding its request had.
+TEST_F(ServerHttpTest, CatalogueAnswersAreKeptForAnIdenticalCall)
 {
     const Reply first = send(port(), "GET", kBase + "DepartmanlariGetir");
     ASSERT_EQ(first.status, 200);
     Query rename(s_server->db(), QStringLiteral("UPDATE departmanlar SET adi = adi || ' YENI' WHERE sirano = "
                                                 "(SELECT MIN(sirano) FROM departmanlar)"));
     ASSERT_TRUE(rename.exec());
-    const Reply again = send(port(), "GET", kBase + "DepartmanlariGetir");
-    EXPECT_EQ(again.body, first.body);
-    const Reply other = send(port(), "POST", kBase + "%22DepartmanlariGetir%22", "{\"_parameters\":[]}");
-    ASSERT_EQ(other.status, 200);
-    EXPECT_NE(other.body, first.body);
-    EXPECT_TRUE(other.body.contains(" YENI"));
+    for (const QByteArray& body :
+         {QByteArray(), QByteArray("{\"_parameters\":[]}"), QByteArray("   {\"_parameters\":[]}      "),
+          QByteArray("{\"_parameters\":[]}\n\n\n\n")}) {
+        const Reply again = send(port(), "POST", kBase + "%22DepartmanlariGetir%22", body);
+        ASSERT_EQ(again.status, 200) << body.constData();
+        EXPECT_EQ(again.body, first.body) << body.constData();
+    }
     Query back(s_server->db(), QStringLiteral("UPDATE departmanlar SET adi = substr(adi, 1, length(adi) - 5) "
                                               "WHERE adi LIKE '% YENI'"));
     EXPECT_TRUE(back.exec());

@@ -56,6 +56,13 @@ const QString kOrderLines = QStringLiteral(
 class ServerMethodsTest : public SharedServerTest
 {
 protected:
+    // Account data answers on a signed-in session only: each test starts as the manager, who may
+    // act for every account, and signs in as another user where it matters.
+    void SetUp() override
+    {
+        SharedServerTest::SetUp();
+        signIn(client(), QStringLiteral("M-MUDUR"));
+    }
     // A manager's session record after choosing `carino` in the customer selection.
     TSonucBilgisi managerFor(int carino)
     {
@@ -100,7 +107,6 @@ TEST_F(ServerMethodsTest, SignInAnswersRegisteredAndUnknownComputers)
 
 TEST_F(ServerMethodsTest, EveryTableMethodCarriesTheColumnsItsScreenBinds)
 {
-    const TSonucBilgisi dealer = signIn(client(), QStringLiteral("M-DEMO"));
     const TSonucBilgisi manager = managerFor(demo::kDealerAccount);
     const int carino = demo::kDealerAccount;
     MemTable orders;
@@ -129,7 +135,7 @@ TEST_F(ServerMethodsTest, EveryTableMethodCarriesTheColumnsItsScreenBinds)
     };
     const std::vector<Case> cases = {
         {"StokAraDulvane",
-         [&](MemTable& t) { return client().StokAraDulvane(QStringLiteral("FAR"), dealer, t); }, kStockList},
+         [&](MemTable& t) { return client().StokAraDulvane(QStringLiteral("FAR"), manager, t); }, kStockList},
         {"YenilerVer", [&](MemTable& t) { return client().YenilerVer(carino, t); }, kStockList},
         {"KampanyaliVer", [&](MemTable& t) { return client().KampanyaliVer(carino, 0, t); },
          QStringLiteral(
@@ -472,9 +478,9 @@ TEST_F(ServerMethodsTest, InvoiceTotalsMatchTheirLinesAndReceiptsArePdf)
     EXPECT_TRUE(invoiceSeen);
     EXPECT_TRUE(receiptSeen);
     qint64 size = -1;
-    const auto none = client().SAnalPosPdfVer(987654, size);
-    ASSERT_TRUE(none);
-    EXPECT_EQ(size, 0);
+    // A receipt number of nobody's is refused like another account's.
+    EXPECT_FALSE(client().SAnalPosPdfVer(987654, size));
+    EXPECT_EQ(client().lastHttpStatus(), 500);
 }
 
 TEST_F(ServerMethodsTest, SearchFoldsAccentsMatchesCodesAndOemNumbers)
@@ -555,6 +561,7 @@ TEST_F(ServerMethodsTest, RepresentativesSeeTheirCustomersAndCounts)
     MemTable mine, all;
     ASSERT_TRUE(client().CariAra(rep, QString(), mine));
     ASSERT_TRUE(client().CariAra(signIn(client(), QStringLiteral("M-MUDUR")), QString(), all));
+    signIn(client(), QStringLiteral("M-TEMSILCI"));
     EXPECT_EQ(all.rowCount(), 40);
     EXPECT_GT(mine.rowCount(), 0);
     EXPECT_LT(mine.rowCount(), all.rowCount());
@@ -698,14 +705,14 @@ TEST_F(ServerMethodsTest, ReportsArePdfFiles)
 
 TEST_F(ServerMethodsTest, MailsAndExitNoticesAreRecorded)
 {
+    signIn(client(), QStringLiteral("M-DEMO"));
     const auto card = client().MobilCariBilgisiGetir(0, QStringLiteral("M-DEMO"));
     ASSERT_TRUE(card);
     EXPECT_FALSE(card->CARIADI().isEmpty());
     EXPECT_FALSE(card->ADRES1().isEmpty());
     EXPECT_EQ(card->KULLANICIADI(), QStringLiteral("DEMO"));
-    const auto strangerCard = client().MobilCariBilgisiGetir(0, QStringLiteral("UNKNOWN"));
-    ASSERT_TRUE(strangerCard);
-    EXPECT_TRUE(strangerCard->CARIADI().isEmpty());
+    // Only the signed-in computer's own card.
+    EXPECT_FALSE(client().MobilCariBilgisiGetir(0, QStringLiteral("M-BAYI3")));
 
     EXPECT_EQ(client().MailGonserCari(QStringLiteral("M-DEMO"), QStringLiteral("Şifre Unutma Bilgilendirme"),
                                       card->CARIADI(), card->ADRES1(), card->ADRES2(), card->ILCE(),
@@ -732,13 +739,13 @@ TEST_F(ServerMethodsTest, WrongParameterCountsKindsAndUnknownMethodsAreErrors)
     ASSERT_TRUE(echo);
     EXPECT_FALSE(client().call(*echo, {}, outputs));
     const MethodSpec* basket = findMethod(u"SepetVer");
-    EXPECT_FALSE(s_server->methods->call(*basket, {std::monostate{}}).ok()); // null for an int32
-    EXPECT_FALSE(s_server->methods->call(*basket, {QStringLiteral("1001")}).ok());
+    EXPECT_FALSE(s_server->methods->call(basket->name, {std::monostate{}}).ok()); // null for an int32
+    EXPECT_FALSE(s_server->methods->call(basket->name, {QStringLiteral("1001")}).ok());
     EXPECT_FALSE(s_server->methods->call(QStringLiteral("NoSuchMethod"), {}).ok());
     const auto bad =
         s_server->methods->call(QStringLiteral("CikisGonder"), {wire::JsonText{"{\"type\":\"x\"}"}});
     EXPECT_FALSE(bad.ok());
-    const auto good = s_server->methods->call(*echo, {QStringLiteral("ş'\"; DROP TABLE stoklar; --")});
+    const auto good = s_server->methods->call(echo->name, {QStringLiteral("ş'\"; DROP TABLE stoklar; --")});
     ASSERT_TRUE(good.ok());
     EXPECT_EQ(std::get<QString>(good.value()[0]), QStringLiteral("ş'\"; DROP TABLE stoklar; --"));
 }
@@ -754,12 +761,13 @@ TEST_F(ServerMethodsTest, MachineRegistrationsShowAtOnceHereAndSoonFromAnotherPr
     ASSERT_TRUE(here.registerMachine(machine, QStringLiteral("DEMO")).ok());
     TSonucBilgisi record = signIn(client(), machine);
     ASSERT_TRUE(record.Varmi());
+    Caller caller = signedInCaller(*s_server->methods, machine);
     // The methods themselves: the HTTP side keeps catalogue answers for a while of its own.
     QString refusal;
     auto search = [&] {
-        const auto answer =
-            s_server->methods->call(QStringLiteral("StokAraDulvane"),
-                                    {QStringLiteral("FRE"), wire::JsonText{json::recordToJsonText(&record)}});
+        const auto answer = s_server->methods->call(
+            QStringLiteral("StokAraDulvane"),
+            {QStringLiteral("FRE"), wire::JsonText{json::recordToJsonText(&record)}}, caller);
         refusal = answer ? QString() : answer.error();
         return answer.ok();
     };
@@ -791,7 +799,9 @@ TEST_F(ServerMethodsTest, MachineRegistrationsShowAtOnceHereAndSoonFromAnotherPr
         ASSERT_TRUE(elsewhere.open(&error)) << error.toStdString();
         ASSERT_TRUE(Store(elsewhere).registerMachine(machine, QStringLiteral("BAYI3")).ok());
     }
+    EXPECT_FALSE(search()); // the session signed in as DEMO: that user no longer signs in there
     record = signIn(client(), machine);
+    caller = signedInCaller(*s_server->methods, machine);
     EXPECT_EQ(record.ADI(), QStringLiteral("BAYI3"));
     EXPECT_TRUE(search()) << refusal.toStdString();
     ASSERT_TRUE(here.removeMachine(machine).value());
