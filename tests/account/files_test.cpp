@@ -8,6 +8,7 @@
 #include "common/MessageDialog.h"
 #include "common/Shell.h"
 #include "common/Sound.h"
+#include "model/identity/Identity.h"
 #include "remote/EnsureConnected.h"
 #include "remote/RemoteCall.h"
 #include "remote/testing/LocalResponder.h"
@@ -358,6 +359,12 @@ TEST(FilesReference, DownloadsADistributorFile)
     ServerConnection bagc;
     bagc.setHostName(QStringLiteral("127.0.0.1"));
     bagc.setPort(server.port);
+    // The file list is for signed-in users: sign in on bagc as the login does.
+    ASSERT_TRUE(server.registerMachine(GetMachineId(), QStringLiteral("DEMO")));
+    auto session =
+        callRemote<TSonucBilgisi>(bagc, Via::Main, Connect::OpenOnce,
+                                  [](TServerMethods1Client& c) { return c.BuyukGetir(GetMachineId()); });
+    ASSERT_TRUE(session.succeeded()) << session.error.toStdString();
     auto list =
         callRemote<MemTable>(bagc, Via::Main, Connect::RetrySilently,
                              [](TServerMethods1Client& c, MemTable& t) { return c.DosyaListesi2(t); });
