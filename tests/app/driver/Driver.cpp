@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTimer>
 #include <QWidget>
@@ -100,6 +102,19 @@ Action ready(const QString& step)
             return {};
         waiting.clear();
         return [] {};
+    }
+    if (kind == u"type") {
+        // type:WINDOW/FIELD=TEXT puts the text into the field and presses Enter in it.
+        QWidget* w = visibleWindow(window);
+        auto* edit = w ? w->findChild<QLineEdit*>(rest.section(u'=', 0, 0)) : nullptr;
+        if (!edit || !edit->isEnabled())
+            return {};
+        return [edit, text = rest.section(u'=', 1)] {
+            edit->setFocus();
+            edit->setText(text);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QCoreApplication::sendEvent(edit, &press);
+        };
     }
     if (kind == u"close") {
         QWidget* w = visibleWindow(window);
