@@ -184,6 +184,21 @@ QByteArray trimmed(std::string_view text)
     return QByteArray(text.data(), qsizetype(text.size())).trimmed();
 }
 
+// The whole text must be one valid JSON value in valid UTF-8. The streaming parser stops reading once
+// it has what it needs (a request's parameters, the end of a record), so whatever lies inside or after
+// (a stray bracket, a trailing comma, more members) would otherwise pass unseen.
+bool wholeJsonValid(std::string_view text, QString& error)
+{
+    thread_local simdjson::dom::parser parser;
+    simdjson::padded_string padded(text);
+    simdjson::dom::element root;
+    if (const auto code = parser.parse(padded).get(root)) {
+        error = jsonError(code);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool readValue(od::value value, ValueKind kind, Value& out, QString& error)
@@ -254,6 +269,8 @@ bool readValue(od::value value, ValueKind kind, Value& out, QString& error)
         std::string_view raw;
         if (const auto code = object.raw_json().get(raw))
             return failWith(error, code, kind);
+        if (!wholeJsonValid(raw, error))
+            return false;
         out = JsonText{trimmed(raw)};
         return true;
     }
@@ -286,6 +303,10 @@ bool readValue(od::value value, ValueKind kind, Value& out, QString& error)
         }
         if (code)
             return failWith(error, code, kind);
+        if (type == od::json_type::object || type == od::json_type::array) {
+            if (!wholeJsonValid(raw, error))
+                return false;
+        }
         out = JsonText{trimmed(raw)};
         return true;
     }
@@ -578,25 +599,6 @@ bool valueFromPathSegment(const QString& segment, const ParamSpec& param, Value&
 
 } // namespace
 
-namespace {
-
-// The whole text must be one valid JSON value in valid UTF-8: the request reader below stops reading
-// once it has what it needs, so whatever follows (a stray bracket, a trailing comma, more members)
-// would otherwise pass unseen.
-bool wholeJsonValid(const QByteArray& text, QString& error)
-{
-    thread_local simdjson::dom::parser parser;
-    simdjson::padded_string padded(text.constData(), size_t(text.size()));
-    simdjson::dom::element root;
-    if (const auto code = parser.parse(padded).get(root)) {
-        error = jsonError(code);
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
 bool decodeRequest(const MethodSpec& method, const QStringList& pathSegments, const QByteArray& body,
                    std::vector<Value>& inputs, QString* error, qsizetype* supplied)
 {
@@ -621,7 +623,7 @@ bool decodeRequest(const MethodSpec& method, const QStringList& pathSegments, co
 
     const QByteArray text = body.trimmed();
     if (!text.isEmpty()) {
-        if (!wholeJsonValid(text, err))
+        if (!wholeJsonValid(std::string_view(text.constData(), size_t(text.size())), err))
             return fail(err);
         QByteArray wrapped;
         wrapped.reserve(text.size() + 2 + qsizetype(simdjson::SIMDJSON_PADDING));

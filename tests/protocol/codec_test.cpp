@@ -232,6 +232,9 @@ TEST(WireResponse, BadAnswersFailAndLeaveTheOutputAlone)
         {"BuyukGetir", "{\"result\":[[1]]}"},                // record that is not an object
         {"SiparisKaydet", "{\"result\":[1]}"},               // number for boolean
         {"SepetSayisi", "{\"error\":\"Sepet bulunamadı\"}"}, // error object with a 200
+        {"BuyukGetir", "{\"result\":[{\v]}"},                // record cut short inside
+        {"BuyukGetir", "{\"result\":[{\"a\":]}]}"},          // record with a member missing its value
+        {"CarileriVer", "{\"result\":[{\"a\":[1,]}]}"},      // trailing comma inside
     };
     for (const Case& c : cases) {
         std::vector<Value> out{QStringLiteral("untouched")};
