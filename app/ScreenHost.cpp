@@ -91,7 +91,9 @@ std::optional<Tab> ScreenHost::currentTab() const
 void ScreenHost::setTabCaption(Tab tab, const QString& caption)
 {
     const int index = tabs()->indexOf(page(tab));
-    if (index >= 0)
+    // The same caption again (another search with as many rows) would still lay the tab row and the
+    // whole page below it out again and repaint them.
+    if (index >= 0 && tabs()->tabText(index) != caption)
         tabs()->setTabText(index, caption);
 }
 

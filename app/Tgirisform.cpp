@@ -166,9 +166,7 @@ void Tgirisform::saveSettings()
 {
     IniFile ini(SettingsFilePath());
     ini.load(); // keeps whatever else the file holds
-    ini.writeString(QStringLiteral("kullanici"), QStringLiteral("isim"), adi->text());
-    ini.writeString(QStringLiteral("kullanici"), QStringLiteral("sifre"), sifre->text());
-    ini.writeBool(QStringLiteral("kullanici"), QStringLiteral("hatırla"), benihatirla->isChecked());
+    writeLogin(ini, adi->text(), sifre->text(), benihatirla->isChecked());
     ini.save(); // a failed write only loses the remembered name; the sign-in goes on
 }
 

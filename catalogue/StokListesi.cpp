@@ -283,17 +283,10 @@ void StokListesi::araeditEnter()
         warnBox(QStringLiteral("Lütfen en az 3 harf giriniz !"));
         return;
     }
-    araedit->setEnabled(false);
-    if (Spinner* gifstokara = m_host.spinner(Tab::StokListesi)) {
-        gifstokara->show();
-        gifstokara->start();
-    }
-    cxGrid1->detach();
-    cxGrid1->beginUpdate();
-    cxGrid1->clearFilters();
-    // The untrimmed text: the server decides what blanks mean.
+    // The request first, so that it is on its way while the window shows the busy state. The
+    // untrimmed text: the server decides what blanks mean.
     callInBackground<MemTable>(
-        this, m_host.bagc(), Connect::RetrySilently,
+        this, keptConnection(m_aramaBaglantisi, m_host.bagc()), Connect::RetrySilently,
         [text, bilgi = m_host.sbilgiCopy()](TServerMethods1Client& client, MemTable& out) {
             if (!client.StokAraDulvane(text, bilgi, out))
                 return false;
@@ -302,6 +295,14 @@ void StokListesi::araeditEnter()
             return true;
         },
         [this](CallOutcome<MemTable>& outcome) { searchDone(outcome.succeeded(), outcome.value); });
+    araedit->setEnabled(false);
+    if (Spinner* gifstokara = m_host.spinner(Tab::StokListesi)) {
+        gifstokara->show();
+        gifstokara->start();
+    }
+    cxGrid1->detach();
+    cxGrid1->beginUpdate();
+    cxGrid1->clearFilters();
 }
 
 void StokListesi::searchDone(bool ok, MemTable& rows)

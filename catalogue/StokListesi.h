@@ -14,6 +14,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <memory>
 
 class QAction;
 class QLineEdit;
@@ -23,6 +24,7 @@ class QSplitter;
 namespace kestrova {
 
 class DataGrid;
+class ServerConnection;
 
 class StokListesi final : public QObject
 {
@@ -68,6 +70,8 @@ private:
     MemTable m_dep;
     QSplitter* m_splitter = nullptr;
     bool m_depLoading = false;
+    // The searches' own connection, kept open from one search to the next (they come one at a time).
+    std::shared_ptr<ServerConnection> m_aramaBaglantisi;
 };
 
 void createStokListesi(ScreenHost& host);

@@ -241,4 +241,11 @@ QString SettingsFilePath()
     return QDir(SettingsFolder()).filePath(QStringLiteral("ayar.ini"));
 }
 
+void writeLogin(IniFile& ini, const QString& name, const QString& password, bool remember)
+{
+    ini.writeString(kLoginSection, kLoginNameKey, name);
+    ini.writeString(kLoginSection, kLoginPasswordKey, password);
+    ini.writeBool(kLoginSection, kLoginRememberKey, remember);
+}
+
 } // namespace kestrova

@@ -12,6 +12,10 @@ inline constexpr QStringView kLoginNameKey = u"isim";
 inline constexpr QStringView kLoginPasswordKey = u"sifre";
 inline constexpr QStringView kLoginRememberKey = u"hatırla";
 
+class IniFile;
+// Writes the sign-in to remember (name, password and whether to remember them) into `ini`.
+void writeLogin(IniFile& ini, const QString& name, const QString& password, bool remember);
+
 // A Windows-style INI file read and written as plain text. QSettings is not used for ayar.ini: it
 // escapes non-ASCII keys ("hat%U0131rla") and writes booleans as true/false, which the older Windows
 // client cannot read. Keys are written literally in UTF-8 and booleans as 1/0. Files that are not

@@ -14,6 +14,8 @@
 //   callInBackground<MemTable>(this, bagc, Connect::RetrySilently,
 //       [carino](TServerMethods1Client& c, MemTable& t) { return c.YenilerVer(carino, t); },
 //       [this](CallOutcome<MemTable>& r) { … r.connected, r.ok, r.error, r.value … });
+//   // Background on the screen's own connection, kept open from one job to the next (reads only):
+//   callInBackground<MemTable>(this, keptConnection(m_kept, bagc), Connect::RetrySilently, …, …);
 //
 // The call is one lambda taking the client and, for a result, one of
 //   bool(TServerMethods1Client&, T& out)      fills `out`, answers whether the call worked;
@@ -88,21 +90,35 @@ template <class T, class F> bool invokeCall(F& call, TServerMethods1Client& clie
 
 } // namespace detail
 
-// The call on `connection` as it is (opened, called, closed again).
+// Whether a call leaves its connection open for the next one.
+enum class Afterwards { Close, KeepOpen };
+
+// The call on `connection` as it is (opened, called, closed again). Kept open, a connection that is
+// still open is used as it is; when the call fails on it, the connection is opened again by the policy
+// and the call repeated, as on a fresh connection (so only for calls that only read).
 template <class T = void, class F>
-CallOutcome<T> callOn(ServerConnection& connection, Connect policy, F&& call)
+CallOutcome<T> callOn(ServerConnection& connection, Connect policy, F&& call,
+                      Afterwards afterwards = Afterwards::Close)
 {
-    CallOutcome<T> outcome;
-    if (!openByPolicy(connection, policy, &outcome.error))
-        return outcome;
-    outcome.connected = true;
-    {
+    auto callNow = [&](CallOutcome<T>& outcome) {
+        outcome.connected = true;
         TServerMethods1Client client(connection);
         outcome.ok = detail::invokeCall<T>(call, client, outcome);
         if (!outcome.ok)
             outcome.error = client.lastError();
+    };
+    CallOutcome<T> outcome;
+    if (afterwards == Afterwards::KeepOpen && connection.isOpen()) {
+        callNow(outcome);
+        if (outcome.ok)
+            return outcome;
+        outcome = {};
     }
-    connection.close();
+    if (!openByPolicy(connection, policy, &outcome.error))
+        return outcome;
+    callNow(outcome);
+    if (afterwards == Afterwards::Close)
+        connection.close();
     return outcome;
 }
 
@@ -126,6 +142,33 @@ void callInBackground(QObject* owner, const ServerConnection& bagc, Connect poli
     runInBackground<CallOutcome<T>>(
         owner,
         [clone, policy, call = std::forward<F>(call)]() mutable { return callOn<T>(*clone, policy, call); },
+        std::forward<C>(completion));
+}
+
+// A connection of the caller's own for `bagc`, to be kept open between jobs: `kept` as it is while
+// bagc's profile stays the same, a new clone of bagc when it changed (another server).
+inline const std::shared_ptr<ServerConnection>& keptConnection(std::shared_ptr<ServerConnection>& kept,
+                                                               const ServerConnection& bagc)
+{
+    if (!kept || !(kept->profile() == bagc.profile()))
+        kept = bagc.clone();
+    return kept;
+}
+
+// Background work on a connection of the caller's own that stays open between jobs, so that a screen
+// whose jobs come often does not connect anew each time (a server that closed it meanwhile is
+// connected again by the call itself). Only for calls that only read, since only those are sent
+// again on a fresh connection, and for one job at a time: the worker uses the connection while the
+// job runs.
+template <class T = void, class F, class C>
+void callInBackground(QObject* owner, std::shared_ptr<ServerConnection> keptOpen, Connect policy, F&& call,
+                      C&& completion)
+{
+    runInBackground<CallOutcome<T>>(
+        owner,
+        [keptOpen = std::move(keptOpen), policy, call = std::forward<F>(call)]() mutable {
+            return callOn<T>(*keptOpen, policy, call, Afterwards::KeepOpen);
+        },
         std::forward<C>(completion));
 }
 

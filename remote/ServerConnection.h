@@ -28,6 +28,8 @@ struct ConnectionProfile
     int connectTimeoutMs = 5000; // resolving and connecting, per attempt
     int callTimeoutMs = 120000;  // one request and its whole answer
     qint64 maxAnswerBytes = qint64(256) * 1024 * 1024;
+
+    bool operator==(const ConnectionProfile&) const = default;
 };
 
 // The profile of bagc for the resolved server address (host and port; the rest as above).

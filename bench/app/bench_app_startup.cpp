@@ -6,9 +6,7 @@
 #include "app/TForm1.h"
 #include "app/Tgirisform.h"
 #include "app/Theme.h"
-#include "bench/BenchServer.h"
-#include "common/Folders.h"
-#include "common/IniFile.h"
+#include "bench/MainWindowSession.h"
 #include "model/identity/Identity.h"
 #include "remote/RemoteCall.h"
 #include "remote/ServerConnection.h"
@@ -17,13 +15,11 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDialog>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -38,29 +34,12 @@ qint64 nowMs()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-// Polls for the first visible widget of type T and calls `f` with it.
-template <class T, class F> void whenShown(F f)
-{
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(1);
-    QObject::connect(timer, &QTimer::timeout, [timer, f] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* t = dynamic_cast<T*>(w); t && t->isVisible()) {
-                timer->stop();
-                f(t);
-                return;
-            }
-        }
-    });
-    timer->start();
-}
-
 // Child modes: print "shown <epoch ms>" (and "filled <ms>") and end.
 int childLogin(int argc, char** argv, bool signIn)
 {
     QApplication app(argc, argv);
     applyTheme(app);
-    whenShown<Tgirisform>([signIn](Tgirisform* d) {
+    bench::whenShown<Tgirisform>([signIn](Tgirisform* d) {
         std::printf("shown %lld\n", nowMs());
         std::fflush(stdout);
         if (!signIn)
@@ -91,7 +70,7 @@ int childBaseline(int argc, char** argv)
     QApplication app(argc, argv);
     QDialog dialog;
     dialog.resize(368, 485);
-    whenShown<QDialog>([](QDialog*) {
+    bench::whenShown<QDialog>([](QDialog*) {
         std::printf("shown %lld\n", nowMs());
         std::fflush(stdout);
         std::_Exit(0);
@@ -143,23 +122,10 @@ int main(int argc, char** argv)
     }
     const quint16 port = server.port();
     const QString machine = GetMachineId();
-    if (!server.registerMachine(machine, QStringLiteral("DEMO"))) {
+    // The children sign in with the remembered name and password, in a settings folder of their own.
+    if (!bench::prepareSignIn(server)) {
         std::fprintf(stderr, "could not register this computer with the reference server\n");
         return 1;
-    }
-    const QTemporaryDir& dir = server.folder();
-    qputenv("KESTROVA_SERVER", QStringLiteral("127.0.0.1:%1").arg(port).toUtf8());
-    // The children sign in with the remembered name and password, in a settings folder of their own.
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("HOME", dir.path().toUtf8());
-    {
-        const QString folder = dir.filePath(QStringLiteral("config/kestrova"));
-        QDir().mkpath(folder);
-        IniFile ini(QDir(folder).filePath(QStringLiteral("ayar.ini")));
-        ini.writeString(kLoginSection, kLoginNameKey, QStringLiteral("DEMO"));
-        ini.writeString(kLoginSection, kLoginPasswordKey, QStringLiteral("1234"));
-        ini.writeBool(kLoginSection, kLoginRememberKey, true);
-        ini.save();
     }
 
     QList<qint64> baseline, login, signIn, calls;

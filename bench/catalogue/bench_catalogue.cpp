@@ -1,11 +1,13 @@
-// Catalogue figures:
-//   1. Enter in the search field to the stock grid painted, for a 250-row answer from the reference
-//      server on loopback, against the bare remote call of the same search (connection, request,
-//      decode) in the same run;
+// Catalogue figures, in the main window signed in as the demo dealer at 1366x768:
+//   1. Enter in the search field to all that the search changed painted, the stock grid with its
+//      rows included, for a 250-row answer from the reference server on loopback, against the bare
+//      remote call of the same search (connection, request, decode) in the same run;
 //   2. the stock detail dialog opened to its picture shown, for a 100 KB picture.
 // Each figure is the median of several runs. Usage: bench_catalogue [runs]
-#include "app/testing/PlainHost.h"
-#include "bench/BenchServer.h"
+#include "app/TForm1.h"
+#include "app/Theme.h"
+#include "account/Tacilisreklam.h"
+#include "bench/MainWindowSession.h"
 #include "catalogue/ResimIndirici.h"
 #include "catalogue/StokListesi.h"
 #include "catalogue/Tstokayarinti.h"
@@ -27,8 +29,6 @@
 using namespace kestrova;
 
 namespace {
-
-const QString kMachine = QStringLiteral("BENCH-CATALOGUE");
 
 void waitUntil(const std::function<bool()>& done)
 {
@@ -63,43 +63,51 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kestrova"));
+    applyTheme(app);
     const int runs = argc > 1 ? std::max(1, QString::fromLatin1(argv[1]).toInt()) : 15;
 #ifndef KESTROVA_SERVER_PROGRAM
     std::fprintf(stderr, "built without the reference server\n");
     return 1;
 #else
     bench::BenchServer server(QStringLiteral(KESTROVA_SERVER_PROGRAM));
-    if (!server.start(QStringLiteral("full")) || !server.registerMachine(kMachine, QStringLiteral("DEMO"))) {
+    if (!server.start(QStringLiteral("full")) || !bench::prepareSignIn(server)) {
         std::fprintf(stderr, "the reference server did not start\n");
         return 1;
     }
     MessageDialog::setUnattended(true);
-    ServerConnection bagc;
-    bagc.setHostName(QStringLiteral("127.0.0.1"));
-    bagc.setPort(server.port());
-    auto session = callRemote<TSonucBilgisi>(bagc, Via::Main, Connect::RetrySilently,
-                                             [](TServerMethods1Client& c) { return c.BuyukGetir(kMachine); });
-    if (!session.succeeded()) {
-        std::fprintf(stderr, "sign-in failed: %s\n", qPrintable(session.error));
+    // The main window as a user has it, signed in as the demo dealer.
+    bench::signInWhenAsked();
+    bench::dismissWhenShown<Tacilisreklam>();
+    TForm1 form;
+    form.resize(1366, 768);
+    form.show();
+    waitUntil([&] { return form.startupDone(); });
+    QElapsedTimer settle; // the opening advert comes and goes
+    settle.start();
+    while (settle.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    auto* list = form.host().findChild<StokListesi*>();
+    if (!list) {
+        std::fprintf(stderr, "the main window has no stock list\n");
         return 1;
     }
-    TSonucBilgisi bilgi = session.value;
-    bilgi.setBILGISAYARID(kMachine);
+    ServerConnection& bagc = form.bagc();
+    const TSonucBilgisi bilgi = form.sbilgi();
 
-    // The bare call: a new connection, the request, the decoded table.
+    // The bare call: a new connection in the signed-in session (as a background job's clone), the
+    // request, the decoded table.
     auto bare = [&](const QString& text, int* rows) {
         QElapsedTimer t;
         t.start();
-        ServerConnection c;
-        c.setHostName(QStringLiteral("127.0.0.1"));
-        c.setPort(server.port());
+        auto c = bagc.clone();
         MemTable table;
-        bool ok = c.open();
+        bool ok = c->open();
         {
-            TServerMethods1Client client(c);
+            TServerMethods1Client client(*c);
             ok = ok && client.StokAraDulvane(text, bilgi, table);
         }
-        c.close();
+        c->close();
         if (rows)
             *rows = table.rowCount();
         return ok ? t.nsecsElapsed() : qint64(-1);
@@ -118,15 +126,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    testing::PlainHost host(bagc, bilgi);
-    host.resizeTo(1366);
-    auto* list = new StokListesi(host);
-    host.signIn(bilgi.MusteriTipi());
-    host.window()->resize(1366, 768);
-    host.window()->show();
-    QLineEdit* araedit = host.araedit();
+    QLineEdit* araedit = form.araedit;
     araedit->setText(text);
-    QTableView* view = list->cxGrid1->view();
     QList<qint64> loadedTimes; // Enter to the rows in the table and the completion done
     auto screen = [&] {
         QElapsedTimer t;
@@ -135,16 +136,18 @@ int main(int argc, char** argv)
         QCoreApplication::sendEvent(araedit, &enter);
         waitUntil([&] { return !list->araniyor(); });
         loadedTimes << t.nsecsElapsed();
-        view->viewport()->repaint(); // painted, not only scheduled
+        // What the search changed painted, not only scheduled.
+        QCoreApplication::sendPostedEvents(&form, QEvent::UpdateRequest);
         return list->stok().rowCount() == 250 ? t.nsecsElapsed() : qint64(-1);
     };
-    // One of each first, so both meet the same warm server.
+    // One of each first, so both meet the same warm server; the window is painted before each run.
     bare(text, nullptr);
     screen();
     loadedTimes.clear();
     QList<qint64> bareTimes, screenTimes;
     for (int i = 0; i < runs; ++i) {
         bareTimes << bare(text, nullptr);
+        QCoreApplication::processEvents();
         screenTimes << screen();
     }
     const double b = bench::median(bareTimes) / 1e6, s = bench::median(screenTimes) / 1e6,
@@ -171,7 +174,7 @@ int main(int argc, char** argv)
         t.start();
         StokAyrintiGirdisi girdi;
         girdi.stokno = 1;
-        Tstokayarinti dialog(host.window(), pictureServer, girdi);
+        Tstokayarinti dialog(&form, pictureServer, girdi);
         bool shown = false;
         QObject::connect(dialog.indirici, &ResimIndirici::resimGeldi, [&] { shown = true; });
         dialog.show();

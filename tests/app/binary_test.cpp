@@ -38,9 +38,7 @@ protected:
         const QString folder = home.filePath(QStringLiteral("config/kestrova"));
         QDir().mkpath(folder);
         IniFile ini(QDir(folder).filePath(QStringLiteral("ayar.ini")));
-        ini.writeString(kLoginSection, kLoginNameKey, name);
-        ini.writeString(kLoginSection, kLoginPasswordKey, password);
-        ini.writeBool(kLoginSection, kLoginRememberKey, true);
+        writeLogin(ini, name, password, true);
         ASSERT_TRUE(ini.save());
     }
 

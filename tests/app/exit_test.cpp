@@ -75,9 +75,7 @@ protected:
     void remember(const QString& name, const QString& password)
     {
         IniFile ini(SettingsFilePath());
-        ini.writeString(kLoginSection, kLoginNameKey, name);
-        ini.writeString(kLoginSection, kLoginPasswordKey, password);
-        ini.writeBool(kLoginSection, kLoginRememberKey, true);
+        writeLogin(ini, name, password, true);
         ASSERT_TRUE(ini.save());
     }
     void useServer(const ReferenceServer& server)

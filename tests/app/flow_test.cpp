@@ -127,9 +127,7 @@ protected:
     {
         signInAs(user);
         IniFile ini(SettingsFilePath());
-        ini.writeString(kLoginSection, kLoginNameKey, QString::fromLatin1(user));
-        ini.writeString(kLoginSection, kLoginPasswordKey, QStringLiteral("1234"));
-        ini.writeBool(kLoginSection, kLoginRememberKey, true);
+        writeLogin(ini, QString::fromLatin1(user), QStringLiteral("1234"), true);
         EXPECT_TRUE(ini.save());
         whenShown<Tgirisform>([](Tgirisform* d) { d->Button1Click(); });
         whenShown<Tseccari>([pick](Tseccari* d) { chooseCustomer(d, pick); });

@@ -208,3 +208,58 @@ TEST(RemoteCall, CompletionIsDroppedWhenItsOwnerIsGone)
     EXPECT_TRUE(worked);
     EXPECT_FALSE(completed);
 }
+
+// A screen's own connection kept open between its jobs: one TCP connection for job after job; a
+// server that closed it meanwhile (an idle timeout) costs a new connection, not a failed job.
+TEST(RemoteCall, AKeptOpenConnectionServesJobAfterJob)
+{
+    std::atomic<int> requests{0};
+    std::atomic<bool> dropNext{false};
+    const Handler methods = methodHandler(serve);
+    LocalResponder responder([&](const RawRequest& request) {
+        ++requests;
+        CannedAnswer answer = methods(request);
+        if (dropNext.exchange(false))
+            answer.mode = CannedAnswer::Mode::DropBeforeAnswer;
+        return answer;
+    });
+    ServerConnection bagc(localProfile(responder.port()));
+    std::shared_ptr<ServerConnection> kept = bagc.clone();
+    QObject screen;
+    auto job = [&](qint32 rows) {
+        std::optional<CallOutcome<MemTable>> got;
+        callInBackground<MemTable>(
+            &screen, kept, Connect::RetrySilently,
+            [rows](TServerMethods1Client& c, MemTable& t) { return c.YenilerVer(rows, t); },
+            [&](CallOutcome<MemTable>& r) { got = std::move(r); });
+        pumpUntil([&] { return got.has_value(); });
+        return got;
+    };
+    for (qint32 rows : {3, 5, 7}) {
+        const auto got = job(rows);
+        ASSERT_TRUE(got && got->succeeded()) << rows;
+        EXPECT_EQ(got->value.rowCount(), rows);
+    }
+    EXPECT_EQ(responder.connectionsAccepted(), 1);
+    EXPECT_TRUE(kept->isOpen());
+    EXPECT_FALSE(bagc.isOpen());
+
+    dropNext = true; // the server closed the idle connection
+    const auto again = job(4);
+    ASSERT_TRUE(again && again->succeeded()) << (again ? again->error.toStdString() : "no completion");
+    EXPECT_EQ(again->value.rowCount(), 4);
+    EXPECT_EQ(responder.connectionsAccepted(), 2);
+    EXPECT_EQ(requests.load(), 5);
+
+    // The server's own error is the job's, as on a fresh connection.
+    std::optional<CallOutcome<MemTable>> failed;
+    callInBackground<MemTable>(
+        &screen, kept, Connect::RetrySilently,
+        [](TServerMethods1Client& c, MemTable& t) { return c.SepetVer(1, t); },
+        [&](CallOutcome<MemTable>& r) { failed = std::move(r); });
+    pumpUntil([&] { return failed.has_value(); });
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(failed->connected);
+    EXPECT_FALSE(failed->ok);
+    EXPECT_EQ(failed->error, "yok");
+}

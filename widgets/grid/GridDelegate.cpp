@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPixmapCache>
 #include <QStyle>
+#include <QTextLayout>
 
 namespace kestrova {
 
@@ -52,6 +53,14 @@ QPixmap imageOf(const QByteArray& bytes, QSize box, qreal dpr)
     return pixmap;
 }
 
+// The palette group the style paints an item in.
+QPalette::ColorGroup colorGroup(const QStyleOptionViewItem& option)
+{
+    if (!(option.state & QStyle::State_Enabled))
+        return QPalette::Disabled;
+    return (option.state & QStyle::State_Active) ? QPalette::Normal : QPalette::Inactive;
+}
+
 } // namespace
 
 GridDelegate::GridDelegate(GridModel* model, QObject* parent) : QStyledItemDelegate(parent), m_model(model)
@@ -89,17 +98,26 @@ void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInd
     option->features &= ~QStyleOptionViewItem::HasCheckIndicator;
 }
 
-void GridDelegate::paintBackground(QPainter* painter, const QStyleOptionViewItem& option,
-                                   const QModelIndex& index) const
+void GridDelegate::paintBackground(QPainter* painter, const QStyleOptionViewItem& option) const
 {
-    QStyleOptionViewItem opt(option);
-    initStyleOption(&opt, index);
-    opt.text.clear();
-    opt.icon = QIcon();
-    opt.features &= ~(QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration);
+    if (option.state & QStyle::State_Selected)
+        painter->fillRect(option.rect, option.palette.brush(colorGroup(option), QPalette::Highlight));
+    else if (option.features & QStyleOptionViewItem::Alternate)
+        painter->fillRect(option.rect, option.palette.brush(colorGroup(option), QPalette::AlternateBase));
+}
+
+void GridDelegate::paintFocus(QPainter* painter, const QStyleOptionViewItem& option) const
+{
+    if (!(option.state & QStyle::State_HasFocus))
+        return;
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    QStyleOptionFocusRect focus;
+    focus.QStyleOption::operator=(option);
+    focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+    focus.backgroundColor = option.palette.color(
+        colorGroup(option), option.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
+    style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
 }
 
 void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -141,13 +159,14 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     case CellKind::Text:
     case CellKind::Number:
     case CellKind::Custom:
-        QStyledItemDelegate::paint(painter, option, index);
+        paintText(painter, option, index);
         return;
     default:
         break;
     }
 
-    paintBackground(painter, option, index);
+    paintBackground(painter, option);
+    paintFocus(painter, option);
     const QVariant raw = index.data(GridModel::RawRole);
     const int c = index.column();
     const GridColumn& col = m_model->column(c);
@@ -226,6 +245,74 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     default:
         return;
     }
+}
+
+// The text cells are most of what a grid paints, so they are drawn here directly instead of through
+// the style's item drawing, which builds a full style option and lays the text out twice for eliding
+// (about twice the cost per cell). The look is the style's: the row's alternate base, the selection
+// colours, its text margins, the view's eliding, and its focus frame. The rare cells that need more
+// (line breaks in a column that does not wrap, wrapped text taller than the row, which the style
+// ends with an elided line) keep the style's drawing.
+void GridDelegate::paintText(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const
+{
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const int c = index.column();
+    const bool wrap = c < m_model->columns().size() && m_model->column(c).wrap;
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect box = option.rect.adjusted(margin, 0, -margin, 0);
+    const Qt::Alignment align = horizontal(index);
+
+    // Wrapped text is laid out once, to see whether it fits the cell and then to draw it.
+    QTextLayout layout;
+    qreal height = 0;
+    if (wrap && !text.isEmpty()) {
+        QTextOption textOption(align);
+        textOption.setWrapMode(QTextOption::WordWrap);
+        layout.setText(text);
+        layout.setFont(option.font);
+        layout.setTextOption(textOption);
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(box.width());
+            line.setPosition(QPointF(0, height));
+            height += line.height();
+        }
+        layout.endLayout();
+    }
+    if ((!wrap && text.contains(u'\n')) || height > box.height()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+
+    paintBackground(painter, option);
+    if (!text.isEmpty()) {
+        painter->setPen(option.palette.color(colorGroup(option), option.state & QStyle::State_Selected
+                                                                     ? QPalette::HighlightedText
+                                                                     : QPalette::Text));
+        painter->setFont(option.font);
+        if (wrap) {
+            // A word longer than the cell is wide is cut at the cell's edge.
+            painter->save();
+            painter->setClipRect(option.rect, Qt::IntersectClip);
+            layout.draw(painter, QPointF(box.left(), box.top() + (box.height() - height) / 2));
+            painter->restore();
+        } else if (option.textElideMode == Qt::ElideNone) {
+            painter->save();
+            painter->setClipRect(option.rect, Qt::IntersectClip);
+            painter->drawText(box, int(align | Qt::AlignVCenter) | Qt::TextSingleLine, text);
+            painter->restore();
+        } else {
+            const QFontMetrics& metrics = option.fontMetrics;
+            const bool fits = metrics.horizontalAdvance(text) <= box.width();
+            painter->drawText(box, int(align | Qt::AlignVCenter) | Qt::TextSingleLine,
+                              fits ? text : metrics.elidedText(text, option.textElideMode, box.width()));
+        }
+    }
+    paintFocus(painter, option);
 }
 
 QSize GridDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -38,8 +38,10 @@ protected:
                      const QModelIndex& index) override;
 
 private:
-    void paintBackground(QPainter* painter, const QStyleOptionViewItem& option,
-                         const QModelIndex& index) const;
+    // The row's alternate base or the selection, and the focus frame, as the style draws them.
+    void paintBackground(QPainter* painter, const QStyleOptionViewItem& option) const;
+    void paintFocus(QPainter* painter, const QStyleOptionViewItem& option) const;
+    void paintText(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
     GridModel* m_model;
     QHash<int, CustomDrawFn> m_custom; // model column -> painter

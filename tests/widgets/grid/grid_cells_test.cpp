@@ -282,3 +282,91 @@ TEST_F(GridCells, ScreenDrawnCellGetsRowValuesSelectionAndRecordParity)
     EXPECT_EQ(grid.cellText(3, u"FIYATBILGISI"), "Fiyat: 40"); // search and export see the text
     EXPECT_GT(distinctColours(cell(1, u"FIYATBILGISI")), 2);
 }
+
+// Text cells are drawn by the grid itself for speed; they must look as the style draws them: the same
+// background for plain, alternate and selected rows, the same text colour, margins, alignment,
+// eliding and wrapping.
+TEST(GridTextCells, LookAsTheStyleDrawsThem)
+{
+    MemTable table;
+    fillStock(table);
+    table.setText(1, 2, QStringLiteral("ÇOK UZUN BİR MARKA ADI Kİ HÜCREYE SIĞMAZ VE KISALTILIR"));
+    table.setText(2, 1, QStringLiteral("ÖN ÇAMURLUK SAĞ VOLKSWAGEN PASSAT B7 2.0 TDI"));
+    table.setText(3, 1, QStringLiteral("ÖN ÇAMURLUK SAĞ VOLKSWAGEN PASSAT B7 2.0 TDI SEDAN VARIANT ALLTRACK 4MOTION"));
+    table.setText(0, 2, QStringLiteral("İKİ SATIRLI\nMARKA"));
+    table.setText(2, 2, QStringLiteral("KISALTILMAYANUZUNKELİMEKISALTILMAYANUZUNKELİME"));
+    DataGrid grid;
+    QList<GridColumn> columns = stockColumns();
+    columns[3].visible = true; // MARKA: plain text that is elided
+    grid.view()->setTextElideMode(Qt::ElideMiddle); // the view's mode, whatever it is
+    grid.setColumns(columns);
+    grid.attach(&table);
+    grid.setRowHeight(60);
+    grid.resize(900, 400);
+    grid.show();
+    QApplication::processEvents();
+    auto* delegate = qobject_cast<GridDelegate*>(grid.view()->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+
+    struct Case
+    {
+        const char* what;
+        int row;
+        const char* field;
+        int width;
+        bool selected, alternate;
+    };
+    const Case cases[] = {
+        {"left-aligned code", 0, "STOKKODU", 120, false, false},
+        {"number, right-aligned", 0, "FIYAT", 120, false, false},
+        {"number on an alternate row", 1, "FIYAT", 120, false, true},
+        {"selected code", 1, "STOKKODU", 120, true, false},
+        {"selected on an alternate row", 3, "FIYAT", 120, true, true},
+        {"elided text", 1, "MARKA", 110, false, false},
+        {"wrapped text", 2, "ADI", 150, false, false},
+        {"selected wrapped text", 2, "ADI", 150, true, false},
+        {"empty cell", 3, "MARKA", 80, false, true},
+        {"wrapped text taller than the row", 3, "ADI", 150, false, false},
+        {"line break in a column that does not wrap", 0, "MARKA", 120, false, false},
+        {"one word wider than the cell", 2, "MARKA", 100, false, false},
+    };
+    for (const Case& c : cases) {
+        const QModelIndex index = grid.view()->model()->index(grid.shownRowOf(c.row), grid.columnOf(QString::fromLatin1(c.field)));
+        QStyleOptionViewItem option;
+        option.initFrom(grid.view()->viewport());
+        option.widget = grid.view();
+        option.rect = QRect(0, 0, c.width, 60);
+        option.state = QStyle::State_Enabled | QStyle::State_Active;
+        if (c.selected)
+            option.state |= QStyle::State_Selected;
+        if (c.alternate)
+            option.features |= QStyleOptionViewItem::Alternate;
+        option.showDecorationSelected = true; // as a table view has it
+        option.textElideMode = grid.view()->textElideMode();
+        option.font = grid.view()->font();
+        option.fontMetrics = QFontMetrics(option.font);
+        option.palette = grid.view()->palette();
+        auto render = [&](bool byStyle) {
+            QImage image(option.rect.size(), QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            if (byStyle)
+                delegate->QStyledItemDelegate::paint(&painter, option, index);
+            else
+                delegate->paint(&painter, option, index);
+            return image;
+        };
+        const QImage ours = render(false), style = render(true);
+        int differing = 0;
+        for (int y = 0; y < ours.height(); ++y)
+            for (int x = 0; x < ours.width(); ++x) {
+                const QColor a = ours.pixelColor(x, y), b = style.pixelColor(x, y);
+                differing += qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) > 60;
+            }
+        // The same picture, give or take a glyph's anti-aliasing.
+        EXPECT_LE(differing, ours.width() * ours.height() / 100) << c.what;
+        // And not a blank one where there is text.
+        if (std::strcmp(c.what, "empty cell") != 0)
+            EXPECT_GT(distinctColours(ours), 2) << c.what;
+    }
+}

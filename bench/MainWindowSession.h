@@ -1,0 +1,78 @@
+#pragma once
+
+// The real main window, signed in against a BenchServer, for figures of what a user sees: this
+// computer is registered as the demo dealer, the login is remembered in a settings folder of the
+// server's temporary folder, and "Giriş" is pressed as soon as the login dialog shows.
+// Header-only; the program links kestrova_app.
+
+#include "app/Tgirisform.h"
+#include "bench/BenchServer.h"
+#include "common/Folders.h"
+#include "common/IniFile.h"
+#include "model/identity/Identity.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+
+namespace kestrova::bench {
+
+// Polls for the first visible top-level widget of type T and calls `f` with it once.
+template <class T, class F> void whenShown(F f)
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(1);
+    QObject::connect(timer, &QTimer::timeout, [timer, f] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* t = dynamic_cast<T*>(w); t && t->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                f(t);
+                return;
+            }
+        }
+    });
+    timer->start();
+}
+
+// Rejects every dialog of type T as soon as it shows (the opening advert, say), for the whole run.
+template <class T> void dismissWhenShown()
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(2);
+    QObject::connect(timer, &QTimer::timeout, [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* t = dynamic_cast<T*>(w); t && t->isVisible())
+                t->reject();
+        }
+    });
+    timer->start();
+}
+
+// Registers this computer as `user` and points the client (server address, settings folder) at
+// `server`, with the login remembered. Call before the main window is made; false when the server
+// refused the registration.
+inline bool prepareSignIn(BenchServer& server, const QString& user = QStringLiteral("DEMO"),
+                          const QString& password = QStringLiteral("1234"))
+{
+    if (!server.registerMachine(GetMachineId(), user))
+        return false;
+    const QTemporaryDir& dir = server.folder();
+    qputenv("KESTROVA_SERVER", QStringLiteral("127.0.0.1:%1").arg(server.port()).toUtf8());
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("HOME", dir.path().toUtf8());
+    const QString folder = dir.filePath(QStringLiteral("config/kestrova"));
+    QDir().mkpath(folder);
+    IniFile ini(QDir(folder).filePath(QStringLiteral("ayar.ini")));
+    writeLogin(ini, user, password, true);
+    ini.save();
+    return true;
+}
+
+// Presses "Giriş" on the login dialog once it shows.
+inline void signInWhenAsked()
+{
+    whenShown<Tgirisform>([](Tgirisform* d) { d->Button1Click(); });
+}
+
+} // namespace kestrova::bench
