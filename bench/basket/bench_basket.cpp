@@ -1,6 +1,7 @@
 // The basket tab with 500 lines: its load (call, decode, grid, totals) against the bare SepetVer call,
-// and "Hepsini Seç" against bare SepetSecimGuncelle calls, in the same run, on a local fake server
-// that answers from memory (so the figures are the client's).
+// and "Hepsini Seç" against bare SepetSecimGuncelle calls (on a worker thread, as the screen makes
+// them), in the same run, on a local fake server that answers from memory (so the figures are the
+// client's).
 
 #include "app/testing/PlainHost.h"
 #include "bench/remote/BenchSupport.h"
@@ -131,28 +132,35 @@ int main(int argc, char** argv)
     double bareLoad = 1e300, screenLoad = 1e300, bareMarks = 1e300, screenMarks = 1e300;
     int mark = 0;
     for (int run = 0; run < runs; ++run) {
+        QApplication::processEvents(); // what the window still had to do is not the bare call's
         bareLoad = std::min(bareLoad, bench::bestSeconds(1, [&] {
                                 auto r = callRemote<MemTable>(bagc, Via::Clone, Connect::Retry,
                                                               [](TServerMethods1Client& c, MemTable& t) {
                                                                   return c.SepetVer(1001, t);
                                                               });
                                 ok = ok && r.succeeded() && r.value.rowCount() == kLines;
-                                QApplication::processEvents();
                             }));
         screenLoad = std::min(screenLoad, bench::bestSeconds(1, [&] {
                                   screen->SepetYukle();
                                   QApplication::processEvents(); // the grid repaints
                               }));
-        bareMarks =
-            std::min(bareMarks, bench::bestSeconds(1, [&] {
-                         auto r = callRemote(bagc, Via::Clone, Connect::Retry, [](TServerMethods1Client& c) {
-                             bool all = true;
-                             for (int line = 0; line < kLines; ++line)
-                                 all = c.SepetSecimGuncelle(1000 + line, line % 2) && all;
-                             return all;
-                         });
-                         ok = ok && r.succeeded();
-                     }));
+        // The bare calls on a worker thread too, as the screen makes them, waited for the same way.
+        bareMarks = std::min(bareMarks, bench::bestSeconds(1, [&] {
+                                 QEventLoop wait;
+                                 callInBackground(
+                                     &wait, bagc, Connect::Retry,
+                                     [](TServerMethods1Client& c) {
+                                         bool all = true;
+                                         for (int line = 0; line < kLines; ++line)
+                                             all = c.SepetSecimGuncelle(1000 + line, line % 2) && all;
+                                         return all;
+                                     },
+                                     [&](CallOutcome<void>& r) {
+                                         ok = ok && r.succeeded();
+                                         wait.quit();
+                                     });
+                                 wait.exec();
+                             }));
         screenMarks =
             std::min(screenMarks, bench::bestSeconds(1, [&] {
                          mark = 1 - mark;
