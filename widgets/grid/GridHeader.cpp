@@ -4,6 +4,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 
 namespace kestrova {
 
@@ -51,6 +52,26 @@ QRect GridHeader::filterButtonRect(int logical) const
     if (section.width() < 28)
         return {};
     return buttonRectIn(section);
+}
+
+QSize GridHeader::sizeHint() const
+{
+    QSize hint = QHeaderView::sizeHint();
+    if (orientation() != Qt::Horizontal || !model() || minimumHeight() == maximumHeight())
+        return hint;
+    const QFontMetrics metrics(font());
+    // The style's margins and padding on both sides, and the filter button.
+    const int margins = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 8;
+    for (int logical = 0; logical < count(); ++logical) {
+        if (isSectionHidden(logical))
+            continue;
+        const int room = sectionSize(logical) - margins - (filterButtonRect(logical).isEmpty() ? 0 : 19);
+        if (metrics.horizontalAdvance(model()->headerData(logical, Qt::Horizontal).toString()) > room) {
+            hint.setHeight(hint.height() + metrics.lineSpacing());
+            break;
+        }
+    }
+    return hint;
 }
 
 int GridHeader::buttonAt(const QPoint& pos) const

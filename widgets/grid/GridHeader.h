@@ -18,6 +18,9 @@ public:
     void setFilterableColumn(int logical, bool on); // columns without a button (pictures, buttons)
     void setActiveFilter(int logical, bool active); // drawn highlighted while the column filters
     QRect filterButtonRect(int logical) const;      // in header coordinates; empty when none
+    // Two lines high when a caption does not fit its column on one (the captions wrap), unless the
+    // grid fixed the header's height.
+    QSize sizeHint() const override;
 
 Q_SIGNALS:
     void filterButtonClicked(int logical, const QPoint& globalPos);

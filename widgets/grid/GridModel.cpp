@@ -316,8 +316,9 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
     if (orientation == Qt::Horizontal && section >= 0 && section < m_columns.size()) {
         if (role == Qt::DisplayRole)
             return m_columns[section].headerText();
+        // A caption longer than its column goes on to a second line of the 40 px header.
         if (role == Qt::TextAlignmentRole)
-            return QVariant::fromValue(Qt::AlignHCenter | Qt::AlignVCenter);
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap));
         return {};
     }
     return QAbstractTableModel::headerData(section, orientation, role);

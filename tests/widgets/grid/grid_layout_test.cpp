@@ -1,5 +1,6 @@
 #include "GridFixtures.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -164,4 +165,39 @@ TEST(GridLayout, ColumnsFillTheWidthAndRowsGrowToTheirText)
     QTableView* view = grid.view();
     EXPECT_EQ(grid.columnWidth(u"STOKKODU") + grid.columnWidth(u"ADI"), view->viewport()->width());
     EXPECT_GT(view->rowHeight(2), view->rowHeight(1) * 2); // the long description wraps onto lines
+}
+
+// A caption longer than its column wraps, and a header of no fixed height grows to its second line
+// (and back); a fixed header height stays as the grid set it.
+TEST(GridLayout, CaptionsThatDoNotFitTakeASecondHeaderLine)
+{
+    MemTable table;
+    fillStock(table);
+    DataGrid grid;
+    QList<GridColumn> cols = stockColumns();
+    cols[4].caption = QStringLiteral("Kampanyalı Fiyat");
+    grid.setColumns(cols);
+    grid.attach(&table);
+    grid.resize(900, 400);
+    grid.show();
+    QHeaderView* header = grid.view()->horizontalHeader();
+    grid.setColumnWidth(u"FIYAT", 300);
+    QApplication::processEvents();
+    const int oneLine = header->height();
+
+    grid.setColumnWidth(u"FIYAT", 70);
+    QApplication::processEvents();
+    EXPECT_GE(header->height(), oneLine + header->fontMetrics().lineSpacing());
+    const int alignment =
+        grid.view()->model()->headerData(grid.columnOf(u"FIYAT"), Qt::Horizontal, Qt::TextAlignmentRole).toInt();
+    EXPECT_TRUE(alignment & Qt::TextWordWrap);
+
+    grid.setColumnWidth(u"FIYAT", 300);
+    QApplication::processEvents();
+    EXPECT_EQ(header->height(), oneLine);
+
+    grid.setHeaderHeight(40);
+    grid.setColumnWidth(u"FIYAT", 70);
+    QApplication::processEvents();
+    EXPECT_EQ(header->height(), 40);
 }
