@@ -276,6 +276,9 @@ bool StokListesi::araniyor() const
 
 void StokListesi::araeditEnter()
 {
+    // One search at a time: its job has the searches' connection to itself.
+    if (araniyor())
+        return;
     QLineEdit* araedit = m_host.araedit();
     m_host.setTab(Tab::StokListesi);
     const QString text = araedit->text();

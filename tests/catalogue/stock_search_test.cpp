@@ -216,6 +216,7 @@ TEST_F(StockSearch, SearchRunsInTheBackgroundWithTheUntrimmedText)
     // Nothing else starts or clears meanwhile.
     host->temizletus()->click();
     host->aratus()->click();
+    screen->araeditEnter(); // a caller that does not look first: the search's connection is in use
     EXPECT_EQ(host->araedit()->text(), QStringLiteral(" 5BC "));
     ASSERT_TRUE(QTest::qWaitFor([] { return g_calls == 1; }));
     g_hold = false;
