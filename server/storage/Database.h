@@ -56,6 +56,8 @@ public:
     Query& bind(const QVariant& value);
     bool exec();
     bool next() { return m_query->next(); }
+    // Runs the statement and moves to its first row: false when it failed or found nothing.
+    bool first() { return exec() && next(); }
     QVariant value(int column) const { return m_query->value(column); }
     // By the column's name (or alias) in the statement: records are read this way, so that a column
     // added to a statement cannot shift the others.

@@ -124,7 +124,7 @@ bool createSchema(Database& db, QString* error)
 bool hasDemoData(Database& db)
 {
     Query q(db, QStringLiteral("SELECT deger FROM ayarlar WHERE anahtar = 'demo'"));
-    return q.exec() && q.next() && q.value(0).toString() == QLatin1String("tamam");
+    return q.first() && q.value(0).toString() == QLatin1String("tamam");
 }
 
 QString foldForSearch(QStringView text)

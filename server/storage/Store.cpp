@@ -16,7 +16,7 @@ QString Store::setting(const QString& key, const QString& fallback)
 {
     Query q(m_db, QStringLiteral("SELECT deger FROM ayarlar WHERE anahtar = ?"));
     q.bind(key);
-    if (q.exec() && q.next() && !q.value(0).isNull())
+    if (q.first() && !q.value(0).isNull())
         return q.value(0).toString();
     return fallback;
 }
@@ -25,7 +25,7 @@ QByteArray Store::settingBlob(const QString& key)
 {
     Query q(m_db, QStringLiteral("SELECT veri FROM ayarlar WHERE anahtar = ?"));
     q.bind(key);
-    if (q.exec() && q.next())
+    if (q.first())
         return q.value(0).toByteArray();
     return {};
 }
@@ -50,7 +50,7 @@ std::optional<UserRow> Store::userByMachine(const QString& machineId)
     Query q(m_db, kUserColumns + QStringLiteral(" JOIN bilgisayarlar b ON b.kullanici = u.sirano"
                                                 " WHERE b.bilgisayarid = ?"));
     q.bind(machineId);
-    if (q.exec() && q.next()) {
+    if (q.first()) {
         UserRow user = readUser(q);
         m_usersByMachine.insert(machineId, user, changes);
         return user;
@@ -70,7 +70,7 @@ std::optional<UserRow> Store::userBySirano(int sirano)
 {
     Query q(m_db, kUserColumns + QStringLiteral(" WHERE u.sirano = ?"));
     q.bind(sirano);
-    if (q.exec() && q.next())
+    if (q.first())
         return readUser(q);
     return std::nullopt;
 }
@@ -79,7 +79,7 @@ std::optional<UserRow> Store::userByName(const QString& name)
 {
     Query q(m_db, kUserColumns + QStringLiteral(" WHERE u.adi = ?"));
     q.bind(name);
-    if (q.exec() && q.next())
+    if (q.first())
         return readUser(q);
     return std::nullopt;
 }
@@ -146,7 +146,7 @@ std::optional<Store::Seller> Store::seller(int saticiNo)
 {
     Query q(m_db, QStringLiteral("SELECT adi, telefon, mail FROM saticilar WHERE saticino = ?"));
     q.bind(saticiNo);
-    if (q.exec() && q.next())
+    if (q.first())
         return Seller{q.value("adi").toString(), q.value("telefon").toString(), q.value("mail").toString()};
     return std::nullopt;
 }
@@ -232,7 +232,7 @@ QString Store::accountName(int carino)
 {
     Query q(m_db, QStringLiteral("SELECT cariadi FROM cariler WHERE carino = ?"));
     q.bind(carino);
-    if (q.exec() && q.next())
+    if (q.first())
         return q.value(0).toString();
     return {};
 }
@@ -281,7 +281,7 @@ int Store::customersWithBasket(int saticiNo)
                       "SELECT COUNT(DISTINCT s.carino) FROM sepet s JOIN cariler c ON c.carino = s.carino"
                       " WHERE ? = 0 OR c.saticino = ?"));
     q.bind(saticiNo).bind(saticiNo);
-    return q.exec() && q.next() ? q.value(0).toInt() : 0;
+    return q.first() ? q.value(0).toInt() : 0;
 }
 
 TTusSonuclari Store::orderStatusCounts(int saticiNo, int carino)
@@ -295,7 +295,7 @@ TTusSonuclari Store::orderStatusCounts(int saticiNo, int carino)
                 " FROM siparisler o JOIN cariler c ON c.carino = o.carino WHERE (? = 0 OR c.saticino = ?)"
                 " AND (? = 0 OR o.carino = ?)"));
     q.bind(saticiNo).bind(saticiNo).bind(carino).bind(carino);
-    if (q.exec() && q.next()) {
+    if (q.first()) {
         counts.setAlindi(q.value("alindi").toInt());
         counts.setOnaylandi(q.value("onaylandi").toInt());
         counts.setParcaliHazirlandi(q.value("parcali").toInt());

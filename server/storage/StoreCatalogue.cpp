@@ -85,7 +85,7 @@ std::optional<QByteArray> Store::cachedPicture(int stokno)
 {
     Query q(m_db, QStringLiteral("SELECT jpeg FROM resimler WHERE stokno = ?"));
     q.bind(stokno);
-    if (q.exec() && q.next())
+    if (q.first())
         return q.value(0).toByteArray();
     return std::nullopt;
 }
@@ -100,13 +100,13 @@ void Store::cachePicture(int stokno, const QByteArray& jpeg)
 int Store::newStockCount()
 {
     Query q(m_db, QStringLiteral("SELECT COUNT(*) FROM stoklar WHERE yeni = 1"));
-    return q.exec() && q.next() ? q.value(0).toInt() : 0;
+    return q.first() ? q.value(0).toInt() : 0;
 }
 
 int Store::campaignStockCount()
 {
     Query q(m_db, QStringLiteral("SELECT COUNT(*) FROM stoklar WHERE kampanyali = 1"));
-    return q.exec() && q.next() ? q.value(0).toInt() : 0;
+    return q.first() ? q.value(0).toInt() : 0;
 }
 
 } // namespace kestrova::server

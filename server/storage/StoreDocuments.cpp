@@ -109,7 +109,7 @@ int Store::receiptNumber(int idno)
 {
     Query q(m_db, QStringLiteral("SELECT sirano FROM sanalpos WHERE idno = ?"));
     q.bind(idno);
-    return q.exec() && q.next() ? q.value(0).toInt() : 0;
+    return q.first() ? q.value(0).toInt() : 0;
 }
 
 std::optional<Store::Receipt> Store::receipt(int sirano)
@@ -184,7 +184,7 @@ int Store::receiptByToken(const QString& token)
 {
     Query q(m_db, QStringLiteral("SELECT sirano FROM makbuzbelirtecleri WHERE belirtec = ?"));
     q.bind(token);
-    return q.exec() && q.next() ? q.value(0).toInt() : 0;
+    return q.first() ? q.value(0).toInt() : 0;
 }
 
 std::optional<int> Store::orderAccount(int idno)
@@ -265,7 +265,7 @@ std::optional<Store::FileRow> Store::file(int sirano)
 {
     Query q(m_db, QStringLiteral("SELECT dosyayol, icerik FROM dosyalar WHERE sirano = ?"));
     q.bind(sirano);
-    if (q.exec() && q.next())
+    if (q.first())
         return FileRow{q.value("dosyayol").toString(), q.value("icerik").toByteArray()};
     return std::nullopt;
 }
@@ -273,7 +273,7 @@ std::optional<Store::FileRow> Store::file(int sirano)
 int Store::advertCount()
 {
     Query q(m_db, QStringLiteral("SELECT COUNT(*) FROM ekranlar WHERE tur = 0"));
-    return q.exec() && q.next() ? q.value(0).toInt() : 0;
+    return q.first() ? q.value(0).toInt() : 0;
 }
 
 namespace {
@@ -294,7 +294,7 @@ std::optional<TAcilisEkran> Store::advert(int position)
             QStringLiteral("SELECT sirano, baslik, arama, jpeg FROM ekranlar WHERE tur = 0 ORDER BY sira"
                            " LIMIT 1 OFFSET ?"));
     q.bind(position);
-    if (position >= 0 && q.exec() && q.next())
+    if (position >= 0 && q.first())
         return readScreen(q);
     return std::nullopt;
 }

@@ -43,7 +43,7 @@ int Store::basketLineCount(int carino)
 {
     Query q(m_db, QStringLiteral("SELECT COUNT(*) FROM sepet WHERE carino = ?"));
     q.bind(carino);
-    return q.exec() && q.next() ? q.value(0).toInt() : 0;
+    return q.first() ? q.value(0).toInt() : 0;
 }
 
 Outcome<int> Store::addBasketLine(const BasketLine& l, double dayCount, const QString& time)
@@ -193,21 +193,21 @@ bool Store::deliveryKindExists(int kod)
 {
     Query q(m_db, QStringLiteral("SELECT 1 FROM teslimler WHERE kod = ?"));
     q.bind(kod);
-    return q.exec() && q.next();
+    return q.first();
 }
 
 bool Store::cargoKindExists(int kod)
 {
     Query q(m_db, QStringLiteral("SELECT 1 FROM kargoturleri WHERE kod = ?"));
     q.bind(kod);
-    return q.exec() && q.next();
+    return q.first();
 }
 
 bool Store::cargoFirmOfKind(int sirano, int kind)
 {
     Query q(m_db, QStringLiteral("SELECT 1 FROM kargofirmalari WHERE sirano = ? AND tur = ?"));
     q.bind(sirano).bind(kind);
-    return q.exec() && q.next();
+    return q.first();
 }
 
 // Orders ------------------------------------------------------------------------------------------------
@@ -396,7 +396,7 @@ double Store::openBalanceAmount(int carino)
     Query q(m_db,
             QStringLiteral("SELECT COALESCE(SUM(borc) - SUM(alacak), 0) FROM hareketler WHERE carino = ?"));
     q.bind(carino);
-    return q.exec() && q.next() ? q.value(0).toDouble() : 0.0;
+    return q.first() ? q.value(0).toDouble() : 0.0;
 }
 
 } // namespace kestrova::server
