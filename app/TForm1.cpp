@@ -233,6 +233,7 @@ void TForm1::buildUi()
     // Tabs; their contents come from the catalogue and account screens.
     sPageControl1 = new QTabWidget(central);
     sPageControl1->setObjectName(QStringLiteral("sPageControl1"));
+    sPageControl1->setAccessibleName(QStringLiteral("Sekmeler"));
     sPageControl1->setIconSize(QSize(28, 28));
     sPageControl1->tabBar()->setStyleSheet(
         QStringLiteral("QTabBar::tab { min-width: 110px; min-height: 40px; }"));

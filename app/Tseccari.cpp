@@ -149,6 +149,7 @@ Tseccari::Tseccari(QWidget* owner, ServerConnection& bag, const TSonucBilgisi& b
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     grid = new DataGrid(splitter);
     grid->setObjectName(QStringLiteral("cxGrid1"));
+    grid->setAccessibleName(QStringLiteral("Cariler"));
     grid->setColumns(customerColumns());
     grid->setFooterItems({FooterItem{QStringLiteral("CARIKOD"), FooterKind::Count, {}}});
     grid->setRowSelect(true);

@@ -19,6 +19,7 @@
 #include "widgets/grid/DataGrid.h"
 #include "widgets/marquee/Marquee.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -675,3 +676,28 @@ TEST_F(Flow, MainWindowFitsASmallScreen)
 }
 
 } // namespace
+
+// Users of screen readers and automation over AT-SPI find controls by their accessible names: every
+// control that can take the focus on every tab of the main window has one.
+TEST_F(Flow, EveryControlOnEveryTabHasAnAccessibleName)
+{
+    auto form = openMainWindow("DEMO");
+    QTabWidget* tabs = form->sPageControl1;
+    QStringList unnamed;
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        QTest::qWait(300); // the tab loads what it shows
+        for (QWidget* w : form->findChildren<QWidget*>()) {
+            // A spin box's own line edit hands the focus to the box, which has the name.
+            if (!w->isVisible() || w->focusPolicy() == Qt::NoFocus || !w->isEnabled() || w->focusProxy())
+                continue;
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+            if (a && a->text(QAccessible::Name).trimmed().isEmpty())
+                unnamed << QStringLiteral("%1 %2 (%3)")
+                               .arg(tabs->tabText(i), QString::fromLatin1(w->metaObject()->className()),
+                                    w->objectName());
+        }
+    }
+    unnamed.removeDuplicates();
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QStringLiteral("\n")).toStdString();
+}

@@ -317,6 +317,13 @@ QStringList DataGrid::visibleFields() const
 
 // --- Table ------------------------------------------------------------------------------------
 
+void DataGrid::showEvent(QShowEvent* event)
+{
+    if (m_view->accessibleName() != accessibleName())
+        m_view->setAccessibleName(accessibleName());
+    QWidget::showEvent(event);
+}
+
 void DataGrid::attach(MemTable* table)
 {
     m_model->attach(table);

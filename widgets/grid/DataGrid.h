@@ -139,6 +139,10 @@ Q_SIGNALS:
     void footerChanged();
     void filterChanged();
 
+protected:
+    // The table in the grid takes the focus, so it carries the grid's accessible name.
+    void showEvent(QShowEvent* event) override;
+
 private:
     friend class GridView;
     friend class GridFooter;
