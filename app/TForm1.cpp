@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QMovie>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -240,6 +241,19 @@ void TForm1::buildUi()
     // On a small screen the tab row scrolls instead of widening the window.
     sPageControl1->tabBar()->setUsesScrollButtons(true);
     sPageControl1->tabBar()->setElideMode(Qt::ElideNone);
+    // The tabs are reached from anywhere in the window, the search field included, so that the basket
+    // is a key away while a part is being searched.
+    auto stepTab = [this](int step) {
+        const int count = sPageControl1->count();
+        if (count > 0)
+            sPageControl1->setCurrentIndex((sPageControl1->currentIndex() + step + count) % count);
+    };
+    for (const QKeySequence keys : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [stepTab] { stepTab(1); });
+    for (const QKeySequence keys : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                                    QKeySequence(Qt::CTRL | Qt::Key_PageUp)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [stepTab] { stepTab(-1); });
     const std::pair<QWidget**, const char*> pages[kTabCount] = {
         {&sstoklistesi, "tab_stock"},     {&ssepet, "tab_basket"},   {&sonceki, "tab_orders"},
         {&sccariekstre, "tab_statement"}, {&syeniler, "tab_new"},    {&skampanyali, "tab_campaign"},

@@ -701,3 +701,33 @@ TEST_F(Flow, EveryControlOnEveryTabHasAnAccessibleName)
     unnamed.removeDuplicates();
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QStringLiteral("\n")).toStdString();
 }
+
+// The tabs are a key away from anywhere in the window, the search field included.
+TEST_F(Flow, CtrlTabAndCtrlPageKeysStepThroughTheTabsFromTheSearchField)
+{
+    auto form = openMainWindow("DEMO");
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTabWidget* tabs = form->sPageControl1;
+    tabs->setCurrentIndex(0);
+    form->araedit->setFocus();
+    const int count = tabs->count();
+    struct Step
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int index;
+    };
+    const Step steps[] = {
+        {Qt::Key_Tab, Qt::ControlModifier, 1},
+        {Qt::Key_PageDown, Qt::ControlModifier, 2},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 1},
+        {Qt::Key_PageUp, Qt::ControlModifier, 0},
+        {Qt::Key_PageUp, Qt::ControlModifier, count - 1}, // round to the last
+        {Qt::Key_Tab, Qt::ControlModifier, 0},            // and back to the first
+    };
+    for (const Step& s : steps) {
+        QTest::keyClick(form->araedit, s.key, s.modifiers);
+        EXPECT_EQ(tabs->currentIndex(), s.index) << s.key;
+    }
+}
