@@ -289,7 +289,8 @@ Outcome<MemTable> Store::previousOrders(int carino)
                                " LEFT JOIN kargofirmalari kf ON kf.sirano = o.kargofirma"
                                " WHERE o.carino = ? ORDER BY o.tarih DESC, o.idno DESC"));
     q.bind(carino).bind(carino);
-    return q.table();
+    // DURUM is the status name here, not the stock status number the column name usually carries.
+    return q.table({{QStringLiteral("DURUM"), FieldType::Text}});
 }
 
 Outcome<MemTable> Store::orderLines(int carino, int idno)

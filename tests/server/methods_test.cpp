@@ -806,3 +806,32 @@ TEST_F(ServerMethodsTest, MachineRegistrationsShowAtOnceHereAndSoonFromAnotherPr
     EXPECT_TRUE(search()) << refusal.toStdString();
     ASSERT_TRUE(here.removeMachine(machine).value());
 }
+
+// The previous-orders list carries each order's status by name, as its detail does.
+TEST_F(ServerMethodsTest, PreviousOrdersCarryTheStatusName)
+{
+    const TSonucBilgisi dealer = signIn(client(), QStringLiteral("M-DEMO"));
+    MemTable orders;
+    ASSERT_TRUE(client().OncekiSiparisler2(dealer.CARINO(), orders)) << client().lastError().toStdString();
+    ASSERT_GT(orders.rowCount(), 0);
+    const int cStatus = orders.columnIndex(u"DURUM");
+    ASSERT_GE(cStatus, 0);
+    EXPECT_EQ(orders.columnType(cStatus), FieldType::Text);
+    const QSet<QString> names = {QStringLiteral("Alındı"),      QStringLiteral("Onaylandı"),
+                                 QStringLiteral("Görüldü"),     QStringLiteral("Parçalı Hazırlandı"),
+                                 QStringLiteral("Hazırlandı"), QStringLiteral("Sevk Edildi")};
+    QSet<QString> seen;
+    for (int r = 0; r < orders.rowCount(); ++r) {
+        const QString status = orders.textAt(r, cStatus);
+        EXPECT_TRUE(names.contains(status)) << status.toStdString();
+        seen.insert(status);
+        // The same name as the order's own detail.
+        const int idno = int(orders.intAt(r, orders.columnIndex(u"IDNO")));
+        if (r < 3) {
+            const auto footer = client().SiparisAytintisiDip(0, idno);
+            ASSERT_TRUE(footer) << client().lastError().toStdString();
+            EXPECT_EQ(footer->Durumu(), status);
+        }
+    }
+    EXPECT_EQ(seen, names); // the demo dealer has orders in every status
+}
