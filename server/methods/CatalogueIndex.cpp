@@ -1,6 +1,7 @@
 #include "server/methods/CatalogueIndex.h"
 
 #include "protocol/TableCodec.h"
+#include "server/storage/Schema.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +11,11 @@
 namespace kestrova::server {
 
 namespace {
+
+QString compacted(QString s)
+{
+    return s.remove(u' ').remove(u'-').remove(u'.');
+}
 
 // Tokens are short: copying them in fixed blocks (which may run past a token's end into room that is
 // there) costs less than a memcpy call of each one's length.
@@ -38,7 +44,44 @@ CatalogueIndex::CatalogueIndex(MemTable rows, std::vector<QString> texts)
                 list.push_back(r);
         }
     }
+    m_codes.resize(size_t(m_rows.rowCount()));
+    for (const char* name : {"BARKOD", "OEM1", "OEM2", "OEM3", "OEM4", "URETICIKODU"}) {
+        const int c = m_rows.columnIndex(QString::fromLatin1(name));
+        if (c < 0 || m_rows.columnType(c) != FieldType::Text)
+            continue;
+        for (int r = 0; r < m_rows.rowCount(); ++r) {
+            const QString code = foldForSearch(m_rows.textAt(r, c).trimmed());
+            if (code.isEmpty())
+                continue;
+            m_codes[size_t(r)].append(code);
+            if (const QString compact = compacted(code); compact != code && !compact.isEmpty())
+                m_codes[size_t(r)].append(compact);
+        }
+    }
     encodeCells(m_rows);
+}
+
+int CatalogueIndex::rank(int r, const QStringList& tokens, const QString& typed,
+                         const QString& compactTyped) const
+{
+    int best = 3;
+    for (const QString& code : m_codes[size_t(r)]) {
+        if (code == typed || code == compactTyped)
+            return 0;
+        if (code.startsWith(typed) || (!compactTyped.isEmpty() && code.startsWith(compactTyped)))
+            best = 1;
+    }
+    if (best == 1)
+        return 1;
+    const QString& text = m_texts[size_t(r)];
+    for (const QString& token : tokens) {
+        bool atWordStart = false;
+        for (qsizetype at = text.indexOf(token); at >= 0 && !atWordStart; at = text.indexOf(token, at + 1))
+            atWordStart = at == 0 || text[at - 1] == u' ';
+        if (!atWordStart)
+            return 3;
+    }
+    return 2;
 }
 
 void CatalogueIndex::encodeCells(const MemTable& encoded)
@@ -146,11 +189,27 @@ std::vector<int> CatalogueIndex::find(const QStringList& tokens, int limit) cons
                 return false;
         return true;
     };
+    // Every hit is ranked before the first `limit` are taken.
+    const QString typed = tokens.join(u' ');
+    const QString compactTyped = compacted(typed);
+    auto ranked = [&] {
+        std::vector<std::pair<int, int>> order; // (rank, row)
+        order.reserve(hits.size());
+        for (const int r : hits)
+            order.emplace_back(rank(r, tokens, typed, compactTyped), r);
+        std::stable_sort(order.begin(), order.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<int> best;
+        best.reserve(std::min(order.size(), size_t(limit)));
+        for (size_t i = 0; i < order.size() && int(i) < limit; ++i)
+            best.push_back(order[i].second);
+        return best;
+    };
     if (lists.empty()) { // only short words: look at every item
-        for (int r = 0; r < int(m_texts.size()) && int(hits.size()) < limit; ++r)
+        for (int r = 0; r < int(m_texts.size()); ++r)
             if (containsAll(r))
                 hits.push_back(r);
-        return hits;
+        return ranked();
     }
     std::vector<size_t> at(lists.size(), 0);
     for (const int r : *lists[0]) {
@@ -167,16 +226,14 @@ std::vector<int> CatalogueIndex::find(const QStringList& tokens, int limit) cons
                 p = size_t(std::lower_bound(from, to, r) - list.begin());
             }
             if (p == list.size())
-                return hits; // this list has no more rows: neither has the answer
+                return ranked(); // this list has no more rows: neither has the answer
             inAll = list[p] == r;
         }
         if (!inAll || (check && !containsAll(r)))
             continue;
         hits.push_back(r);
-        if (int(hits.size()) >= limit)
-            break;
     }
-    return hits;
+    return ranked();
 }
 
 MemTable CatalogueIndex::rows(const std::vector<int>& rows, const QStringList& columns) const

@@ -24,7 +24,10 @@ public:
     // `rows`: the stock list rows; `texts`: each row's folded search text, in the same order.
     CatalogueIndex(MemTable rows, std::vector<QString> texts);
 
-    // Rows whose text contains every token (tokens already folded), at most `limit`, in catalogue order.
+    // Rows whose text contains every token (tokens already folded), at most `limit`: first the items
+    // whose code (stock code, OEM number or producer code) is what was typed, then those whose code
+    // starts with it, then those where every token starts a word, then the others; each group in
+    // catalogue order. So the first screen holds what was typed however many items match.
     std::vector<int> find(const QStringList& tokens, int limit) const;
     // A copy of those rows in the list's columns, or in the named ones only.
     MemTable rows(const std::vector<int>& rows, const QStringList& columns = {}) const;
@@ -77,8 +80,13 @@ private:
         return quint64(p[0].unicode()) << 32 | quint64(p[1].unicode()) << 16 | p[2].unicode();
     }
 
+    // How well row r answers the tokens: 0 its code is the text, 1 a code starts with it, 2 every token
+    // starts a word, 3 the tokens are only inside words.
+    int rank(int r, const QStringList& tokens, const QString& typed, const QString& compactTyped) const;
+
     MemTable m_rows;
     std::vector<QString> m_texts;
+    std::vector<QStringList> m_codes; // by row: its codes, folded, as written and without separators
     QHash<quint64, std::vector<int>> m_postings;
 
     // Row r's block starts at byte m_rowAt[r] of m_blocks: quint32 starts of its cells (one more for

@@ -1,4 +1,5 @@
 #include "server/Money.h"
+#include "server/storage/Schema.h"
 #include "server/storage/Store.h"
 #include "server/storage/StoreSql.h"
 
@@ -26,11 +27,13 @@ Outcome<MemTable> Store::stockCatalogue()
 
 std::vector<QString> Store::stockSearchTexts()
 {
+    // The stored text with the item's group (its department's name), so that searching a department's
+    // name finds its items whatever their descriptions say.
     std::vector<QString> texts;
-    Query q(m_db, QStringLiteral("SELECT aranan FROM stoklar ORDER BY stokno"));
+    Query q(m_db, QStringLiteral("SELECT aranan, anagrup FROM stoklar ORDER BY stokno"));
     if (q.exec())
         while (q.next())
-            texts.push_back(q.value(0).toString());
+            texts.push_back(q.value(0).toString() + u' ' + foldForSearch(q.value(1).toString()));
     return texts;
 }
 

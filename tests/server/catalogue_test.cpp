@@ -6,6 +6,7 @@
 #include "protocol/TableCodec.h"
 
 #include <QTcpSocket>
+#include <algorithm>
 
 using namespace kestrova;
 using namespace kestrova::server;
@@ -206,9 +207,57 @@ TEST(CatalogueIndex, FindsWhatAScanFindsOverTheDemoCatalogue)
           QStringLiteral("QQQZZZ"), QStringLiteral("A B C"), QStringLiteral("ON 1.6"),
           QStringLiteral("TDI BOSCH"), QStringLiteral("1.4 FIL"), QStringLiteral("RULMANI RULMANI")}) {
         const QStringList tokens = foldForSearch(text).split(u' ', Qt::SkipEmptyParts);
-        for (const int limit : {1, 250, 100000})
-            EXPECT_EQ(index.find(tokens, limit), scan(texts, tokens, limit)) << text.toStdString();
+        // The same rows as a scan, ranked; a smaller limit takes the first of them.
+        const std::vector<int> all = index.find(tokens, 100000);
+        std::vector<int> sorted = all;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, scan(texts, tokens, 100000)) << text.toStdString();
+        for (const int limit : {1, 250})
+            EXPECT_EQ(index.find(tokens, limit),
+                      std::vector<int>(all.begin(), all.begin() + std::min<qsizetype>(limit, all.size())))
+                << text.toStdString();
     }
+}
+
+// What was typed comes first: the item whose code it is, then codes that start with it, then items
+// where every word starts a word, then the rest; each group in catalogue order.
+TEST(CatalogueIndex, RanksExactCodesThenCodePrefixesThenWords)
+{
+    MemTable rows;
+    rows.setColumns({{QStringLiteral("BARKOD"), FieldType::Text},
+                     {QStringLiteral("OEM1"), FieldType::Text},
+                     {QStringLiteral("ADI"), FieldType::Text}});
+    const QList<QStringList> items = {
+        {"FR.10012", "", "FREN BALATASI FR.100 UYUMLU"}, // 0: the typed text inside its description
+        {"AB.20001", "", "SUPAP FR100 TAKIMI"},          // 1: a word starting with the text
+        {"FR.1001", "", "FREN DISKI"},                   // 2: a code that starts with it
+        {"XY.1", "1 K0 615 301", "DISK ON"},             // 3: an OEM number, typed without blanks
+        {"FR.100", "", "FREN KAMPANASI"},                // 4: exactly the code
+        {"ZZ.9", "", "KFR.100 PARCA"},                   // 5: only inside a word
+        {"QQ.1", "", "ISKELE TAKOZU"},                   // 6
+    };
+    std::vector<QString> texts;
+    for (int i = 0; i < items.size(); ++i) {
+        rows.appendRow();
+        for (int c = 0; c < 3; ++c)
+            rows.setText(i, c, items[i][c]);
+        QString code = items[i][0];
+        QString oem = items[i][1];
+        texts.push_back(foldForSearch(QString(items[i][0] + u' ' + code.remove(u'.') + u' ' + items[i][1] +
+                                              u' ' + oem.remove(u' ') + u' ' + items[i][2])));
+    }
+    const CatalogueIndex index(rows, texts);
+    auto find = [&](const QString& typed, int limit = 100) {
+        return index.find(foldForSearch(typed).split(u' ', Qt::SkipEmptyParts), limit);
+    };
+    EXPECT_EQ(find(QStringLiteral("FR.100")), (std::vector<int>{4, 0, 2, 5}));
+    EXPECT_EQ(find(QStringLiteral("FR.100"), 2), (std::vector<int>{4, 0}));
+    EXPECT_EQ(find(QStringLiteral("fr100")), (std::vector<int>{4, 0, 2, 1}));
+    EXPECT_EQ(find(QStringLiteral("1K0615301")), (std::vector<int>{3}));
+    EXPECT_EQ(find(QStringLiteral("disk")), (std::vector<int>{2, 3}));
+    EXPECT_EQ(find(QStringLiteral("ISK")), (std::vector<int>{6, 2, 3})); // a word's start before inside
+    EXPECT_EQ(find(QStringLiteral("FREN 100")), (std::vector<int>{0, 2, 4}));
+    EXPECT_EQ(find(QStringLiteral("100 FREN")), (std::vector<int>{0, 2, 4}));
 }
 
 class SearchAnswerTest : public SharedServerTest
@@ -332,4 +381,53 @@ TEST_F(SearchAnswerTest, TheWireCarriesTheWrittenAnswer)
     ASSERT_TRUE(wire::encodeResponse(*spec, {wire::Value(viaClient)}, false, reencoded));
     EXPECT_EQ(reencoded, answer);
     EXPECT_GT(viaClient.rowCount(), 0);
+}
+
+// A double-click on a department searches its name: every department finds its own items, whatever
+// their descriptions say.
+TEST_F(SearchAnswerTest, ADepartmentsNameFindsItsItems)
+{
+    const TSonucBilgisi b = signIn(client(), QStringLiteral("M-DEMO"));
+    MemTable departments;
+    ASSERT_TRUE(client().DepartmanlariGetir(departments)) << client().lastError().toStdString();
+    ASSERT_GE(departments.rowCount(), 20);
+    const int cName = departments.columnIndex(u"ADI");
+    ASSERT_GE(cName, 0);
+    for (int d = 0; d < departments.rowCount(); ++d) {
+        const QString name = departments.textAt(d, cName);
+        MemTable found;
+        ASSERT_TRUE(client().StokAraDulvane(name, b, found)) << client().lastError().toStdString();
+        EXPECT_GT(found.rowCount(), 0) << name.toStdString();
+        const int cGroup = found.columnIndex(u"ANAGRUP");
+        ASSERT_GE(cGroup, 0);
+        int own = 0;
+        for (int r = 0; r < found.rowCount(); ++r)
+            own += found.textAt(r, cGroup) == name ? 1 : 0;
+        // Its own items first (a name may also be found inside other descriptions).
+        EXPECT_GT(own, 0) << name.toStdString();
+        if (found.rowCount() > 0)
+            EXPECT_EQ(found.textAt(0, cGroup), name) << name.toStdString();
+    }
+}
+
+// A stock code typed whole puts its item first, though hundreds of others contain it.
+TEST_F(SearchAnswerTest, ATypedCodeComesFirst)
+{
+    const TSonucBilgisi b = signIn(client(), QStringLiteral("M-DEMO"));
+    Store store(s_server->db());
+    for (const int stokno : {7, 1234, 1999}) {
+        const auto stock = store.stock(stokno);
+        ASSERT_TRUE(stock);
+        MemTable found;
+        ASSERT_TRUE(client().StokAraDulvane(stock->barkod, b, found)) << client().lastError().toStdString();
+        ASSERT_GT(found.rowCount(), 0);
+        EXPECT_EQ(found.textAt(0, found.columnIndex(u"BARKOD")), stock->barkod);
+        // Its prefix: items whose code starts with it before any other.
+        const QString prefix = stock->barkod.left(stock->barkod.size() - 2);
+        ASSERT_TRUE(client().StokAraDulvane(prefix, b, found));
+        ASSERT_GT(found.rowCount(), 1);
+        for (int r = 0; r < std::min(found.rowCount(), 5); ++r)
+            EXPECT_TRUE(found.textAt(r, found.columnIndex(u"BARKOD")).startsWith(prefix))
+                << prefix.toStdString() << " row " << r;
+    }
 }

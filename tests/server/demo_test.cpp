@@ -181,7 +181,8 @@ TEST(ServerCatalogueIndex, FindsExactlyTheItemsContainingEveryWord)
     EXPECT_EQ(numbers({QStringLiteral("FREN")}), (QList<qint64>{1, 2}));
     EXPECT_EQ(numbers({QStringLiteral("FREN"), QStringLiteral("FIAT")}), (QList<qint64>{1}));
     EXPECT_EQ(numbers({QStringLiteral("FIAT")}, 2), (QList<qint64>{1, 3})); // the limit, in catalogue order
-    EXPECT_EQ(numbers({QStringLiteral("FA")}), (QList<qint64>{3, 5, 6})); // short words: every item looked at
+    // Short words: every item looked at; those where the word starts a word first.
+    EXPECT_EQ(numbers({QStringLiteral("FA")}), (QList<qint64>{3, 6, 5}));
     EXPECT_EQ(numbers({QStringLiteral("FA"), QStringLiteral("DOBLO")}), (QList<qint64>{3}));
     EXPECT_EQ(numbers({QStringLiteral("XYZ")}), QList<qint64>{});
     EXPECT_EQ(numbers({QStringLiteral("ISKI")}), (QList<qint64>{2})); // inside a word
