@@ -515,14 +515,20 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
         const int carino = 1001 + i;
         const int orders = i < 6 ? rng.between(8, 14) : rng.between(2, 6);
         for (int o = 0; o < orders; ++o) {
-            // The first accounts each have a few recent orders in every status, with open balances.
-            const bool recent = i < 12 && o < 3;
+            // The first accounts each have recent orders in every status (all six for the first six,
+            // the demo dealers' among them), with open balances.
+            const bool recent = i < 12 && o < 6;
             const int age = recent ? rng.between(1, 25) : rng.between(26, 720);
             const QDate date = today.addDays(-age);
             const int minutes = rng.between(480, 1080);
-            const int status = recent ? 2 + (i * 3 + o) % 6 : 7;
-            order.run({carino, dayCount(date, minutes), rng.between(1, 3), rng.between(1, 3),
-                       rng.between(1, 7), QString::fromUtf8(rng.pick(messages)),
+            const int status = recent ? 2 + (i + o) % 6 : 7;
+            // The cargo firm is one of the order's cargo kind.
+            const int cargoKind = rng.between(1, 3);
+            const QList<int> firmsOfKind = cargoKind == 1 ? QList<int>{1, 2, 3}
+                                           : cargoKind == 2 ? QList<int>{4, 5}
+                                                            : QList<int>{6, 7};
+            order.run({carino, dayCount(date, minutes), rng.between(1, 3), cargoKind,
+                       firmsOfKind[rng.below(int(firmsOfKind.size()))], QString::fromUtf8(rng.pick(messages)),
                        i == 0 ? demo::kDealerUser : demo::kRepresentativeUser,
                        i == 0 ? QStringLiteral("DEMO") : QStringLiteral("TEMSILCI"), status,
                        QString::fromUtf8(rng.pick(notes)),
@@ -584,10 +590,20 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
         const int carino = 1001 + i;
         const int first = 730;
         double balance = 0;
+        // The accounts the demo users see first show every kind of movement in their recent months:
+        // a refund, a collection of every kind, a payment (-1 refund, 0-4 the collection kinds, 5 payment).
+        QList<int> everyKind = i < 12 ? QList<int>{0, -1, 1, 2, 5, 3, 4} : QList<int>{};
+        int collectionKind = -1;
         for (int day = first; day >= 0; day -= rng.between(6, 20)) {
             const QDate date = today.addDays(-day);
             const int minutes = rng.between(540, 1020);
-            const int roll = rng.below(100);
+            int roll = rng.below(100);
+            collectionKind = -1;
+            if (day <= 240 && balance > 0 && !everyKind.isEmpty()) {
+                const int kind = everyKind.takeFirst();
+                roll = kind == -1 ? 0 : kind == 5 ? 97 : 60;
+                collectionKind = kind >= 0 && kind < 5 ? kind : -1;
+            }
             if (roll < 55 || balance <= 0) {
                 const bool refund = roll < 5 && balance > 0;
                 move.run({carino, dayCount(date, minutes),
@@ -622,7 +638,8 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
                 const double amount = round2(std::min(balance, balance * (0.3 + 0.7 * rng.unit())));
                 const QString cins =
                     QList<QString>{QStringLiteral("Nakit"), QStringLiteral("Çek"), QStringLiteral("Havale"),
-                                   QStringLiteral("Kredi Kartı"), QStringLiteral("Sanal Pos")}[rng.below(5)];
+                                   QStringLiteral("Kredi Kartı"),
+                                   QStringLiteral("Sanal Pos")}[collectionKind >= 0 ? collectionKind : rng.below(5)];
                 const bool cheque = cins == QStringLiteral("Çek");
                 move.run({carino, dayCount(date, minutes), QStringLiteral("Tahsilat"),
                           QStringLiteral("THS%1").arg(++evrak, 8, 10, QChar(u'0')), 0.0, amount,
@@ -643,6 +660,15 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
                           QVariant(dayCount(date))});
                 balance += amount;
             }
+        }
+        // Some customers paid more than they owed: their balance is a credit.
+        if (i % 10 == 9) {
+            const double amount = round2(std::max(0.0, balance) + 100 + rng.unit() * 500);
+            const QDate date = today.addDays(-1);
+            move.run({carino, dayCount(date, 600), QStringLiteral("Tahsilat"),
+                      QStringLiteral("THS%1").arg(++evrak, 8, 10, QChar(u'0')), 0.0, amount,
+                      QStringLiteral("Havale tahsilatı"), 0, sellers[i % 3], QStringLiteral("Havale"),
+                      QVariant(dayCount(date))});
         }
     }
     if (!move.ok() || !invoiceLine.ok() || !vpos.ok())

@@ -81,6 +81,50 @@ TEST(ServerDemoData, HoldsEveryKindOfThingTheScreensShow)
     }
 }
 
+// At first start each screen shows real rows for the demo users: the dealers' own accounts hold
+// orders in every status and, in their recent months, every kind of movement; every cargo kind has
+// firms, and an order's firm is one of its cargo kind.
+TEST(ServerDemoData, TheDemoUsersScreensAllHaveRows)
+{
+    QTemporaryDir dir;
+    Database db(dir.filePath(QStringLiteral("d.sqlite")));
+    QString error;
+    ASSERT_TRUE(generateDemoData(db, DemoOptions{500, 24}, &error)) << error.toStdString();
+    const QStringList kinds = {QStringLiteral("Satış Faturası"), QStringLiteral("İade Faturası"),
+                               QStringLiteral("Tahsilat"), QStringLiteral("Tediye")};
+    const QStringList collections = {QStringLiteral("Nakit"), QStringLiteral("Çek"), QStringLiteral("Havale"),
+                                     QStringLiteral("Kredi Kartı"), QStringLiteral("Sanal Pos")};
+    for (const int carino : {demo::kDealerAccount, 1002, 1003}) {
+        for (int status = 2; status <= 7; ++status)
+            EXPECT_GE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM siparisler WHERE carino = %1 AND durum = %2")
+                                     .arg(carino)
+                                     .arg(status)),
+                      1)
+                << carino << " status " << status;
+        const QString recent = QStringLiteral("SELECT COUNT(*) FROM hareketler WHERE carino = %1 AND tarih >= "
+                                              "(SELECT MAX(tarih) FROM hareketler) - 250 AND ")
+                                   .arg(carino);
+        for (const QString& kind : kinds)
+            EXPECT_GE(scalar(db, recent + QStringLiteral("turadi = '%1'").arg(kind)), 1)
+                << carino << ' ' << kind.toStdString();
+        for (const QString& cins : collections)
+            EXPECT_GE(scalar(db, recent + QStringLiteral("turadi = 'Tahsilat' AND cins = '%1'").arg(cins)), 1)
+                << carino << ' ' << cins.toStdString();
+    }
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM kargoturleri t WHERE NOT EXISTS"
+                                        " (SELECT 1 FROM kargofirmalari f WHERE f.tur = t.kod)")),
+              0);
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM siparisler o JOIN kargofirmalari f"
+                                        " ON f.sirano = o.kargofirma WHERE f.tur <> o.kargoid")),
+              0);
+    // Every account kind signs in as a demo user: dealers (0, 3, 4), representative (1), manager (2).
+    for (int kind = 0; kind <= 4; ++kind)
+        EXPECT_GE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM kullanicilar WHERE aktif = 1 AND musteritipi = %1")
+                                 .arg(kind)),
+                  1)
+            << kind;
+}
+
 TEST(ServerDemoData, SameSeedSameData)
 {
     QTemporaryDir dir;
