@@ -31,6 +31,11 @@ private:
     size_t m_capacity = 0;
 };
 
+// Texts up to this size are read by the parsers a thread keeps; larger ones by a parser of their own.
+inline constexpr size_t kKeepLimit = 256 * 1024;
+// What this thread's kept parsers hold (their capacity in bytes of text).
+size_t keptParserBytes();
+
 // A parser for this thread; a fresh one for large texts so that no thread keeps a huge buffer.
 class ParserLease
 {

@@ -40,16 +40,33 @@ PaddedInput::PaddedInput(const char* data, size_t size) : m_copy(data, size)
 
 namespace {
 thread_local bool t_sharedParserBusy = false;
+
+// The parsers a thread keeps between documents. They keep the capacity of the largest text they
+// read, so they read only texts up to kKeepLimit: a few large requests must not leave every server
+// thread holding tens of megabytes.
+od::parser& sharedParser()
+{
+    thread_local od::parser parser;
+    return parser;
+}
+simdjson::dom::parser& sharedCheckParser()
+{
+    thread_local simdjson::dom::parser parser;
+    return parser;
+}
+} // namespace
+
+size_t keptParserBytes()
+{
+    return sharedParser().capacity() + sharedCheckParser().capacity();
 }
 
 ParserLease::ParserLease(size_t textSize)
 {
-    // One parser per thread for ordinary answers; a fresh one for large texts (so that no thread keeps
-    // a huge buffer) and when this thread's parser is still reading another document.
-    constexpr size_t kKeepLimit = 4 * 1024 * 1024;
+    // One parser per thread for ordinary texts; a fresh one, freed after the call, for large texts
+    // and when this thread's parser is still reading another document.
     if (textSize <= kKeepLimit && !t_sharedParserBusy) {
-        thread_local od::parser shared;
-        m_parser = &shared;
+        m_parser = &sharedParser();
         m_holdsShared = true;
         t_sharedParserBusy = true;
     } else {
@@ -189,7 +206,10 @@ QByteArray trimmed(std::string_view text)
 // (a stray bracket, a trailing comma, more members) would otherwise pass unseen.
 bool wholeJsonValid(std::string_view text, QString& error)
 {
-    thread_local simdjson::dom::parser parser;
+    std::unique_ptr<simdjson::dom::parser> own;
+    if (text.size() > kKeepLimit)
+        own = std::make_unique<simdjson::dom::parser>();
+    simdjson::dom::parser& parser = own ? *own : sharedCheckParser();
     simdjson::padded_string padded(text);
     simdjson::dom::element root;
     if (const auto code = parser.parse(padded).get(root)) {

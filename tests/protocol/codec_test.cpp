@@ -1,6 +1,7 @@
 #include "model/RecordJson.h"
 #include "protocol/TableCodec.h"
 #include "protocol/WireCodec.h"
+#include "protocol/JsonSupport.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -294,4 +295,27 @@ TEST(WireRequest, ASingleRecordBodyFeedsTheNextInput)
     // and a plain value after a path segment: SepetSecimGuncelle(sirano, secim)
     ASSERT_TRUE(decodeRequest(method("SepetSecimGuncelle"), {"5"}, "1", in, &error));
     EXPECT_EQ(std::get<qint32>(in[1]), 1);
+}
+
+// A large request is read by a parser of its own, freed after the call: the parsers a thread keeps do
+// not take the capacity of the largest text they met.
+TEST(WireRequest, LargeTextsLeaveNoCapacityBehind)
+{
+    const MethodSpec* spec = findMethod(u"EchoString");
+    ASSERT_TRUE(spec);
+    std::vector<wire::Value> inputs;
+    ASSERT_TRUE(wire::decodeRequest(*spec, {}, "{\"_parameters\":[\"small\"]}", inputs));
+    const size_t idle = wire::detail::keptParserBytes();
+    const QByteArray large = "{\"_parameters\":[\"" + QByteArray(3 * 1024 * 1024, 'a') + "\"]}";
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(wire::decodeRequest(*spec, {}, large, inputs));
+        EXPECT_EQ(std::get<QString>(inputs[0]).size(), 3 * 1024 * 1024);
+    }
+    EXPECT_LE(wire::detail::keptParserBytes(), std::max(idle, 2 * wire::detail::kKeepLimit));
+    // A large answer too.
+    QByteArray answer;
+    ASSERT_TRUE(wire::encodeResponse(*spec, {QString(QByteArray(3 * 1024 * 1024, 'b'))}, false, answer));
+    std::vector<wire::Value> outputs;
+    ASSERT_TRUE(wire::decodeResponse(*spec, answer, outputs));
+    EXPECT_LE(wire::detail::keptParserBytes(), std::max(idle, 2 * wire::detail::kKeepLimit));
 }
