@@ -34,9 +34,13 @@ struct ServerConfig
     // Unknown machine identifiers one address may try in a minute; past it every sign-in from that
     // address is refused until the minute is over (the identifier is the credential).
     int unknownMachinesPerMinute = 30;
+    // Unknown identifiers all addresses together may try in a minute: many addresses guessing at once
+    // get no more tries than this (past it every sign-in waits for the next minute).
+    int unknownMachinesPerMinuteInAll = 300;
     // Account requests (MailGonserCari) of a computer that has not signed in, per address and hour,
     // and the size of every mail's texts together.
     int anonymousMailsPerHour = 10;
+    int anonymousMailsPerHourInAll = 200;
     qsizetype largestMail = 64 * 1024;
 };
 
@@ -153,8 +157,8 @@ private:
     // distributor has at once.
     SessionRecords m_sessions{std::chrono::hours(1), 1024};
     std::unique_ptr<ExpiringCache<QByteArray, EncodedAnswer>> m_answers;
-    RateLimit m_unknownMachines{std::chrono::minutes(1)};
-    RateLimit m_anonymousMails{std::chrono::hours(1)};
+    RateLimit m_unknownMachines{std::chrono::minutes(1), m_config.unknownMachinesPerMinuteInAll};
+    RateLimit m_anonymousMails{std::chrono::hours(1), m_config.anonymousMailsPerHourInAll};
 
     // The search answer's price cells for an account discount, by the discount.
     std::shared_ptr<const CatalogueIndex::CellVariant> pricesFor(double accountDiscount);

@@ -236,6 +236,53 @@ TEST_F(LimitsTest, ZUnknownMachineIdentifiersAreLimitedPerAddress)
     EXPECT_FALSE(client.BuyukGetir(QStringLiteral("M-DEMO")));
 }
 
+// The table of addresses is bounded without forgetting those still counting, and all addresses
+// together get no more than the ceiling.
+TEST(RateLimits, AFullTableForgetsNobodyStillCountingAndTheCeilingHoldsForAll)
+{
+    RateLimit limit(std::chrono::minutes(1), 1000, 3);
+    for (const QByteArray key : {"a", "b", "c"})
+        for (int i = 0; i < 2; ++i)
+            EXPECT_TRUE(limit.allow(key, 2));
+    EXPECT_TRUE(limit.exhausted("a", 2));
+    // Ten thousand more addresses: the table stays at its size and "a" stays exhausted.
+    for (int i = 0; i < 10000; ++i)
+        limit.allow("x" + QByteArray::number(i), 2);
+    EXPECT_EQ(limit.keys(), 3);
+    EXPECT_TRUE(limit.exhausted("a", 2));
+    EXPECT_FALSE(limit.allow("a", 2));
+    EXPECT_FALSE(limit.allow("b", 2));
+
+    RateLimit ceiling(std::chrono::minutes(1), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(ceiling.allow("addr" + QByteArray::number(i), 30)) << i;
+    EXPECT_FALSE(ceiling.allow("another", 30));
+    EXPECT_TRUE(ceiling.exhausted("yet another", 30));
+}
+
+// Unknown identifiers from many addresses at once: past the ceiling every sign-in waits.
+TEST(RateLimits, UnknownIdentifiersFromManyAddressesMeetTheCeiling)
+{
+    ServerConfig config;
+    config.unknownMachinesPerMinute = 3;
+    config.unknownMachinesPerMinuteInAll = 10;
+    ReferenceServer server({}, 500, config);
+    ASSERT_TRUE(server.ok) << server.lastError.toStdString();
+    ServerMethods& methods = *server.methods;
+    for (int i = 0; i < 10; ++i) {
+        Caller caller;
+        caller.address = "10.0.0." + QByteArray::number(i);
+        EXPECT_TRUE(methods.call(QStringLiteral("BuyukGetir"), {QStringLiteral("GUESS-%1").arg(i)}, caller)) << i;
+    }
+    Caller next;
+    next.address = "10.0.1.1";
+    const auto refused = methods.call(QStringLiteral("BuyukGetir"), {QStringLiteral("GUESS-X")}, next);
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().contains(QStringLiteral("Çok fazla"))) << refused.error().toStdString();
+    EXPECT_FALSE(methods.call(QStringLiteral("BuyukGetir"), {QStringLiteral("M-DEMO")}, next));
+    EXPECT_FALSE(next.signedIn());
+}
+
 // With no file descriptor left the accept loop waits between tries instead of spinning, and answers
 // again as soon as descriptors are free.
 TEST(AcceptLoop, BacksOffWhenFileDescriptorsRunOut)
