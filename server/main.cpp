@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTextStream>
 #include <csignal>
+#include <malloc.h>
 #include <cstdio>
 #include <unistd.h>
 
@@ -68,6 +69,10 @@ bool removeDatabaseFiles(const QString& path)
 
 int main(int argc, char** argv)
 {
+    // Request bodies and parser buffers of a few megabytes come and go: a fixed threshold keeps them
+    // in their own mappings, so that their memory returns to the system when they are freed (the
+    // adaptive one would move them onto the heap after the first free, where they stay).
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     // Pictures and PDFs are drawn with fonts, which need a GUI application, but never a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,6 +1,7 @@
 #include "server/http/HttpServer.h"
 
 #include <QDebug>
+#include <QHash>
 #include <atomic>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -12,6 +13,7 @@
 #include <boost/beast/version.hpp>
 #include <exception>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -96,16 +98,100 @@ HttpResponse plainError(int status, const QByteArray& message)
     return r;
 }
 
+// What the open connections hold: their number and the request body bytes reserved for them, per
+// client address and in all.
+class Budget
+{
+public:
+    explicit Budget(const HttpServerOptions& options) : m_options(options) {}
+
+    bool openConnection(const QByteArray& peer)
+    {
+        std::lock_guard lock(m_lock);
+        Use& use = m_addresses[peer];
+        if (m_connections >= m_options.maxConnections ||
+            use.connections >= m_options.maxConnectionsPerAddress) {
+            forgetIfIdle(peer, use);
+            return false;
+        }
+        ++use.connections;
+        ++m_connections;
+        return true;
+    }
+    void closeConnection(const QByteArray& peer)
+    {
+        std::lock_guard lock(m_lock);
+        Use& use = m_addresses[peer];
+        --use.connections;
+        --m_connections;
+        forgetIfIdle(peer, use);
+    }
+    bool reserveBody(const QByteArray& peer, std::size_t bytes)
+    {
+        std::lock_guard lock(m_lock);
+        Use& use = m_addresses[peer];
+        if (m_bytes + bytes > m_options.maxBodyBytes || use.bytes + bytes > m_options.maxBodyBytesPerAddress)
+            return false;
+        use.bytes += bytes;
+        m_bytes += bytes;
+        return true;
+    }
+    void releaseBody(const QByteArray& peer, std::size_t bytes)
+    {
+        std::lock_guard lock(m_lock);
+        Use& use = m_addresses[peer];
+        use.bytes -= bytes;
+        m_bytes -= bytes;
+        forgetIfIdle(peer, use);
+    }
+    int connections() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_connections;
+    }
+    std::size_t bytes() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_bytes;
+    }
+
+private:
+    struct Use
+    {
+        int connections = 0;
+        std::size_t bytes = 0;
+    };
+    // The table holds only addresses with something open, so it is bounded by the connections.
+    void forgetIfIdle(const QByteArray& peer, const Use& use)
+    {
+        if (use.connections == 0 && use.bytes == 0)
+            m_addresses.remove(peer);
+    }
+    const HttpServerOptions& m_options;
+    mutable std::mutex m_lock;
+    QHash<QByteArray, Use> m_addresses;
+    int m_connections = 0;
+    std::size_t m_bytes = 0;
+};
+
 class Session : public std::enable_shared_from_this<Session>
 {
 public:
-    Session(tcp::socket&& socket, const RequestHandler& handler, const HttpServerOptions& options)
-        : m_stream(std::move(socket)), m_handler(handler), m_options(options)
+    Session(tcp::socket&& socket, const RequestHandler& handler, const HttpServerOptions& options,
+            Budget& budget)
+        : m_stream(std::move(socket)), m_handler(handler), m_options(options), m_budget(budget)
     {
         beast::error_code ec;
         const auto endpoint = m_stream.socket().remote_endpoint(ec);
         if (!ec)
             m_peer = QByteArray::fromStdString(endpoint.address().to_string());
+        m_counted = m_budget.openConnection(m_peer);
+    }
+    ~Session()
+    {
+        releaseBody();
+        if (m_counted)
+            m_budget.closeConnection(m_peer);
     }
 
     void run()
@@ -116,29 +202,85 @@ public:
 private:
     void read()
     {
+        releaseBody();
         m_parser.emplace();
         m_parser->body_limit(m_options.bodyLimit);
         m_parser->header_limit(16 * 1024);
-        m_stream.expires_after(m_options.idleTimeout);
-        http::async_read(m_stream, m_buffer, *m_parser,
-                         beast::bind_front_handler(&Session::onRead, shared_from_this()));
+        // A connection past the cap only gets its refusal: its request's header is read (briefly) so
+        // that the client sees the answer rather than a reset.
+        m_stream.expires_after(m_counted ? m_options.idleTimeout
+                                         : std::min<std::chrono::seconds>(m_options.idleTimeout,
+                                                                          std::chrono::seconds(5)));
+        http::async_read_header(m_stream, m_buffer, *m_parser,
+                                beast::bind_front_handler(&Session::onHeader, shared_from_this()));
     }
 
-    void onRead(beast::error_code ec, std::size_t)
+    // Ends the connection on a transport error or a refusal; true when the request may go on.
+    bool failed(beast::error_code ec)
     {
         if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == net::error::eof ||
             ec == net::error::connection_reset || ec == net::error::operation_aborted) {
             close();
-            return;
+            return true;
         }
         if (ec == http::error::body_limit) {
             reply(plainError(413, "İstek gövdesi çok büyük"), 11, false);
-            return;
+            return true;
         }
         if (ec) {
             reply(plainError(400, "Geçersiz HTTP isteği"), 11, false);
+            return true;
+        }
+        return false;
+    }
+
+    void onHeader(beast::error_code ec, std::size_t)
+    {
+        if (failed(ec))
+            return;
+        const unsigned version = m_parser->get().version();
+        if (!m_counted) {
+            reply(plainError(503, "Sunucu meşgul: çok fazla bağlantı, lütfen tekrar deneyin"), version, false);
             return;
         }
+        // The body's room is reserved before a byte of it is read: the parser sets aside the announced
+        // length at once.
+        std::size_t body = 0;
+        if (const auto length = m_parser->content_length())
+            body = std::size_t(std::min<std::uint64_t>(*length, m_options.bodyLimit + 1));
+        else if (m_parser->chunked())
+            body = m_options.bodyLimit;
+        if (body > m_options.bodyLimit) {
+            reply(plainError(413, "İstek gövdesi çok büyük"), version, false);
+            return;
+        }
+        if (body > 0) {
+            if (!m_budget.reserveBody(m_peer, body)) {
+                reply(plainError(503, "Sunucu meşgul: lütfen tekrar deneyin"), version, false);
+                return;
+            }
+            m_reserved = body;
+        }
+        if (m_parser->is_done()) {
+            onRead({}, 0);
+            return;
+        }
+        http::async_read(m_stream, m_buffer, *m_parser,
+                         beast::bind_front_handler(&Session::onRead, shared_from_this()));
+    }
+
+    void releaseBody()
+    {
+        if (m_reserved) {
+            m_budget.releaseBody(m_peer, m_reserved);
+            m_reserved = 0;
+        }
+    }
+
+    void onRead(beast::error_code ec, std::size_t)
+    {
+        if (failed(ec))
+            return;
         auto& req = m_parser->get();
         // Only a single "chunked" is understood: with any other coding the body's end is unknown, and
         // what follows must not be read as another request.
@@ -160,6 +302,9 @@ private:
             request.headers.append(
                 {QByteArray(field.name_string().data(), qsizetype(field.name_string().size())).toLower(),
                  QByteArray(field.value().data(), qsizetype(field.value().size()))});
+        const unsigned version = req.version();
+        const bool keepAlive = req.keep_alive();
+        m_parser.reset(); // the body is in the request now: its buffer goes at once
         HttpResponse response;
         try {
             response = m_handler(request);
@@ -168,7 +313,9 @@ private:
         } catch (...) {
             response = plainError(500, "Sunucu hatası");
         }
-        reply(response, req.version(), req.keep_alive());
+        request = HttpRequest();
+        releaseBody();
+        reply(response, version, keepAlive);
     }
 
     void reply(const HttpResponse& response, unsigned version, bool keepAlive)
@@ -202,7 +349,10 @@ private:
     std::shared_ptr<BeastResponse> m_response;
     const RequestHandler& m_handler;
     const HttpServerOptions& m_options;
+    Budget& m_budget;
     QByteArray m_peer;
+    bool m_counted = false;      // within the connection caps
+    std::size_t m_reserved = 0; // body bytes reserved for the request being read
 };
 
 } // namespace
@@ -211,6 +361,7 @@ struct HttpServer::Impl
 {
     HttpServerOptions options;
     RequestHandler handler;
+    std::unique_ptr<Budget> budget; // before io: the connections it still holds count down into it
     net::io_context io;
     std::optional<tcp::acceptor> acceptor;
     std::vector<std::thread> threads;
@@ -242,7 +393,7 @@ struct HttpServer::Impl
             pause = std::chrono::milliseconds(0);
             beast::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
-            std::make_shared<Session>(std::move(socket), handler, options)->run();
+            std::make_shared<Session>(std::move(socket), handler, options, *budget)->run();
             accept();
         });
     }
@@ -262,6 +413,7 @@ bool HttpServer::start(const HttpServerOptions& options, RequestHandler handler,
     Impl& d = *m_impl;
     d.options = options;
     d.handler = std::move(handler);
+    d.budget = std::make_unique<Budget>(d.options);
     beast::error_code ec;
     const auto address = net::ip::make_address(options.address.toStdString(), ec);
     if (ec) {
@@ -314,6 +466,16 @@ quint16 HttpServer::port() const
 quint64 HttpServer::acceptErrors() const
 {
     return m_impl->acceptErrors;
+}
+
+int HttpServer::openConnections() const
+{
+    return m_impl->budget ? m_impl->budget->connections() : 0;
+}
+
+std::size_t HttpServer::bodyBytes() const
+{
+    return m_impl->budget ? m_impl->budget->bytes() : 0;
 }
 
 void HttpServer::stop()

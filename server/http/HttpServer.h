@@ -41,6 +41,13 @@ struct HttpServerOptions
     int threads = 8;
     std::size_t bodyLimit = 4 * 1024 * 1024;
     std::chrono::seconds idleTimeout{30}; // a request must arrive whole within this time
+    // Connections open at once and request bodies being read at once (counted at their announced
+    // length, a chunked one at bodyLimit), per client address and in all. Past a cap the request is
+    // answered 503 and its connection closed, so that clients holding bodies cannot take the memory.
+    int maxConnections = 1000;
+    int maxConnectionsPerAddress = 200;
+    std::size_t maxBodyBytes = 128 * 1024 * 1024;
+    std::size_t maxBodyBytesPerAddress = 32 * 1024 * 1024;
 };
 
 class HttpServer
@@ -57,6 +64,9 @@ public:
     void stop();
     // Accepts that failed (out of file descriptors, …); each is followed by a pause before the next.
     quint64 acceptErrors() const;
+    // Connections open now and the request body bytes reserved for them.
+    int openConnections() const;
+    std::size_t bodyBytes() const;
 
 private:
     struct Impl;

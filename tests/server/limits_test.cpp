@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <sys/resource.h>
+#include <functional>
 #include <thread>
 #include <unistd.h>
 
@@ -281,6 +282,77 @@ TEST(RateLimits, UnknownIdentifiersFromManyAddressesMeetTheCeiling)
     EXPECT_TRUE(refused.error().contains(QStringLiteral("Çok fazla"))) << refused.error().toStdString();
     EXPECT_FALSE(methods.call(QStringLiteral("BuyukGetir"), {QStringLiteral("M-DEMO")}, next));
     EXPECT_FALSE(next.signedIn());
+}
+
+// Clients that hold bodies or connections open cannot take the server's memory: past the caps per
+// address the server answers 503, and everything is given back when they go.
+TEST(ConnectionCaps, HeldBodiesAndConnectionsArePerAddressAndAnswer503)
+{
+    HttpServer server;
+    HttpServerOptions options;
+    options.address = QStringLiteral("127.0.0.1");
+    options.threads = 2;
+    options.bodyLimit = 512 * 1024;
+    options.maxBodyBytesPerAddress = 1024 * 1024;
+    options.maxConnectionsPerAddress = 6;
+    options.idleTimeout = std::chrono::seconds(20);
+    QString error;
+    ASSERT_TRUE(server.start(
+        options,
+        [](const HttpRequest& r) {
+            HttpResponse answer;
+            answer.body = "{\"result\":[" + QByteArray::number(r.body.size()) + "]}";
+            return answer;
+        },
+        &error))
+        << error.toStdString();
+    auto header = [](qsizetype length) -> QByteArray {
+        return "POST /x HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n";
+    };
+    auto waitFor = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 200 && !done(); ++i)
+            QThread::msleep(20);
+        return done();
+    };
+    // Two bodies of 512 KB held one byte short: the address's 1 MB is taken.
+    std::vector<std::unique_ptr<QTcpSocket>> holders;
+    for (int i = 0; i < 2; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QStringLiteral("127.0.0.1"), server.port());
+        ASSERT_TRUE(socket->waitForConnected(5000));
+        socket->write(header(512 * 1024) + QByteArray(512 * 1024 - 1, 'a'));
+        socket->waitForBytesWritten(5000);
+        holders.push_back(std::move(socket));
+    }
+    ASSERT_TRUE(waitFor([&] { return server.bodyBytes() == 1024 * 1024; })) << server.bodyBytes();
+    // Another body is refused at once, before a byte of it is read; a request without one is served.
+    EXPECT_EQ(exchange(server.port(), header(512 * 1024)).status, 503);
+    EXPECT_EQ(exchange(server.port(), header(10) + "0123456789").status, 503);
+    EXPECT_EQ(exchange(server.port(), "GET /x HTTP/1.1\r\nHost: x\r\n\r\n").status, 200);
+    // The holders finish their bodies: served, and their room is free again.
+    for (auto& socket : holders) {
+        socket->write("a");
+        socket->waitForBytesWritten(5000);
+    }
+    for (auto& socket : holders)
+        EXPECT_TRUE(socket->waitForReadyRead(5000) && socket->readAll().startsWith("HTTP/1.1 200"));
+    EXPECT_TRUE(waitFor([&] { return server.bodyBytes() == 0; })) << server.bodyBytes();
+    EXPECT_EQ(exchange(server.port(), header(10) + "0123456789").status, 200);
+
+    // Connections: the two holders and four more are the address's six; the seventh is refused.
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 4; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QStringLiteral("127.0.0.1"), server.port());
+        ASSERT_TRUE(idle.back()->waitForConnected(5000));
+    }
+    ASSERT_TRUE(waitFor([&] { return server.openConnections() == 6; })) << server.openConnections();
+    EXPECT_EQ(exchange(server.port(), "GET /x HTTP/1.1\r\nHost: x\r\n\r\n").status, 503);
+    idle.clear();
+    holders.clear();
+    EXPECT_TRUE(waitFor([&] { return server.openConnections() == 0; })) << server.openConnections();
+    EXPECT_EQ(exchange(server.port(), "GET /x HTTP/1.1\r\nHost: x\r\n\r\n").status, 200);
+    server.stop();
 }
 
 // With no file descriptor left the accept loop waits between tries instead of spinning, and answers
