@@ -570,7 +570,11 @@ void TForm1::CikisGonder()
     // A failure is only noted: the process ends either way.
     callInBackground(
         this, *m_bagc, Connect::RetrySilently,
-        [copy = m_sbilgi](TServerMethods1Client& client) { return client.CikisGonder(copy); },
+        [copy = m_sbilgi](TServerMethods1Client& client) {
+            const bool noted = client.CikisGonder(copy);
+            // The session ends with the program rather than lingering signed in until it expires.
+            return client.CloseSession() && noted;
+        },
         [](CallOutcome<void>&) { endProcess(); });
 }
 

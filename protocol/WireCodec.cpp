@@ -717,6 +717,10 @@ bool decodeRequest(const MethodSpec& method, const QStringList& pathSegments, co
             return fail(QStringLiteral("gövdede fazladan metin var"));
     }
 
+    // A NUL inside a text would cut it short wherever it is stored or shown: refused like invalid text.
+    for (size_t i = 0; i < values.size(); ++i)
+        if (const QString* t = std::get_if<QString>(&values[i]); t && t->contains(QChar(u'\0')))
+            return fail(params[qsizetype(i)]->name + QStringLiteral(": metinde NUL karakteri olamaz"));
     if (supplied)
         *supplied = qsizetype(values.size());
     // Inputs with no value are null.

@@ -487,4 +487,29 @@ bool ServerConnection::exchange(const QByteArray& target, const QByteArray& body
     return true;
 }
 
+bool ServerConnection::closeSession(QString* error)
+{
+    const QString id = m_session->current();
+    if (id.isEmpty())
+        return true;
+    if (!m_open) {
+        setError(error, QStringLiteral("Bağlantı açık değil"));
+        return false;
+    }
+    HttpAnswer answer;
+    bool retryable = false;
+    QString sent;
+    const bool answered = sendOnce(restPath() + "CloseSession/", {}, answer, retryable, sent, error);
+    // Forgotten either way, and never signed in again by itself.
+    m_session->expired(id);
+    m_session->signedIn(QString());
+    if (!answered)
+        return false;
+    if (answer.status != 200) {
+        setError(error, QStringLiteral("Sunucu hatası (HTTP %1)").arg(answer.status));
+        return false;
+    }
+    return true;
+}
+
 } // namespace kestrova

@@ -101,6 +101,9 @@ public:
     // `error` set.
     bool exchange(const QByteArray& target, const QByteArray& body, HttpAnswer& answer,
                   QString* error = nullptr, bool mayResend = true);
+    // Ends the DataSnap session on the server (CloseSession) and forgets it here: the next request
+    // starts a new, signed-out one. True when there was none or the server ended it.
+    bool closeSession(QString* error = nullptr);
     // Notes that the session signed in with `machineId` (empty: it did not).
     void noteSignIn(const QString& machineId) { m_session->signedIn(machineId); }
 

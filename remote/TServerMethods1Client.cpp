@@ -147,6 +147,12 @@ bool TServerMethods1Client::CikisGonder(const TSonucBilgisi& bilgi)
     return execute(u"CikisGonder", {record(bilgi)}, out);
 }
 
+bool TServerMethods1Client::CloseSession()
+{
+    m_lastError.clear();
+    return m_connection.closeSession(&m_lastError);
+}
+
 std::optional<TMobilCariBilgisi> TServerMethods1Client::MobilCariBilgisiGetir(qint32 sirano,
                                                                               const QString& _idsi)
 {

@@ -75,6 +75,8 @@ public:
 
     std::optional<TSonucBilgisi> BuyukGetir(const QString& idsi);
     bool CikisGonder(const TSonucBilgisi& bilgi);
+    // Ends the connection's DataSnap session (not a method of TServerMethods1: /CloseSession/).
+    bool CloseSession();
     std::optional<TMobilCariBilgisi> MobilCariBilgisiGetir(qint32 sirano, const QString& _idsi);
     std::optional<qint32> MailGonserCari(const QString& idsi, const QString& baslik, const QString& firmaadi,
                                          const QString& adres1, const QString& adres2, const QString& ilce,

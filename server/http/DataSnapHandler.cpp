@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <chrono>
+#include <deque>
 #include <mutex>
 
 namespace kestrova::server {
@@ -26,7 +27,6 @@ HttpResponse errorResponse(int status, const QString& message)
 struct DataSnapHandler::Sessions
 {
     using Clock = std::chrono::steady_clock;
-    static constexpr int kCapacity = 100000;
 
     struct Session
     {
@@ -34,8 +34,12 @@ struct DataSnapHandler::Sessions
         Caller caller;
     };
     std::chrono::minutes lifetime{20};
+    qsizetype capacity = 100000;
     std::mutex mutex;
     QHash<QByteArray, Session> sessions;
+    // Sessions in the order they were opened, oldest first, to drop anonymous ones when the table is
+    // full. Ids of sessions gone or signed in since are skipped when met.
+    std::deque<QByteArray> opened;
 
     // The id a request names in its Pragma header, empty when none.
     static QByteArray named(const HttpRequest& request)
@@ -66,8 +70,16 @@ struct DataSnapHandler::Sessions
     {
         std::lock_guard lock(mutex);
         const auto it = sessions.find(id);
-        if (it != sessions.end())
-            it->caller = caller;
+        if (it == sessions.end())
+            return;
+        if (it->caller.signedIn() && !caller.signedIn())
+            opened.push_back(id); // anonymous again: dropped like the others when room is needed
+        it->caller = caller;
+    }
+    bool close(const QByteArray& id)
+    {
+        std::lock_guard lock(mutex);
+        return sessions.remove(id) > 0;
     }
     QByteArray open()
     {
@@ -75,23 +87,72 @@ struct DataSnapHandler::Sessions
             QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0') +
             QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0');
         std::lock_guard lock(mutex);
-        if (sessions.size() >= kCapacity) {
-            const auto now = Clock::now();
-            sessions.removeIf([&](const auto& entry) { return now - entry.value().lastUse > lifetime; });
-            if (sessions.size() >= kCapacity)
-                sessions.clear(); // their clients get SessionExpired once and start again
-        }
+        if (sessions.size() >= capacity)
+            makeRoom();
         sessions.insert(id, Session{Clock::now(), {}});
+        opened.push_back(id);
+        if (qsizetype(opened.size()) > 2 * capacity) // mostly ids of sessions gone or signed in
+            std::erase_if(opened, [this](const QByteArray& old) {
+                const auto it = sessions.constFind(old);
+                return it == sessions.constEnd() || it->caller.signedIn();
+            });
         return id;
+    }
+    // A full table drops what costs its clients least: expired sessions, then anonymous ones, oldest
+    // first (their clients get SessionExpired once and start again), and only when every session is
+    // signed in the one unused longest. A flood of anonymous requests never signs anybody out.
+    void makeRoom()
+    {
+        const auto now = Clock::now();
+        sessions.removeIf([&](const auto& entry) { return now - entry.value().lastUse > lifetime; });
+        while (sessions.size() >= capacity && !opened.empty()) {
+            const QByteArray old = opened.front();
+            opened.pop_front();
+            const auto it = sessions.find(old);
+            if (it != sessions.end() && !it->caller.signedIn())
+                sessions.erase(it);
+        }
+        if (sessions.size() >= capacity) {
+            auto oldest = sessions.begin();
+            for (auto it = sessions.begin(); it != sessions.end(); ++it)
+                if (it->lastUse < oldest->lastUse)
+                    oldest = it;
+            if (oldest != sessions.end())
+                sessions.erase(oldest);
+        }
     }
 };
 
-DataSnapHandler::DataSnapHandler(ServerMethods& methods, int cacheSeconds, int sessionMinutes)
+DataSnapHandler::DataSnapHandler(ServerMethods& methods, int cacheSeconds, int sessionMinutes,
+                                 qsizetype sessionCapacity)
     : m_methods(methods), m_useCache(cacheSeconds > 0), m_sessions(std::make_unique<Sessions>())
 {
     if (m_useCache)
         m_methods.setAnswerCache(cacheSeconds);
     m_sessions->lifetime = std::chrono::minutes(std::max(1, sessionMinutes));
+    m_sessions->capacity = std::max<qsizetype>(1, sessionCapacity);
+}
+
+QByteArray DataSnapHandler::sessionId(const HttpRequest& request)
+{
+    return Sessions::named(request);
+}
+
+std::optional<Caller> DataSnapHandler::sessionOf(const HttpRequest& request)
+{
+    const QByteArray id = Sessions::named(request);
+    if (id.isEmpty())
+        return std::nullopt;
+    auto caller = m_sessions->touch(id);
+    if (caller)
+        caller->address = request.peer;
+    return caller;
+}
+
+qsizetype DataSnapHandler::sessionCount() const
+{
+    std::lock_guard lock(m_sessions->mutex);
+    return m_sessions->sessions.size();
 }
 
 DataSnapHandler::~DataSnapHandler() = default;
@@ -100,6 +161,7 @@ void DataSnapHandler::forgetSessions()
 {
     std::lock_guard lock(m_sessions->mutex);
     m_sessions->sessions.clear();
+    m_sessions->opened.clear();
 }
 
 void splitTarget(const QByteArray& target, QList<QByteArray>& segments, QByteArray& query)
@@ -128,9 +190,33 @@ QString queryValue(const QByteArray& query, const QByteArray& name)
     return {};
 }
 
+namespace {
+
+// /datasnap/rest/CloseSession/ (context and name without regard to case).
+bool closesSession(const HttpRequest& request)
+{
+    QList<QByteArray> segments;
+    QByteArray query;
+    splitTarget(request.target, segments, query);
+    return segments.size() == 3 && segments[0].compare("datasnap", Qt::CaseInsensitive) == 0 &&
+           segments[1].compare("rest", Qt::CaseInsensitive) == 0 &&
+           segments[2].compare("CloseSession", Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 HttpResponse DataSnapHandler::handle(const HttpRequest& request)
 {
     QByteArray session = Sessions::named(request);
+    if (closesSession(request)) {
+        // The session ends here, signed in or not; closing none (or one already gone) opens none.
+        if (!session.isEmpty())
+            m_sessions->close(session);
+        HttpResponse ok;
+        ok.contentType = "application/json; charset=utf-8";
+        ok.body = "{\"result\":[]}";
+        return ok;
+    }
     std::optional<Caller> caller;
     if (!session.isEmpty()) {
         caller = m_sessions->touch(session);
@@ -178,11 +264,6 @@ HttpResponse DataSnapHandler::dispatch(const HttpRequest& request, Caller& calle
     if (!wire::decodePathSegmentStrict(query))
         return errorResponse(500, QStringLiteral("İstek adresinde geçersiz UTF-8"));
     const QString className = decoded[2];
-    if (className.compare(QLatin1String("CloseSession"), Qt::CaseInsensitive) == 0) {
-        HttpResponse ok;
-        ok.body = "{\"result\":[]}";
-        return ok;
-    }
     if (className.compare(QLatin1String("TServerMethods1"), Qt::CaseInsensitive) != 0)
         return errorResponse(500, QStringLiteral("Sınıf bulunamadı: ") + className);
     if (segments.size() < 4)

@@ -27,11 +27,22 @@ public:
     // no longer knows (expired after `sessionMinutes` without use, or from before a restart) gets 403
     // {"SessionExpired":…}, and the client starts a new one. A session is signed in by BuyukGetir on it
     // (see ServerMethods) and carries its user from then on.
-    explicit DataSnapHandler(ServerMethods& methods, int cacheSeconds = 30, int sessionMinutes = 20);
+    //
+    // At most `sessionCapacity` sessions are kept; when the table is full, anonymous sessions go first
+    // (oldest first), so that a flood of anonymous requests signs nobody out.
+    // GET /datasnap/rest/CloseSession/ ends the session it names.
+    explicit DataSnapHandler(ServerMethods& methods, int cacheSeconds = 30, int sessionMinutes = 20,
+                             qsizetype sessionCapacity = 100000);
     ~DataSnapHandler();
     HttpResponse handle(const HttpRequest& request);
     // Forgets every session, as a restart does: their clients get SessionExpired once.
     void forgetSessions();
+    // The caller of the live session a request names in its Pragma header (as the program's web view
+    // sends it to the distributor's pages); nullopt when it names none or one the server does not know.
+    std::optional<Caller> sessionOf(const HttpRequest& request);
+    // The session id a request names in its Pragma header, empty when none.
+    static QByteArray sessionId(const HttpRequest& request);
+    qsizetype sessionCount() const;
 
 private:
     struct Sessions;

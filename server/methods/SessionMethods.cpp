@@ -88,6 +88,9 @@ void ServerMethods::registerSessionMethods()
         const TSonucBilgisi b = c.session(u"bilgi");
         store.logSession(QStringLiteral("çıkış"), c.user().sirano, c.caller().machineId, b.BilgiSayarAdi(),
                          b.Icip());
+        // The program is closing: its session is signed in no longer.
+        c.caller().machineId.clear();
+        c.caller().sirano = 0;
         return Outputs{};
     });
     // The card of the computer's own account (the password included: the program compares it

@@ -22,7 +22,8 @@ namespace kestrova::server::testing {
 class ReferenceServer
 {
 public:
-    explicit ReferenceServer(HttpServerOptions options = {}, int stockCount = 2000, ServerConfig config = {})
+    explicit ReferenceServer(HttpServerOptions options = {}, int stockCount = 2000, ServerConfig config = {},
+                             qsizetype sessionCapacity = 100000)
     {
         m_db = std::make_unique<Database>(m_dir.filePath(QStringLiteral("demo.sqlite")));
         QString error;
@@ -39,7 +40,7 @@ public:
             ok = ok && store.registerMachine(QString::fromLatin1(machine), QString::fromLatin1(user)).ok();
         lastError = error;
         methods = std::make_unique<ServerMethods>(*m_db, config);
-        m_dataSnap = std::make_unique<DataSnapHandler>(*methods);
+        m_dataSnap = std::make_unique<DataSnapHandler>(*methods, 30, 20, sessionCapacity);
         m_setupFile = m_dir.filePath(QStringLiteral("KestrovaSetup.exe"));
         m_web = std::make_unique<WebHandler>(*methods, m_setupFile);
         options.address = QStringLiteral("127.0.0.1");
@@ -73,6 +74,8 @@ public:
     Database& db() { return *m_db; }
     // As after a restart: every session the server gave is unknown from now on.
     void forgetSessions() { m_dataSnap->forgetSessions(); }
+    DataSnapHandler& dataSnap() { return *m_dataSnap; }
+    WebHandler& webHandler() { return *m_web; }
     QString setupFile() const { return m_setupFile; }
     QString dir() const { return m_dir.path(); }
 
