@@ -9,7 +9,10 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include "remote/ServerConnection.h"
+
 #ifdef KESTROVA_HAVE_WEBENGINE
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #include <unistd.h>
 #endif
@@ -23,6 +26,42 @@ QUrl sanalPosAdresi(const QUrl& webBase, int carino)
         base.setPath(base.path() + u'/');
     return base.resolved(QUrl(QStringLiteral("onlineodeme.aspx?carinosu=") + QString::number(carino)));
 }
+
+std::optional<QByteArray> sanalPosOturumBasligi(const QUrl& istek, const QUrl& webBase, const QString& oturum)
+{
+    if (oturum.isEmpty() || !istek.isValid() || istek.host().isEmpty())
+        return std::nullopt;
+    const auto defaultPort = [](const QUrl& u) { return u.port(u.scheme() == u"https" ? 443 : 80); };
+    if (istek.scheme().compare(webBase.scheme(), Qt::CaseInsensitive) != 0 ||
+        istek.host().compare(webBase.host(), Qt::CaseInsensitive) != 0 || defaultPort(istek) != defaultPort(webBase))
+        return std::nullopt;
+    return "dssession=" + oturum.toLatin1();
+}
+
+#ifdef KESTROVA_HAVE_WEBENGINE
+namespace {
+
+// Carries the run's session to the distributor's own pages, so that its payment page knows who pays.
+class OturumEkleyici final : public QWebEngineUrlRequestInterceptor
+{
+public:
+    OturumEkleyici(const ServerConnection& bagc, QObject* parent)
+        : QWebEngineUrlRequestInterceptor(parent), m_bagc(bagc)
+    {
+    }
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        if (const auto baslik =
+                sanalPosOturumBasligi(info.requestUrl(), productionServer().webBase, m_bagc.sessionId()))
+            info.setHttpHeader("Pragma", *baslik);
+    }
+
+private:
+    const ServerConnection& m_bagc;
+};
+
+} // namespace
+#endif
 
 bool webViewUsable()
 {
@@ -106,6 +145,7 @@ void SanalPos::createView()
     auto* view = new QWebEngineView(m_host.page(Tab::SanalPos));
     view->setObjectName(QStringLiteral("sitem"));
     view->setAccessibleName(QStringLiteral("Sanal Pos"));
+    view->page()->setUrlRequestInterceptor(new OturumEkleyici(m_host.bagc(), view));
     sitem = view;
     m_stack->addWidget(view);
     m_stack->setCurrentWidget(view);

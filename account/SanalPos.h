@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QUrl>
+#include <optional>
 
 class QLabel;
 class QStackedLayout;
@@ -16,6 +17,11 @@ namespace kestrova {
 
 // The page address for an account: <web base>onlineodeme.aspx?carinosu=<carino>.
 QUrl sanalPosAdresi(const QUrl& webBase, int carino);
+
+// The Pragma header the web view adds to a request: the run's signed-in DataSnap session, for pages of
+// the distributor's own web host only (the scheme, host and port of `webBase`); nullopt for any other
+// address, so that no other site ever sees the session.
+std::optional<QByteArray> sanalPosOturumBasligi(const QUrl& istek, const QUrl& webBase, const QString& oturum);
 
 // Whether an embedded web view can be used in this process (built with it, a real display, not
 // turned off with KESTROVA_NO_WEBVIEW=1).

@@ -221,7 +221,7 @@ int main(int argc, char** argv)
     config.searchLimit = std::max(1, parser.value(searchLimitOption).toInt());
     ServerMethods methods(db, config);
     DataSnapHandler dataSnap(methods, std::max(0, parser.value(cacheOption).toInt()));
-    WebHandler web(methods, parser.value(setupOption));
+    WebHandler web(methods, parser.value(setupOption), &dataSnap);
 
     HttpServerOptions options;
     options.address = parser.value(bindOption);

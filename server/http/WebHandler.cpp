@@ -125,19 +125,8 @@ HttpResponse WebHandler::handle(const HttpRequest& request)
                         QStringLiteral("<p class=\"hata\">Cari numarası geçersiz.</p>"));
         return paymentForm(carino, {});
     }
-    if (path == QLatin1String("sanalposmakbuz.pdf")) {
-        // By the token the payment answer gave, never by the receipt's number.
-        const QString token = queryValue(query, "belirtec");
-        const int sirano = token.size() == 32 ? m_methods.store().receiptByToken(token) : 0;
-        const QByteArray pdf = sirano ? m_methods.receiptPdf(sirano) : QByteArray();
-        if (pdf.isEmpty())
-            return page(404, QStringLiteral("Bulunamadı"),
-                        QStringLiteral("<p class=\"hata\">Makbuz bulunamadı.</p>"));
-        HttpResponse r;
-        r.contentType = "application/pdf";
-        r.body = pdf;
-        return r;
-    }
+    if (path == QLatin1String("sanalposmakbuz.pdf"))
+        return receipt(request, queryValue(query, "belirtec"));
     if (path == QLatin1String("exe/kestrovasetup.exe")) {
         QFile file(m_setupFile);
         if (m_setupFile.isEmpty() || !file.open(QIODevice::ReadOnly))
@@ -199,13 +188,36 @@ HttpResponse WebHandler::takePayment(const HttpRequest& request)
         return paymentForm(carino, QStringLiteral("Son kullanma tarihi geçersiz."));
     if (!cvv.match(fields.value(QStringLiteral("cvv"))).hasMatch())
         return paymentForm(carino, QStringLiteral("CVV geçersiz."));
-    if (!m_methods.store().accountSeller(carino))
-        return paymentForm(carino, QStringLiteral("Ödeme kaydedilemedi, lütfen tekrar deneyin."));
+    // Only the program's own session, signed in for the account, pays into it. Everyone else gets
+    // the same answer whatever the number, so that the page tells nobody which accounts exist.
+    const QByteArray session = DataSnapHandler::sessionId(request);
+    const std::optional<Caller> caller = m_sessions ? m_sessions->sessionOf(request) : std::nullopt;
+    if (!caller || !m_methods.actsFor(*caller, carino))
+        return paymentForm(carino, QStringLiteral("Ödeme yalnız Kestrova programının Sanal Pos sayfasından, "
+                                                  "giriş yapılmış olarak alınır. Ödeme kaydedilmedi."));
+    const ServerConfig& config = m_methods.config();
+    if (*amount > config.largestCardPayment)
+        return paymentForm(carino, QStringLiteral("Tek ödemede en çok %1 TL ödenebilir.")
+                                       .arg(money(config.largestCardPayment)));
+    std::lock_guard paying(m_paying);
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto hour = m_methods.store().cardPaymentsSince(carino, dateTimeToDayCount(now.addSecs(-3600)));
+    if (hour.count >= config.cardPaymentCountPerHour ||
+        hour.amount + *amount > config.cardPaymentsPerHour + 0.005)
+        return paymentForm(carino, QStringLiteral("Bu cari hesaba bir saatte en çok %1 TL ödenebilir; "
+                                                  "lütfen daha sonra tekrar deneyin.")
+                                       .arg(money(config.cardPaymentsPerHour)));
     // Only the last four digits are kept; the rest of the card data is never stored.
-    const auto receipt = m_methods.store().recordCardPayment(
-        carino, *amount, holder.toUpper(), number.right(4), dateTimeToDayCount(QDateTime::currentDateTime()));
+    const auto receipt = m_methods.store().recordCardPayment(carino, *amount, holder.toUpper(),
+                                                             number.right(4), dateTimeToDayCount(now));
     if (!receipt)
         return paymentForm(carino, QStringLiteral("Ödeme kaydedilemedi, lütfen tekrar deneyin."));
+    {
+        std::lock_guard lock(m_receiptsLock);
+        const auto clock = std::chrono::steady_clock::now();
+        m_receipts.removeIf([&](const auto& e) { return e.value().until < clock; });
+        m_receipts.insert(receipt.value().token, Handed{session, clock + m_receiptLifetime});
+    }
     return page(
         200, QStringLiteral("Ödeme Alındı"),
         QStringLiteral("<h2 class=\"tamam\">Ödemeniz alındı</h2><p>Tutar: %1 TL</p><p>Makbuz No: %2</p>"
@@ -215,6 +227,28 @@ HttpResponse WebHandler::takePayment(const HttpRequest& request)
             .arg(receipt.value().sirano)
             .arg(receipt.value().token)
             .arg(carino));
+}
+
+HttpResponse WebHandler::receipt(const HttpRequest& request, const QString& token)
+{
+    // By the token the payment answer gave, never by the receipt's number; only to the session that
+    // paid, and only for a while.
+    bool handed = false;
+    if (token.size() == 32) {
+        std::lock_guard lock(m_receiptsLock);
+        const auto it = m_receipts.constFind(token);
+        const QByteArray session = DataSnapHandler::sessionId(request);
+        handed = it != m_receipts.constEnd() && !session.isEmpty() && it->session == session &&
+                 std::chrono::steady_clock::now() <= it->until;
+    }
+    const int sirano = handed ? m_methods.store().receiptByToken(token) : 0;
+    const QByteArray pdf = sirano ? m_methods.receiptPdf(sirano) : QByteArray();
+    if (pdf.isEmpty())
+        return page(404, QStringLiteral("Bulunamadı"), QStringLiteral("<p class=\"hata\">Makbuz bulunamadı.</p>"));
+    HttpResponse r;
+    r.contentType = "application/pdf";
+    r.body = pdf;
+    return r;
 }
 
 } // namespace kestrova::server

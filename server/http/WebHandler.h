@@ -5,11 +5,20 @@
 //   POST /onlineodeme.aspx              records a card payment as a collection with a receipt
 //   GET  /sanalposmakbuz.pdf?belirtec=T the receipt of a payment, by the token its answer gave
 //   GET  /exe/KestrovaSetup.exe         the installer file given at start (404 when none)
+//
+// A payment is taken only from a request that names, in its Pragma header ("dssession=<id>", as the
+// program's web view sends it), a DataSnap session signed in for the account; anyone else gets the
+// form back with nothing recorded, the same answer for every account number. The receipt answers
+// only the session that paid, for a while.
 
+#include "server/http/DataSnapHandler.h"
 #include "server/http/HttpServer.h"
 #include "server/methods/ServerMethods.h"
 
 #include <QDate>
+#include <QHash>
+#include <chrono>
+#include <mutex>
 #include <optional>
 
 namespace kestrova::server {
@@ -17,10 +26,13 @@ namespace kestrova::server {
 class WebHandler
 {
 public:
-    WebHandler(ServerMethods& methods, QString setupFile)
-        : m_methods(methods), m_setupFile(std::move(setupFile))
+    // `sessions`: where the DataSnap sessions are kept; without it no payment is taken.
+    WebHandler(ServerMethods& methods, QString setupFile, DataSnapHandler* sessions = nullptr)
+        : m_methods(methods), m_setupFile(std::move(setupFile)), m_sessions(sessions)
     {
     }
+    // How long the receipt link of a payment answers (30 minutes unless set).
+    void setReceiptLifetime(std::chrono::seconds lifetime) { m_receiptLifetime = lifetime; }
     HttpResponse handle(const HttpRequest& request);
 
     // Card checks of the payment form (Luhn check digit, expiry month not past).
@@ -33,8 +45,22 @@ private:
     HttpResponse paymentForm(int carino, const QString& message);
     HttpResponse takePayment(const HttpRequest& request);
 
+    HttpResponse receipt(const HttpRequest& request, const QString& token);
+
     ServerMethods& m_methods;
     QString m_setupFile;
+    DataSnapHandler* m_sessions = nullptr;
+    std::chrono::seconds m_receiptLifetime{30 * 60};
+    // Payments are checked against the hour's total and recorded one at a time.
+    std::mutex m_paying;
+    // The receipts handed out, by token: the session that paid and until when the link answers.
+    struct Handed
+    {
+        QByteArray session;
+        std::chrono::steady_clock::time_point until;
+    };
+    std::mutex m_receiptsLock;
+    QHash<QString, Handed> m_receipts;
 };
 
 } // namespace kestrova::server

@@ -238,6 +238,12 @@ bool ServerMethods::mayActFor(const UserRow& u, int carino)
     return carino == u.carino;
 }
 
+bool ServerMethods::actsFor(const Caller& caller, int carino)
+{
+    const auto user = currentUser(caller);
+    return user && user->sirano == caller.sirano && user->aktif == 1 && mayActFor(*user, carino);
+}
+
 Outcome<Done> ServerMethods::withUser(MethodCall& c, const Rule& rule)
 {
     using Result = Outcome<Done>;

@@ -42,6 +42,11 @@ struct ServerConfig
     int anonymousMailsPerHour = 10;
     int anonymousMailsPerHourInAll = 200;
     qsizetype largestMail = 64 * 1024;
+    // Card payments of the virtual-POS page: the largest single payment, and what one account may
+    // take in an hour (amount and number of payments).
+    double largestCardPayment = 50000;
+    double cardPaymentsPerHour = 100000;
+    int cardPaymentCountPerHour = 20;
 };
 
 // How a method may be reached.
@@ -77,6 +82,8 @@ public:
     bool provides(const QString& method) const { return m_methods.contains(method); }
     // The access rule of a method (Open for one that is not provided).
     Access access(const QString& method) const;
+    // Whether the caller's session is signed in for a user who may act for the account.
+    bool actsFor(const Caller& caller, int carino);
 
     // Answers of the catalogue methods (search, departments, new and campaign lists) are kept for
     // `seconds` for an identical call (same method, same decoded inputs, same account discount);

@@ -222,6 +222,13 @@ public:
                                            const QString& last4, double dayCount);
     // The receipt number behind a token of recordCardPayment; 0 when there is none.
     int receiptByToken(const QString& token);
+    // Card payments into an account from `dayCount` on: how many, and their sum.
+    struct CardPaymentsTotal
+    {
+        int count = 0;
+        double amount = 0;
+    };
+    CardPaymentsTotal cardPaymentsSince(int carino, double dayCount);
     Outcome<MemTable> summaryRows(int carino, int saticiNo, double upTo); // report 6
     Outcome<MemTable> salesRows(int carino, double from, double to);      // report 7
 

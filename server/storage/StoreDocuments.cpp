@@ -187,6 +187,19 @@ int Store::receiptByToken(const QString& token)
     return q.first() ? q.value(0).toInt() : 0;
 }
 
+Store::CardPaymentsTotal Store::cardPaymentsSince(int carino, double dayCount)
+{
+    Query q(m_db, QStringLiteral("SELECT COUNT(*), COALESCE(SUM(p.tutar), 0) FROM sanalpos p"
+                                 " JOIN hareketler h ON h.idno = p.idno WHERE h.carino = ? AND p.tarih >= ?"));
+    q.bind(carino).bind(dayCount);
+    CardPaymentsTotal total;
+    if (q.first()) {
+        total.count = q.value(0).toInt();
+        total.amount = q.value(1).toDouble();
+    }
+    return total;
+}
+
 std::optional<int> Store::orderAccount(int idno)
 {
     return oneInt(m_db, QStringLiteral("SELECT carino FROM siparisler WHERE idno = ?"), idno);

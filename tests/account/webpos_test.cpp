@@ -35,6 +35,41 @@ TEST(SanalPosRules, PageAddress)
         EXPECT_EQ(sanalPosAdresi(QUrl(base), carino).toString(), expected) << base.toStdString();
 }
 
+// The web view carries the run's session to the distributor's own web host and to no other.
+TEST(SanalPosRules, SessionGoesOnlyToTheDistributorsHost)
+{
+    const QUrl base(QStringLiteral("http://siparis.kestrova.com.tr/"));
+    const QString session = QStringLiteral("0123456789abcdef0123456789abcdef");
+    const QList<std::pair<QString, bool>> cases = {
+        {"http://siparis.kestrova.com.tr/onlineodeme.aspx?carinosu=1001", true},
+        {"http://SIPARIS.kestrova.com.tr/onlineodeme.aspx", true},
+        {"http://siparis.kestrova.com.tr:80/sanalposmakbuz.pdf?belirtec=x", true},
+        {"http://siparis.kestrova.com.tr/css/site.css", true},
+        {"https://siparis.kestrova.com.tr/onlineodeme.aspx", false}, // another scheme, another port
+        {"http://siparis.kestrova.com.tr:8080/onlineodeme.aspx", false},
+        {"http://kestrova.com.tr/onlineodeme.aspx", false},
+        {"http://siparis.kestrova.com.tr.example.org/onlineodeme.aspx", false},
+        {"http://example.org/?next=http://siparis.kestrova.com.tr/", false},
+        {"http://siparis.kestrova.com.tr@example.org/", false},
+        {"https://www.google-analytics.com/collect", false},
+        {"data:text/html,hi", false},
+        {"", false},
+    };
+    for (const auto& [url, gets] : cases) {
+        const auto header = sanalPosOturumBasligi(QUrl(url), base, session);
+        EXPECT_EQ(header.has_value(), gets) << url.toStdString();
+        if (header)
+            EXPECT_EQ(*header, "dssession=" + session.toLatin1());
+    }
+    // A web base with its own port: only that port.
+    const QUrl local(QStringLiteral("http://127.0.0.1:8123/"));
+    EXPECT_TRUE(sanalPosOturumBasligi(QUrl(QStringLiteral("http://127.0.0.1:8123/x")), local, session));
+    EXPECT_FALSE(sanalPosOturumBasligi(QUrl(QStringLiteral("http://127.0.0.1:8124/x")), local, session));
+    EXPECT_FALSE(sanalPosOturumBasligi(QUrl(QStringLiteral("http://127.0.0.1/x")), local, session));
+    // No session yet: nothing to send.
+    EXPECT_FALSE(sanalPosOturumBasligi(QUrl(QStringLiteral("http://127.0.0.1:8123/x")), local, QString()));
+}
+
 namespace {
 
 struct LinkShell final : Shell

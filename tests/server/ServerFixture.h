@@ -42,7 +42,7 @@ public:
         methods = std::make_unique<ServerMethods>(*m_db, config);
         m_dataSnap = std::make_unique<DataSnapHandler>(*methods, 30, 20, sessionCapacity);
         m_setupFile = m_dir.filePath(QStringLiteral("KestrovaSetup.exe"));
-        m_web = std::make_unique<WebHandler>(*methods, m_setupFile);
+        m_web = std::make_unique<WebHandler>(*methods, m_setupFile, m_dataSnap.get());
         options.address = QStringLiteral("127.0.0.1");
         options.port = 0;
         HttpServerOptions webOptions = options;

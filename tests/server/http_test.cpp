@@ -101,6 +101,21 @@ int stockCount(Database& db)
 
 const QByteArray kBase = "/datasnap/rest/TServerMethods1/";
 
+// The payment form as the page posts it.
+QByteArray paymentForm(int carino, const QByteArray& amount, const QByteArray& card)
+{
+    const QByteArray expiry =
+        QDate::currentDate().addYears(2).toString(QStringLiteral("MM/yy")).toLatin1().replace("/", "%2F");
+    return "carinosu=" + QByteArray::number(carino) + "&tutar=" + amount +
+           "&kartsahibi=ali+veli&kartno=" + card + "&skt=" + expiry + "&cvv=123";
+}
+
+QByteArray receiptToken(const Reply& paid)
+{
+    const qsizetype at = paid.body.indexOf("sanalposmakbuz.pdf?belirtec=");
+    return at < 0 ? QByteArray() : paid.body.mid(at + 28, 32);
+}
+
 class ServerHttpTest : public ::testing::Test
 {
 protected:
@@ -120,6 +135,11 @@ protected:
     void SetUp() override { ASSERT_TRUE(s_server->ok) << s_server->lastError.toStdString(); }
     quint16 port() const { return s_server->rest.port(); }
     quint16 webPort() const { return s_server->web.port(); }
+    static int paymentCount()
+    {
+        Query q(s_server->db(), QStringLiteral("SELECT COUNT(*) FROM sanalpos"));
+        return q.exec() && q.next() ? q.value(0).toInt() : -1;
+    }
     static ReferenceServer* s_server;
 };
 
@@ -412,47 +432,131 @@ TEST_F(ServerHttpTest, VirtualPosPageTakesACardPaymentWithAReceipt)
     EXPECT_EQ(QByteArray(unknown.body).replace("424242", "1001"), form.body);
     EXPECT_EQ(send(webPort(), "GET", "/onlineodeme.aspx?carinosu=abc").status, 400);
 
-    auto count = [] {
-        Query q(s_server->db(), QStringLiteral("SELECT COUNT(*) FROM sanalpos"));
-        return q.exec() && q.next() ? q.value(0).toInt() : -1;
-    };
-    const int before = count();
-    const QByteArray expiry =
-        QDate::currentDate().addYears(2).toString(QStringLiteral("MM/yy")).toLatin1().replace("/", "%2F");
-    const QByteArray bad =
-        "carinosu=1001&tutar=150%2C50&kartsahibi=ALI+VELI&kartno=4111111111111112&skt=" + expiry + "&cvv=123";
+    // Paid from the program's own tab: its web view sends the session signed in for the account.
+    const SignedIn dealer = signedIn(*s_server, QStringLiteral("M-DEMO"));
+    const int before = paymentCount();
+    const QByteArray bad = paymentForm(1001, "150%2C50", "4111111111111112");
     const Reply refused =
-        send(webPort(), "POST", "/onlineodeme.aspx", bad, "application/x-www-form-urlencoded");
+        send(webPort(), "POST", "/onlineodeme.aspx", bad, "application/x-www-form-urlencoded", dealer.session);
     EXPECT_EQ(refused.status, 200);
     EXPECT_TRUE(refused.body.contains("Kart numarası geçersiz"));
-    EXPECT_EQ(count(), before);
+    EXPECT_EQ(paymentCount(), before);
 
-    const QByteArray good =
-        "carinosu=1001&tutar=150%2C50&kartsahibi=ali+veli&kartno=4111+1111+1111+1111&skt=" + expiry +
-        "&cvv=123";
-    const Reply paid =
-        send(webPort(), "POST", "/onlineodeme.aspx", good, "application/x-www-form-urlencoded");
+    const Reply paid = send(webPort(), "POST", "/onlineodeme.aspx",
+                            paymentForm(1001, "150%2C50", "4111+1111+1111+1111"),
+                            "application/x-www-form-urlencoded", dealer.session);
     ASSERT_EQ(paid.status, 200);
     ASSERT_TRUE(paid.body.contains("Makbuz No: ")) << paid.body.constData();
-    EXPECT_EQ(count(), before + 1);
+    EXPECT_EQ(paymentCount(), before + 1);
     Query q(s_server->db(),
-            QStringLiteral("SELECT p.sirano, p.kartson4, h.alacak, h.turadi FROM sanalpos p JOIN hareketler h"
-                           " ON h.idno = p.idno ORDER BY p.sirano DESC LIMIT 1"));
+            QStringLiteral("SELECT p.sirano, p.kartson4, h.alacak, h.turadi, h.carino FROM sanalpos p JOIN"
+                           " hareketler h ON h.idno = p.idno ORDER BY p.sirano DESC LIMIT 1"));
     ASSERT_TRUE(q.exec() && q.next());
     EXPECT_EQ(q.value(1).toString(), QStringLiteral("1111"));
     EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 150.5);
     EXPECT_EQ(q.value(3).toString(), QStringLiteral("Tahsilat"));
-    // The receipt comes by the token of the answer's link, never by its sequential number.
-    EXPECT_EQ(send(webPort(), "GET", "/sanalposmakbuz.pdf?no=" + q.value(0).toByteArray()).status, 404);
-    const qsizetype at = paid.body.indexOf("sanalposmakbuz.pdf?belirtec=");
-    ASSERT_GE(at, 0);
-    const QByteArray token = paid.body.mid(at + 28, 32);
-    const Reply pdf = send(webPort(), "GET", "/sanalposmakbuz.pdf?belirtec=" + token);
+    EXPECT_EQ(q.value(4).toInt(), 1001);
+    // The receipt comes by the token of the answer's link, never by its sequential number, and only
+    // to the session that paid.
+    EXPECT_EQ(send(webPort(), "GET", "/sanalposmakbuz.pdf?no=" + q.value(0).toByteArray(), {}, "text/plain",
+                   dealer.session)
+                  .status,
+              404);
+    const QByteArray token = receiptToken(paid);
+    ASSERT_EQ(token.size(), 32);
+    const Reply pdf =
+        send(webPort(), "GET", "/sanalposmakbuz.pdf?belirtec=" + token, {}, "text/plain", dealer.session);
     EXPECT_EQ(pdf.status, 200);
     EXPECT_TRUE(pdf.body.startsWith("%PDF-"));
+    EXPECT_EQ(send(webPort(), "GET", "/sanalposmakbuz.pdf?belirtec=" + token).status, 404);
+    const SignedIn other = signedIn(*s_server, QStringLiteral("M-MUDUR"));
+    EXPECT_EQ(
+        send(webPort(), "GET", "/sanalposmakbuz.pdf?belirtec=" + token, {}, "text/plain", other.session).status,
+        404);
     QByteArray guessed = token;
     guessed[0] = guessed[0] == 'a' ? 'b' : 'a';
-    EXPECT_EQ(send(webPort(), "GET", "/sanalposmakbuz.pdf?belirtec=" + guessed).status, 404);
+    EXPECT_EQ(
+        send(webPort(), "GET", "/sanalposmakbuz.pdf?belirtec=" + guessed, {}, "text/plain", dealer.session).status,
+        404);
+
+    // The link expires.
+    s_server->webHandler().setReceiptLifetime(std::chrono::seconds(0));
+    const Reply late = send(webPort(), "POST", "/onlineodeme.aspx", paymentForm(1001, "10", "4111111111111111"),
+                            "application/x-www-form-urlencoded", dealer.session);
+    s_server->webHandler().setReceiptLifetime(std::chrono::minutes(30));
+    ASSERT_TRUE(late.body.contains("Makbuz No: "));
+    EXPECT_EQ(send(webPort(), "GET", "/sanalposmakbuz.pdf?belirtec=" + receiptToken(late), {}, "text/plain",
+                   dealer.session)
+                  .status,
+              404);
+}
+
+// Without a session signed in for the account the page records nothing and names nobody, and every
+// account number, known or not, gets the same answer.
+TEST_F(ServerHttpTest, VirtualPosPageTakesNoPaymentFromStrangers)
+{
+    const int before = paymentCount();
+    const QByteArray card = "4111111111111111";
+    auto post = [&](int carino, const QByteArray& session) {
+        const Reply r = send(webPort(), "POST", "/onlineodeme.aspx", paymentForm(carino, "0%2C01", card),
+                             "application/x-www-form-urlencoded", session);
+        EXPECT_EQ(r.status, 200);
+        EXPECT_FALSE(r.body.contains("Makbuz")) << carino;
+        return QByteArray(r.body).replace(QByteArray::number(carino), "N");
+    };
+    const QByteArray stranger = post(1001, {});
+    EXPECT_TRUE(stranger.contains("kaydedilmedi")) << stranger.constData();
+    const auto card1001 = Store(s_server->db()).accountCard(1001);
+    ASSERT_TRUE(card1001);
+    EXPECT_FALSE(stranger.contains(card1001->CARIADI().toUtf8()));
+    for (const int carino : {999, 1002, 1045, 424242})
+        EXPECT_EQ(post(carino, {}), stranger) << carino;
+    // A session nobody gave, an anonymous one, and a dealer's for another account: the same.
+    EXPECT_EQ(post(1001, "0123456789abcdef0123456789abcdef"), stranger);
+    const Reply anonymous = send(port(), "GET", kBase + "EchoString/x");
+    const qsizetype at = anonymous.headers.indexOf("dssession=");
+    ASSERT_GE(at, 0);
+    const QByteArray anonymousSession = anonymous.headers.mid(at + 10, 32);
+    EXPECT_EQ(post(1001, anonymousSession), stranger);
+    const SignedIn dealer = signedIn(*s_server, QStringLiteral("M-DEMO"));
+    for (const int carino : {1002, 1045, 424242})
+        EXPECT_EQ(post(carino, dealer.session), stranger) << carino;
+    EXPECT_EQ(paymentCount(), before);
+    // A receipt is no easier: no token, no PDF.
+    EXPECT_EQ(send(webPort(), "GET", "/sanalposmakbuz.pdf?belirtec=").status, 404);
+}
+
+// Amounts are bounded per payment and per account and hour.
+TEST_F(ServerHttpTest, VirtualPosPaymentsAreBoundedPerPaymentAndPerHour)
+{
+    const SignedIn dealer = signedIn(*s_server, QStringLiteral("M-BAYI4"));
+    const int carino = 1003;
+    const ServerConfig& config = s_server->methods->config();
+    auto pay = [&](const QByteArray& amount) {
+        return send(webPort(), "POST", "/onlineodeme.aspx", paymentForm(carino, amount, "5555555555554444"),
+                    "application/x-www-form-urlencoded", dealer.session);
+    };
+    const int before = paymentCount();
+    const Reply tooMuch = pay(QByteArray::number(config.largestCardPayment + 1, 'f', 0));
+    EXPECT_TRUE(tooMuch.body.contains("Tek ödemede")) << tooMuch.body.constData();
+    EXPECT_EQ(paymentCount(), before);
+    // Largest payments until the hour's sum is used up: the next is refused, however small.
+    const QByteArray largest = QByteArray::number(config.largestCardPayment, 'f', 0);
+    int accepted = 0;
+    Reply last;
+    for (int i = 0; i < 4; ++i) {
+        last = pay(largest);
+        if (!last.body.contains("Makbuz No: "))
+            break;
+        ++accepted;
+    }
+    EXPECT_GE(accepted, 1);
+    EXPECT_TRUE(last.body.contains("bir saatte")) << last.body.constData();
+    EXPECT_TRUE(pay("1").body.contains("bir saatte"));
+    const auto hour = Store(s_server->db())
+                          .cardPaymentsSince(carino, dateTimeToDayCount(QDateTime::currentDateTime().addSecs(-3600)));
+    EXPECT_LE(hour.amount, config.cardPaymentsPerHour + 0.005);
+    EXPECT_EQ(paymentCount(), before + accepted);
 }
 
 TEST_F(ServerHttpTest, InstallerIsServedWhenConfigured)
