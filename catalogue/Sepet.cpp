@@ -30,7 +30,6 @@ namespace kestrova {
 
 namespace {
 
-constexpr double kVergiCarpani = 1.18;
 constexpr int kLayoutReserve = 30;
 
 // The window must not look hung while a blocking call runs.
@@ -155,24 +154,11 @@ QLabel* valueLabel(const char* name, QWidget* parent, bool bold)
 
 SepetToplamlari sepetToplamlari(const MemTable& sepet)
 {
-    SepetToplamlari t;
     const int sec = sepet.columnIndex(u"SEC");
-    const int tutar = sepet.columnIndex(u"TUTAR");
-    const int indirim = sepet.columnIndex(u"INDIRIMTUTAR");
-    if (sec >= 0) {
-        for (int row = 0; row < sepet.rowCount(); ++row) {
-            if (sepet.isNull(row, sec) || sepet.doubleAt(row, sec) != 1.0)
-                continue;
-            if (tutar >= 0)
-                t.toplam = RoundTo2(t.toplam + sepet.doubleAt(row, tutar));
-            if (indirim >= 0)
-                t.indirim = RoundTo2(t.indirim + sepet.doubleAt(row, indirim));
-        }
-    }
-    t.net = RoundTo2(t.toplam - t.indirim);
-    t.vergi = RoundTo2(t.net * kVergiCarpani) - t.net;
-    t.genel = RoundTo2(t.net + t.vergi);
-    return t;
+    if (sec < 0)
+        return {};
+    return SiparisToplamHesapla(
+        sepet, [&](int row) { return !sepet.isNull(row, sec) && sepet.doubleAt(row, sec) == 1.0; });
 }
 
 const QList<GridColumn>& sepetColumns()

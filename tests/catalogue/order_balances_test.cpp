@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace kestrova;
@@ -68,12 +69,82 @@ TEST(OrderTotals, TableOfCases)
         {"net 1234,5",
          linesOf({{1000, 0, 18}, {234.5, 0, 18}}),
          {"1.234,50", "0,00", "1.234,50", "222,21", "1.456,71"}},
-        {"net 100 at 8 %",
+        {"net 100 at 8 %: the lines' rate, not a flat 18 %",
          linesOf({{60, 0, 8}, {50, 10, 8}}),
-         {"110,00", "10,00", "100,00", "18,00", "118,00"}},
+         {"110,00", "10,00", "100,00", "8,00", "108,00"}},
         {"rounded each step",
          linesOf({{0.004, 0, 18}, {0.004, 0, 18}}),
          {"0,00", "0,00", "0,00", "0,00", "00,00"}},
+    };
+    for (const auto& c : cases) {
+        SiparisDipPaneli panel;
+        panel.ToplamGoster(SiparisToplamHesapla(c.lines));
+        const QStringList shown{panel.aratoplaml->text(), panel.indiriml->text(), panel.nettutarl->text(),
+                                panel.vergil->text(), panel.geneltoplaml->text()};
+        EXPECT_EQ(shown, c.shown) << c.name;
+    }
+}
+
+namespace {
+
+// A line as the server sends it, with its own net and VAT; NaN leaves a cell null.
+struct RatedLine
+{
+    double tutar, indirim, net, kdv, vergi;
+};
+
+MemTable ratedLines(std::initializer_list<RatedLine> lines, bool withRates = true)
+{
+    MemTable t;
+    QList<ColumnDef> columns{{QStringLiteral("TUTAR"), FieldType::Double},
+                             {QStringLiteral("INDIRIMTUTAR"), FieldType::Double},
+                             {QStringLiteral("NETTUTAR"), FieldType::Double}};
+    if (withRates)
+        columns +=
+            {{QStringLiteral("KDV"), FieldType::Double}, {QStringLiteral("VERGITUTARI"), FieldType::Double}};
+    t.setColumns(columns);
+    for (const RatedLine& l : lines) {
+        const int r = t.appendRow();
+        const double values[] = {l.tutar, l.indirim, l.net, l.kdv, l.vergi};
+        for (int c = 0; c < t.columnCount(); ++c) {
+            if (!std::isnan(values[c]))
+                t.setDouble(r, c, values[c]);
+        }
+    }
+    return t;
+}
+
+} // namespace
+
+TEST(OrderTotals, TheLinesOwnVatAndNetWhereTheyHaveThem)
+{
+    TurkishNumbers turkish;
+    const double null = std::nan("");
+    const struct
+    {
+        const char* name;
+        MemTable lines;
+        QStringList shown; // Toplam, İndirim Toplam, Ara Toplam, Vergi, Genel Toplam
+    } cases[] = {
+        // The basket that showed "Vergi 88,10" and "Tutar 577,56" under a flat 18 %.
+        {"one 8 % line",
+         ratedLines({{489.46, 0, 489.46, 8, 39.16}}),
+         {"489,46", "0,00", "489,46", "39,16", "528,62"}},
+        {"8 % and 18 % lines",
+         ratedLines({{100, 0, 100, 18, 18}, {50, 5, 45, 8, 3.6}}),
+         {"150,00", "5,00", "145,00", "21,60", "166,60"}},
+        {"the VAT as the line stores it",
+         ratedLines({{10.05, 0, 10.05, 18, 1.8}}),
+         {"10,05", "0,00", "10,05", "1,80", "11,85"}},
+        {"a line without a VAT amount takes its rate",
+         ratedLines({{100, 0, 100, 8, null}, {10, 0, 10, 18, 1.8}}),
+         {"110,00", "0,00", "110,00", "9,80", "119,80"}},
+        {"no line says its rate: flat 18 %",
+         ratedLines({{100, 0, 100, 0, 0}}, false),
+         {"100,00", "0,00", "100,00", "18,00", "118,00"}},
+        {"a line without a net: amount less discount",
+         ratedLines({{50, 10, null, 8, 3.2}}),
+         {"50,00", "10,00", "40,00", "3,20", "43,20"}},
     };
     for (const auto& c : cases) {
         SiparisDipPaneli panel;
