@@ -5,6 +5,7 @@
 #include "app/AppSupport.h"
 #include "app/Dialogs.h"
 #include "app/TableScreen.h"
+#include "common/Clock.h"
 #include "common/NumberFormat.h"
 #include "remote/RemoteCall.h"
 #include "widgets/grid/DataGrid.h"
@@ -100,7 +101,7 @@ const QList<GridColumn>& CariEkstre::columns()
 {
     static const QList<GridColumn> list = {
         {.field = "CARINO", .visible = false, .offered = false, .fixedWidth = 84},
-        {.field = "TARIH", .caption = "Tarih", .fixedWidth = 150}, // date and time of day
+        {.field = "TARIH", .caption = "Tarih", .fixedWidth = 84, .format = "dd.MM.yyyy"},
         {.field = "TURADI", .caption = "Tür Adı", .fixedWidth = 244},
         {.field = "EVRAK", .caption = "Evrak No", .fixedWidth = 180},
         {.field = "BORC",
@@ -189,7 +190,7 @@ CariEkstre::CariEkstre(ScreenHost& host) : QObject(&host), m_host(host)
     load.call = [range = m_range](TServerMethods1Client& c, const TSonucBilgisi& b, MemTable& out) {
         const auto [from, to] = *range;
         MemTable baslikekstre;
-        if (!c.CariEkstreVer2(b.CARINO(), dateToDayCount(from), dateToDayCount(to), out) ||
+        if (!c.CariEkstreVer2(b.CARINO(), dateToDayCount(from), dateTimeToDayCount(to), out) ||
             !c.CariEkstreVer2Baslik(b.CARINO(), dateToDayCount(from), baslikekstre))
             return false;
         DevredenEkle(out, baslikekstre, from, b.CARINO());
@@ -225,7 +226,15 @@ void CariEkstre::gosterekstretusClick()
 {
     if (m_loader->isLoading())
         return;
-    *m_range = {ekkstretarih1->date(), ekstretarih2->date()};
+    const QDate from = ekkstretarih1->date();
+    const QDate to = ekstretarih2->date();
+    if (from > to) {
+        warnBox(QStringLiteral("Başlangıç tarihi bitiş tarihinden sonra olamaz !"));
+        return;
+    }
+    // The to-date goes with the time of day, as "now" would: the day's movements so far are in it
+    // even where the server compares exact times.
+    *m_range = {from, QDateTime(to, Clock::instance().now().time())};
     m_loadCustomer = m_customer;
     m_loader->load();
 }
@@ -299,11 +308,13 @@ void CariEkstre::TahsilatGoster(int idno)
                                         out.sirano = *sirano;
                                         return true;
                                     });
-    if (got.connected && !got.ok)
+    if (!got.connected)
+        return; // the connection message has been shown
+    if (!got.ok) {
         errorBox(got.error);
-    // A failed connection still opens the dialog, empty and without "PDF Al".
-    openDialog<Tayrinti_tahsilat>(m_host.window(), got.ok ? std::move(got.value.tah) : MemTable(),
-                                  got.ok ? got.value.sirano : 0, m_host.bagc());
+        return; // an empty document would say there is nothing behind the movement
+    }
+    openDialog<Tayrinti_tahsilat>(m_host.window(), std::move(got.value.tah), got.value.sirano, m_host.bagc());
 }
 
 void createCariEkstre(ScreenHost& host)

@@ -9,6 +9,7 @@
 #include "widgets/grid/GridColumn.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <memory>
@@ -73,7 +74,7 @@ private:
     int m_customer = 0;     // counts the customer switches
     int m_loadCustomer = 0; // the count when the running load started
     // The range of the running load, written before it starts (the date group is disabled meanwhile).
-    std::shared_ptr<std::pair<QDate, QDate>> m_range = std::make_shared<std::pair<QDate, QDate>>();
+    std::shared_ptr<std::pair<QDate, QDateTime>> m_range = std::make_shared<std::pair<QDate, QDateTime>>();
 };
 
 void createCariEkstre(ScreenHost& host);

@@ -142,10 +142,9 @@ bool SiparisDipAl(ServerConnection& bagc, int musteriTipi, TSiparisDipAyrinti& h
 bool SiparisAyrintisiniAc(ScreenHost& host, int idno)
 {
     Tayrinti_siparis dialog(host.window());
-    // Both calls are made (each reports its own failure) before deciding whether to show anything.
-    const bool lines = SiparisAyrintisiAl(host.bagc(), host.sbilgi().CARINO(), dialog.sepet, idno);
-    const bool footer = SiparisDipAl(host.bagc(), host.accountKind(), dialog.asagi, idno);
-    if (!lines || !footer)
+    // The footer is asked for only after the lines came: one failure, one message.
+    if (!SiparisAyrintisiAl(host.bagc(), host.sbilgi().CARINO(), dialog.sepet, idno) ||
+        !SiparisDipAl(host.bagc(), host.accountKind(), dialog.asagi, idno))
         return false;
     dialog.SepetHesapla();
     dialog.exec();

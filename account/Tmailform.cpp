@@ -58,9 +58,10 @@ QStringList bodyLines(const QString& text)
     return lines;
 }
 
-bool MailYolla(ServerConnection& con, const QString& idsi, const QString& baslik, const QStringList& konu)
+CallOutcome<void> MailYolla(ServerConnection& con, const QString& idsi, const QString& baslik,
+                            const QStringList& konu)
 {
-    const CallOutcome<void> sent = callOn(con, Connect::Retry, [&](TServerMethods1Client& c) {
+    return callOn(con, Connect::Retry, [&](TServerMethods1Client& c) {
         const std::optional<TMobilCariBilgisi> cari = c.MobilCariBilgisiGetir(0, idsi);
         if (!cari)
             return false;
@@ -71,7 +72,6 @@ bool MailYolla(ServerConnection& con, const QString& idsi, const QString& baslik
                                   cari->MAIL(), QString(), commaText(konu))
             .has_value();
     });
-    return sent.succeeded();
 }
 
 Tmailform::Tmailform(QWidget* owner, const TSonucBilgisi& bilgi, const ServerConnection& connection)
@@ -140,12 +140,12 @@ void Tmailform::Button2Click()
     const QString idsi = m_bilgim.BILGISAYARID().isEmpty() ? GetMachineId() : m_bilgim.BILGISAYARID();
     m_sending = true;
     Button2->setEnabled(false);
-    runInBackground<bool>(
+    runInBackground<CallOutcome<void>>(
         this, [con = m_con, idsi, subject, lines] { return MailYolla(*con, idsi, subject, lines); },
-        [this](bool& sent) {
-            if (sent)
+        [this](CallOutcome<void>& sent) {
+            if (sent.succeeded())
                 infoBox(QStringLiteral("Mail Gönderildi !"));
-            else
+            else if (sent.connected) // a connection that did not open has said so: one message
                 errorBox(QStringLiteral("Mail Göndermede Hata\r\nLütfen Tekrar Deneyin !"));
             m_sending = false;
             Button2->setEnabled(true);

@@ -4,6 +4,7 @@
 // hands it to the server with the account's contact data, and the server delivers it.
 
 #include "model/Records.h"
+#include "remote/RemoteCall.h"
 
 #include <QDialog>
 #include <QString>
@@ -29,8 +30,9 @@ QString commaText(const QStringList& lines);
 QStringList bodyLines(const QString& text);
 
 // The send, on a worker: the account record by the machine id, then MailGonserCariNormal with its
-// seventeen values. `con` is opened with the failure message. True when the server took it.
-bool MailYolla(ServerConnection& con, const QString& idsi, const QString& baslik, const QStringList& konu);
+// seventeen values. `con` is opened with the failure message. Succeeded when the server took it.
+CallOutcome<void> MailYolla(ServerConnection& con, const QString& idsi, const QString& baslik,
+                            const QStringList& konu);
 
 class Tmailform final : public QDialog
 {

@@ -30,7 +30,6 @@ namespace kestrova {
 
 namespace {
 
-constexpr double kVergiCarpani = 1.18;
 constexpr int kLayoutReserve = 30;
 
 // The window must not look hung while a blocking call runs.
@@ -155,24 +154,11 @@ QLabel* valueLabel(const char* name, QWidget* parent, bool bold)
 
 SepetToplamlari sepetToplamlari(const MemTable& sepet)
 {
-    SepetToplamlari t;
     const int sec = sepet.columnIndex(u"SEC");
-    const int tutar = sepet.columnIndex(u"TUTAR");
-    const int indirim = sepet.columnIndex(u"INDIRIMTUTAR");
-    if (sec >= 0) {
-        for (int row = 0; row < sepet.rowCount(); ++row) {
-            if (sepet.isNull(row, sec) || sepet.doubleAt(row, sec) != 1.0)
-                continue;
-            if (tutar >= 0)
-                t.toplam = RoundTo2(t.toplam + sepet.doubleAt(row, tutar));
-            if (indirim >= 0)
-                t.indirim = RoundTo2(t.indirim + sepet.doubleAt(row, indirim));
-        }
-    }
-    t.net = RoundTo2(t.toplam - t.indirim);
-    t.vergi = RoundTo2(t.net * kVergiCarpani) - t.net;
-    t.genel = RoundTo2(t.net + t.vergi);
-    return t;
+    if (sec < 0)
+        return {};
+    return SiparisToplamHesapla(
+        sepet, [&](int row) { return !sepet.isNull(row, sec) && sepet.doubleAt(row, sec) == 1.0; });
 }
 
 const QList<GridColumn>& sepetColumns()
@@ -484,15 +470,29 @@ void Sepet::isaretle(int row, int mark)
     const int sec = sepet.columnIndex(u"SEC");
     if (sec < 0)
         return;
+    const QVariant before = sepet.value(row, sec);
     sepet.setValue(row, sec, mark);
     const qint32 sirano = qint32(sepet.intAt(row, sepet.columnIndex(u"SIRANO")));
+    CallOutcome<void> marked;
     {
         BusyCursor busy;
-        // Not reported when it fails: the local mark and totals stay.
-        callRemote(m_host.bagc(), Via::Clone, Connect::Retry,
-                   [sirano, mark](TServerMethods1Client& c) { return c.SepetSecimGuncelle(sirano, mark); });
+        marked =
+            callRemote(m_host.bagc(), Via::Clone, Connect::Retry, [sirano, mark](TServerMethods1Client& c) {
+                return c.SepetSecimGuncelle(sirano, mark);
+            });
     }
+    if (!marked.connected)
+        sepet.setValue(row, sec, before); // nothing reached the server (its message has been shown)
     SepetToplamHesapla();
+    if (marked.connected && !marked.ok)
+        isaretlemeHatasi(marked.error);
+}
+
+void Sepet::isaretlemeHatasi(const QString& error)
+{
+    // The totals and the confirmation must be those of the server's marks.
+    showCallError(error);
+    SepetYukle();
 }
 
 void Sepet::secimleriDegistir(int mark)
@@ -502,9 +502,11 @@ void Sepet::secimleriDegistir(int mark)
     const int sec = sepet.columnIndex(u"SEC");
     const int siranoColumn = sepet.columnIndex(u"SIRANO");
     QList<qint32> lines;
+    QList<QVariant> onceki; // the marks as they were, row by row
     if (sec >= 0 && siranoColumn >= 0) {
         grid->beginUpdate();
         for (int row = 0; row < sepet.rowCount(); ++row) {
+            onceki.append(sepet.value(row, sec));
             sepet.setValue(row, sec, mark);
             lines.append(qint32(sepet.intAt(row, siranoColumn)));
         }
@@ -522,21 +524,41 @@ void Sepet::secimleriDegistir(int mark)
         return;
     }
     // One call per line, on one connection, in the background: a long basket does not freeze the window.
+    // The first refused mark ends the run; the basket is then read again to show the server's marks.
     setBusy(true);
     callInBackground(
         this, m_host.bagc(), Connect::Retry,
         [lines, mark](TServerMethods1Client& c) {
-            for (qint32 sirano : lines)
-                c.SepetSecimGuncelle(sirano, mark); // a failure is not reported, as for one mark
+            for (qint32 sirano : lines) {
+                if (!c.SepetSecimGuncelle(sirano, mark))
+                    return false;
+            }
+            return true;
         },
-        [this, finish](CallOutcome<void>&) {
+        [this, finish, onceki](CallOutcome<void>& outcome) {
             setBusy(false);
+            if (!outcome.connected)
+                geriAl(onceki); // no mark reached the server (its message has been shown)
             finish();
-            if (m_reloadPending) {
+            if (outcome.connected && !outcome.ok) {
+                m_reloadPending = false;
+                isaretlemeHatasi(outcome.error);
+            } else if (m_reloadPending) {
                 m_reloadPending = false;
                 SepetYukle();
             }
         });
+}
+
+void Sepet::geriAl(const QList<QVariant>& marks)
+{
+    const int sec = sepet.columnIndex(u"SEC");
+    if (sec < 0 || marks.size() != sepet.rowCount())
+        return;
+    grid->beginUpdate();
+    for (int row = 0; row < sepet.rowCount(); ++row)
+        sepet.setValue(row, sec, marks[row]);
+    grid->endUpdate();
 }
 
 void Sepet::setBusy(bool busy)
@@ -567,22 +589,25 @@ void Sepet::SatirSil()
         return;
     const QString aciklama = sepet.textAt(row, sepet.columnIndex(u"BARKOD")) + QLatin1Char('-') +
                              sepet.textAt(row, sepet.columnIndex(u"STOKADI"));
-    CallOutcome<void> deleted;
+    CallOutcome<qint32> deleted;
     {
         BusyCursor busy;
-        deleted = callRemote(m_host.bagc(), Via::Main, Connect::Retry,
-                             [copy = m_host.sbilgiCopy(), sirano, aciklama](TServerMethods1Client& c) {
-                                 return c.SepetSatirSil(copy, sirano, aciklama).has_value();
-                             });
+        deleted =
+            callRemote<qint32>(m_host.bagc(), Via::Main, Connect::Retry,
+                               [copy = m_host.sbilgiCopy(), sirano, aciklama](TServerMethods1Client& c) {
+                                   return c.SepetSatirSil(copy, sirano, aciklama);
+                               });
     }
     if (!deleted.connected)
         return;
     SepetYukle();
-    if (!deleted.ok) {
-        showCallError(deleted.error); // not "silindi": the reload shows what is still there
-        return;
-    }
-    ShowMessageDialog(QStringLiteral("Satır silindi !"), MsgKind::Information, mbOK);
+    // Not "silindi" unless the server says it deleted the line: the reload shows what is still there.
+    if (!deleted.ok)
+        showCallError(deleted.error);
+    else if (deleted.value != 1)
+        ShowMessageDialog(QStringLiteral("Satır silinemedi !"), MsgKind::Warning, mbOK);
+    else
+        ShowMessageDialog(QStringLiteral("Satır silindi !"), MsgKind::Information, mbOK);
 }
 
 void Sepet::HepsiniSil()
@@ -636,7 +661,17 @@ void Sepet::TeslimKargoYukle()
     // The second option is the usual one; a single option is taken as it is.
     m_teslim.select(m_teslim.count() >= 2 ? 1 : (m_teslim.count() == 1 ? 0 : -1));
     m_kargoTuru.fill(lists.value.kargo);
+    kargoTuruBirak();
+}
+
+void Sepet::kargoTuruBirak()
+{
     m_kargoTuru.select(-1);
+    // The firms and the warning belong to the type: they go with it.
+    kargo.clearRows();
+    const QSignalBlocker blocker(kargocombo);
+    kargocombo->clear();
+    uyarikargo->clear();
 }
 
 void Sepet::boxkargoClick()
@@ -750,9 +785,13 @@ void Sepet::siparisGonder()
         ShowMessageDialog(QStringLiteral("Siparişiniz Gönderildi !"), MsgKind::Information, mbOK);
         SepetYukle();
         aciklamagir->clear();
+        // The next order chooses its cargo again.
+        kargoTuruBirak();
         return;
     }
-    ShowMessageDialog(QStringLiteral("Sipariş Göndermede Hata"), MsgKind::Error, mbOK);
+    // A connection that did not open has said so already: one message per failure.
+    if (sent.connected)
+        ShowMessageDialog(QStringLiteral("Sipariş Göndermede Hata"), MsgKind::Error, mbOK);
 }
 
 void Sepet::Button2Click()

@@ -9,6 +9,7 @@
 // meanwhile waits for its end, so the server sees the marks before the basket is read again.
 
 #include "app/ScreenHost.h"
+#include "catalogue/SiparisToplami.h"
 #include "model/MemTable.h"
 
 #include <QList>
@@ -29,15 +30,8 @@ namespace kestrova {
 class DataGrid;
 struct GridColumn;
 
-// The five values of the totals panel, over the lines whose SEC is 1.
-struct SepetToplamlari
-{
-    double toplam = 0;  // sum of TUTAR
-    double indirim = 0; // sum of INDIRIMTUTAR
-    double net = 0;     // toplam - indirim
-    double vergi = 0;   // flat 18 % of the net
-    double genel = 0;   // net + vergi
-};
+// The five values of the totals panel, over the lines whose SEC is 1 (the shared order totals rule).
+using SepetToplamlari = SiparisToplami;
 SepetToplamlari sepetToplamlari(const MemTable& sepet);
 
 // The basket grid's columns as declared (captions, weights, shown, offered).
@@ -129,8 +123,14 @@ private:
     void satirDegistir(int row, const QString& field);
     void secimleriDegistir(int mark);
     void isaretle(int row, int mark);
+    // A mark the server refused: said once, then the basket as the server has it.
+    void isaretlemeHatasi(const QString& error);
+    // Puts back the marks of a run that reached no line of the server.
+    void geriAl(const QList<QVariant>& marks);
     void setBusy(bool busy);
     void siparisGonder();
+    // No cargo type chosen, and so no firm list and no warning.
+    void kargoTuruBirak();
     void showCallError(const QString& error);
 
     ScreenHost& m_host;

@@ -99,25 +99,6 @@ QList<FooterItem> siparisSatiriAltBilgisi()
     };
 }
 
-SiparisToplami SiparisToplamHesapla(const MemTable& satirlar, const std::function<bool(int row)>& secili)
-{
-    SiparisToplami t;
-    const int tutar = satirlar.columnIndex(u"TUTAR");
-    const int indirim = satirlar.columnIndex(u"INDIRIMTUTAR");
-    for (int row = 0; row < satirlar.rowCount(); ++row) {
-        if (secili && !secili(row))
-            continue;
-        if (tutar >= 0)
-            t.toplam = RoundTo2(t.toplam + satirlar.doubleAt(row, tutar));
-        if (indirim >= 0)
-            t.indirim = RoundTo2(t.indirim + satirlar.doubleAt(row, indirim));
-    }
-    t.net = RoundTo2(t.toplam - t.indirim);
-    t.vergi = RoundTo2(t.net * 1.18) - t.net;
-    t.genel = RoundTo2(t.net + t.vergi);
-    return t;
-}
-
 bool saticiNotuGorur(int musteriTipi)
 {
     return musteriTipi == 1 || musteriTipi == 2;

@@ -4,6 +4,7 @@
 // totals, the order footer with the seller's note rule, the status legend and the placement of the
 // large dialogs.
 
+#include "catalogue/SiparisToplami.h"
 #include "model/Records.h"
 #include "widgets/grid/GridColumn.h"
 
@@ -11,7 +12,6 @@
 #include <QList>
 #include <QString>
 #include <QWidget>
-#include <functional>
 
 class QHBoxLayout;
 class QLabel;
@@ -43,19 +43,6 @@ QHBoxLayout* tusSirasi(QWidget* parent, QPushButton*& left, const char* leftName
 // Footer of the order line grids: the line count under the order date, the sums of the ordered and the
 // remaining quantities.
 QList<FooterItem> siparisSatiriAltBilgisi();
-
-// The totals over the order lines (all of them, or those `secili` accepts): each sum rounded to two
-// decimals after every addition, the VAT a flat 18 % of the net whatever the lines' rates.
-struct SiparisToplami
-{
-    double toplam = 0;  // sum of TUTAR
-    double indirim = 0; // sum of INDIRIMTUTAR
-    double net = 0;
-    double vergi = 0;
-    double genel = 0;
-};
-SiparisToplami SiparisToplamHesapla(const MemTable& satirlar,
-                                    const std::function<bool(int row)>& secili = {});
 
 // The seller's note is for representatives (kinds 1 and 2); the other kinds never see it.
 bool saticiNotuGorur(int musteriTipi);

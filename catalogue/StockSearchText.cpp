@@ -41,11 +41,6 @@ QString foldSearchText(const QString& text)
     return out;
 }
 
-bool isSearchTextLongEnough(const QString& text)
-{
-    return text.trimmed().size() >= 3;
-}
-
 QValidator::State SearchTextValidator::validate(QString& input, int& pos) const
 {
     Q_UNUSED(pos); // the fold keeps the length, so the cursor stays right

@@ -1,7 +1,10 @@
 #pragma once
 
 // The search field's text rules: Turkish letters folded to their unaccented Latin forms while the
-// text is typed or pasted, shown in upper case, and at least three letters before a search runs.
+// text is typed or pasted, shown in upper case, and at least three letters before a search runs (the server's
+// own rule).
+
+#include "protocol/SearchText.h" // isSearchTextLongEnough, shared with the server
 
 #include <QString>
 #include <QValidator>
@@ -15,8 +18,6 @@ QChar foldSearchChar(QChar c);
 // Every character folded, then upper-cased with the plain (not Turkish) rules, so that the server
 // receives unaccented upper-case Latin letters: "şöğüçı" → "SOGUCI", "i" → "I".
 QString foldSearchText(const QString& text);
-// At least three characters once the blanks around them are trimmed.
-bool isSearchTextLongEnough(const QString& text);
 
 // Folds whatever enters the field (typing, pasting, dropping) and keeps the cursor where it was.
 class SearchTextValidator final : public QValidator

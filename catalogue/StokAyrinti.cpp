@@ -1,5 +1,6 @@
 #include "catalogue/StokAyrinti.h"
 
+#include "app/AppSupport.h"
 #include "app/Dialogs.h"
 #include "catalogue/Tstokayarinti.h"
 #include "remote/RemoteCall.h"
@@ -92,7 +93,11 @@ void StokAyrinti::StokEkle(StockList list, MemTable& table, int stokno)
             return client.SepetEkle(bilgi, bilgi.CARINO(), stokno, barkod, stokadi, satir.adet, kdv,
                                     satir.birimfiyat, satir.indoran, bilgi.Sirano(), k);
         });
-    if (sonuc && sonuc->succeeded() && sonuc->value == 1)
+    if (!sonuc)
+        return;
+    if (sonuc->connected && !sonuc->ok)
+        errorBox(sonuc->error); // the server's own words
+    else if (sonuc->succeeded() && sonuc->value == 1)
         m_host.SepetYukle();
 }
 
@@ -112,8 +117,11 @@ void StokAyrinti::SepetSatiriDegistir(int sirano)
                                         satir.birimfiyat, satir.indoran, bilgi.Sirano(), sirano);
         });
     // Whatever the answer, the basket shows the server's state afterwards (one reload is enough).
-    if (sonuc && sonuc->connected)
+    if (sonuc && sonuc->connected) {
+        if (!sonuc->ok)
+            errorBox(sonuc->error); // the server's own words
         m_host.SepetYukle();
+    }
 }
 
 void createStokAyrinti(ScreenHost& host)

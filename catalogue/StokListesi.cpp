@@ -227,8 +227,12 @@ QMenu* StokListesi::buildMenu(QWidget* parent)
     menu->addSeparator();
     QAction* siparisler = menu->addAction(QStringLiteral("Siparişleri Göster"));
     siparisler->setObjectName(QStringLiteral("siparisler"));
-    connect(siparisler, &QAction::triggered, this,
-            [this] { m_host.TumSiparislerAc(m_host.window(), focusedStokNo()); });
+    connect(siparisler, &QAction::triggered, this, [this] {
+        // Without a focused stock there is nothing to show (stock number 0 would mean every order).
+        const int row = cxGrid1->focusedRow();
+        if (row >= 0 && row < m_stok.rowCount())
+            m_host.TumSiparislerAc(m_host.window(), focusedStokNo());
+    });
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { prepareMenu(menu); });
     prepareMenu(menu);
     return menu;
@@ -284,6 +288,8 @@ void StokListesi::araeditEnter()
     const QString text = araedit->text();
     if (!isSearchTextLongEnough(text)) {
         warnBox(QStringLiteral("Lütfen en az 3 harf giriniz !"));
+        // The list would otherwise show the last results under a text that found nothing.
+        emptyList(kStokListesi);
         return;
     }
     // The request first, so that it is on its way while the window shows the busy state. The
@@ -297,7 +303,7 @@ void StokListesi::araeditEnter()
             FormatFloatFields(out);
             return true;
         },
-        [this](CallOutcome<MemTable>& outcome) { searchDone(outcome.succeeded(), outcome.value); });
+        [this](CallOutcome<MemTable>& outcome) { searchDone(outcome); });
     araedit->setEnabled(false);
     if (Spinner* gifstokara = m_host.spinner(Tab::StokListesi)) {
         gifstokara->show();
@@ -308,12 +314,13 @@ void StokListesi::araeditEnter()
     cxGrid1->clearFilters();
 }
 
-void StokListesi::searchDone(bool ok, MemTable& rows)
+void StokListesi::searchDone(CallOutcome<MemTable>& outcome)
 {
+    const bool ok = outcome.succeeded();
     QLineEdit* araedit = m_host.araedit();
     araedit->setEnabled(true);
     if (ok)
-        m_stok = std::move(rows);
+        m_stok = std::move(outcome.value);
     cxGrid1->attach(&m_stok);
     cxGrid1->endUpdate();
     araedit->selectAll();
@@ -325,7 +332,8 @@ void StokListesi::searchDone(bool ok, MemTable& rows)
     if (ok) {
         m_host.setTabCounter(Tab::StokListesi, m_stok.rowCount());
     } else {
-        errorBox(connectionFailureText());
+        // A search the server refused says why; anything else is the connection.
+        errorBox(outcome.refused ? outcome.error : connectionFailureText());
         emptyList(kStokListesi);
     }
     StokGridDuzenle();
@@ -389,7 +397,12 @@ void StokListesi::departmanAc(int row)
     const QString adi = m_dep.textAt(row, m_dep.columnIndex(u"ADI"));
     if (adi.trimmed().isEmpty())
         return;
-    araedit->setText(foldSearchText(adi));
+    // The name as the list shows it (the field's own folding is for typing); the server folds what it
+    // searches.
+    QValidator* folding = const_cast<QValidator*>(araedit->validator());
+    araedit->setValidator(nullptr);
+    araedit->setText(adi);
+    araedit->setValidator(folding);
     araeditEnter();
 }
 

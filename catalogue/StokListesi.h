@@ -25,6 +25,7 @@ namespace kestrova {
 
 class DataGrid;
 class ServerConnection;
+template <class T> struct CallOutcome;
 
 class StokListesi final : public QObject
 {
@@ -60,7 +61,7 @@ private:
     void buildLegend();
     void stokSatiriAc(int row);
     void departmanAc(int row);
-    void searchDone(bool ok, MemTable& rows);
+    void searchDone(CallOutcome<MemTable>& outcome);
     void emptyList(const QString& caption);
     int focusedStokNo() const;
 

@@ -83,6 +83,19 @@ int adetOku(const QString& text)
     return int(std::clamp<qlonglong>(value, kEnAzAdet, kEnCokAdet));
 }
 
+SatirReddi satirReddi(const QString& adetMetni, double birimfiyat, double indoran, bool fiyatDegisir)
+{
+    bool ok = false;
+    const qlonglong adet = QLocale().toLongLong(adetMetni.trimmed(), &ok);
+    if (!ok || adet < kEnAzAdet || adet > kEnCokAdet)
+        return {SatirAlani::Adet, QStringLiteral("Adet 1 ile 10.000 arasında bir tam sayı olmalı !")};
+    if (fiyatDegisir && birimfiyat < 0)
+        return {SatirAlani::Fiyat, QStringLiteral("Fiyat sıfırdan küçük olamaz !")};
+    if (fiyatDegisir && (indoran < 0 || indoran > 100))
+        return {SatirAlani::Oran, QStringLiteral("İndirim oranı 0 ile 100 arasında olmalı !")};
+    return {};
+}
+
 double paraOku(const QString& text)
 {
     bool ok = false;

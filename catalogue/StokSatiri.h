@@ -57,6 +57,16 @@ double acilisTutari(int adet, double kdvlifiyat);
 
 // The quantity as typed: unreadable text counts as 1; outside 1 to 10,000 it becomes the nearest bound.
 int adetOku(const QString& text);
+// Why the line cannot be sent as typed, and the field to correct: a quantity that is not a whole number
+// from 1 to 10,000; where price and rate are the user's (`fiyatDegisir`), a negative price or a rate
+// outside 0 to 100. An empty reason when it can be sent.
+enum class SatirAlani { Yok, Adet, Fiyat, Oran };
+struct SatirReddi
+{
+    SatirAlani alan = SatirAlani::Yok;
+    QString neden;
+};
+SatirReddi satirReddi(const QString& adetMetni, double birimfiyat, double indoran, bool fiyatDegisir);
 // A money or rate field's text under the user's locale; empty or unreadable text counts as 0.
 double paraOku(const QString& text);
 

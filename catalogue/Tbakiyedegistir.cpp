@@ -56,8 +56,9 @@ QString Tbakiyedegistir::duzSayi(double value)
     return locale.toString(value, 'f', QLocale::FloatingPointShortest);
 }
 
-Tbakiyedegistir::Tbakiyedegistir(QWidget* owner, const MemTable& satirlar, int row, int musteriTipi)
-    : QDialog(owner, Qt::Tool)
+Tbakiyedegistir::Tbakiyedegistir(QWidget* owner, const MemTable& satirlar, int row, int musteriTipi,
+                                 Gonder gonder)
+    : QDialog(owner, Qt::Tool), m_gonder(std::move(gonder))
 {
     setObjectName(QStringLiteral("bakiyedegistir"));
     setWindowTitle(QStringLiteral("Bakiye Değiştir"));
@@ -81,7 +82,8 @@ Tbakiyedegistir::Tbakiyedegistir(QWidget* owner, const MemTable& satirlar, int r
     adet->setObjectName(QStringLiteral("adet"));
     adet->setAccessibleName(QStringLiteral("Yeni bakiye"));
     adet->setRange(1, 1000);
-    adet->setValue(1);
+    // The change starts from what is open now.
+    adet->setValue(qRound(numberOf(satirlar, row, u"KALAN")));
 
     form->addRow(QStringLiteral("Barkod:"), barkod);
     form->addRow(QStringLiteral("Açıklama:"), aciklama);
@@ -115,6 +117,14 @@ bool Tbakiyedegistir::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void Tbakiyedegistir::accept()
+{
+    adet->interpretText();
+    if (m_gonder && !m_gonder(adet->value()))
+        return;
+    QDialog::accept();
 }
 
 std::optional<Tbakiyedegistir::Result> Tbakiyedegistir::answer() const

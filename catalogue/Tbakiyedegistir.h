@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -11,14 +12,20 @@ namespace kestrova {
 
 class MemTable;
 
-// "Bakiye Değiştir": the balance line's facts and the new balance, a whole number from 1 to 1000.
-// Opened through openDialog<Tbakiyedegistir>(owner, table, row, musteriTipi); answers the new balance.
+// "Bakiye Değiştir": the balance line's facts and the new balance, a whole number from 1 to 1000 that
+// starts at the line's current balance. Opened through
+// openDialog<Tbakiyedegistir>(owner, table, row, musteriTipi, gonder); answers the new balance.
+// `gonder`, when given, sends the balance on "Değiştir" and says whether the server took it; when it did
+// not, the dialog stays open with what was typed (the refusal has been shown).
 class Tbakiyedegistir final : public QDialog
 {
 public:
     using Result = int;
+    using Gonder = std::function<bool(Result)>;
 
-    Tbakiyedegistir(QWidget* owner, const MemTable& satirlar, int row, int musteriTipi);
+    Tbakiyedegistir(QWidget* owner, const MemTable& satirlar, int row, int musteriTipi, Gonder gonder = {});
+
+    void accept() override;
 
     std::optional<Result> answer() const;
 
@@ -40,6 +47,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Gonder m_gonder;
 };
 
 } // namespace kestrova

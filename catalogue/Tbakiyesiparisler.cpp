@@ -209,8 +209,28 @@ Tbakiyesiparisler::Satir Tbakiyesiparisler::odaktakiSatir() const
     s.kalan = number(u"KALAN");
     s.birimfiyat = number(u"BIRIMFIYAT");
     s.indirim = number(u"INDIRIMORANI1");
+    const QVariant kdv = cxGrid2->focusedValue(u"KDV");
+    s.kdv = kdv.isValid() && !kdv.isNull() ? kdv.toDouble() : Tfiyatdegistir::kVarsayilanKdv;
     s.barkod = cxGrid2->focusedValue(u"BARKOD").toString();
     return s;
+}
+
+bool Tbakiyesiparisler::DegisiklikKabul(const CallOutcome<qint32>& outcome, const QString& refusal)
+{
+    if (!outcome.connected) {
+        errorBox(connectionFailureText());
+        return false;
+    }
+    if (!outcome.ok) {
+        errorBox(outcome.error);
+        return false;
+    }
+    // 0: the server looked at the change and did not make it.
+    if (outcome.value != 1) {
+        warnBox(refusal);
+        return false;
+    }
+    return true;
 }
 
 template <class Outcome>
@@ -251,17 +271,21 @@ void Tbakiyesiparisler::BakiyeDegistirClick()
         return;
     if (!questionBox(QStringLiteral("Sipariş Bakiyesini Değiştirmek İstiyor musunuz ?")))
         return;
-    const auto yeni = openDialog<Tbakiyedegistir>(this, bakiyesepet, row, m_bilgi.MusteriTipi());
-    if (!yeni)
-        return;
     const TSonucBilgisi k = m_bilgi;
     const Satir s = odaktakiSatir();
-    const double bakiye = *yeni;
-    const auto outcome =
-        callRemote<qint32>(m_bagim, Via::Main, Connect::OpenOnce, [&](TServerMethods1Client& c) {
-            return c.BakiyeDegistir(k, s.stokno, s.sirano, s.stokhar, bakiye, bakiye, s.barkod);
-        });
-    DegisiklikSonucu(outcome, QStringLiteral("Bakiye Değiştirildi !"));
+    // Sent from the open dialog: a refused balance leaves it open with the number typed.
+    auto gonder = [&](int bakiye) {
+        const auto outcome =
+            callRemote<qint32>(m_bagim, Via::Main, Connect::OpenOnce, [&](TServerMethods1Client& c) {
+                return c.BakiyeDegistir(k, s.stokno, s.sirano, s.stokhar, bakiye, bakiye, s.barkod);
+            });
+        return DegisiklikKabul(outcome, QStringLiteral("Bakiye Değiştirilemedi !\r\n"
+                                                       "Yeni bakiye teslim edilmemiş miktarı aşamaz."));
+    };
+    if (!openDialog<Tbakiyedegistir>(this, bakiyesepet, row, m_bilgi.MusteriTipi(), gonder))
+        return;
+    BakiyeAlalim();
+    infoBox(QStringLiteral("Bakiye Değiştirildi !"));
 }
 
 void Tbakiyesiparisler::FiyatDegistirClick()
@@ -269,17 +293,21 @@ void Tbakiyesiparisler::FiyatDegistirClick()
     if (m_bilgi.MusteriTipi() != 2 || cxGrid2->focusedRow() < 0)
         return;
     const Satir s = odaktakiSatir();
-    const auto yeni = openDialog<Tfiyatdegistir>(this, s.birimfiyat, s.indirim);
-    if (!yeni)
-        return;
     const TSonucBilgisi k = m_bilgi;
-    const Tfiyatdegistir::Result fiyat = *yeni;
-    const auto outcome =
-        callRemote<qint32>(m_bagim, Via::Main, Connect::OpenOnce, [&](TServerMethods1Client& c) {
-            return c.BakiyeFiyatDegistir(k, 0, s.sirano, s.stokhar, s.miktar, s.miktar, s.barkod, fiyat.fiyat,
-                                         fiyat.iskonto);
-        });
-    DegisiklikSonucu(outcome, QStringLiteral("Fiyat Değiştirildi !"));
+    auto gonder = [&](const Tfiyatdegistir::Result& fiyat) {
+        const auto outcome =
+            callRemote<qint32>(m_bagim, Via::Main, Connect::OpenOnce, [&](TServerMethods1Client& c) {
+                return c.BakiyeFiyatDegistir(k, 0, s.sirano, s.stokhar, s.miktar, s.miktar, s.barkod,
+                                             fiyat.fiyat, fiyat.iskonto);
+            });
+        return DegisiklikKabul(outcome, QStringLiteral("Fiyat Değiştirilemedi !\r\n"
+                                                       "Fiyat sıfırdan küçük, indirim oranı 0 ile 100 "
+                                                       "dışında olamaz."));
+    };
+    if (!openDialog<Tfiyatdegistir>(this, s.birimfiyat, s.indirim, s.kdv, gonder))
+        return;
+    BakiyeAlalim();
+    infoBox(QStringLiteral("Fiyat Değiştirildi !"));
 }
 
 void Tbakiyesiparisler::ExcelKaydetClick()

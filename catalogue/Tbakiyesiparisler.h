@@ -3,6 +3,7 @@
 #include "app/ScreenHost.h"
 #include "model/MemTable.h"
 #include "model/Records.h"
+#include "remote/RemoteCall.h"
 
 #include <QDialog>
 #include <QObject>
@@ -81,12 +82,15 @@ private:
         double kalan = 0;
         double birimfiyat = 0;
         double indirim = 0;
+        double kdv = 0; // the line's VAT rate
         QString barkod;
     };
     Satir odaktakiSatir() const;
     // After a change: reload, then the success message only when the call reached the server and
     // answered without an error.
     template <class Outcome> void DegisiklikSonucu(const Outcome& outcome, const QString& success);
+    // Whether a change answered 1; otherwise why not has been shown (`refusal` for a 0).
+    static bool DegisiklikKabul(const CallOutcome<qint32>& outcome, const QString& refusal);
 
     ScreenHost& m_host;
     ServerConnection& m_bagim;

@@ -42,13 +42,14 @@ double Tfiyatdegistir::okunanTutar(const QString& text)
     return ok && std::isfinite(value) ? value : 0.0;
 }
 
-Tfiyatdegistir::Onizleme Tfiyatdegistir::hesapla(double a, double b)
+Tfiyatdegistir::Onizleme Tfiyatdegistir::hesapla(double a, double b, double kdvoran)
 {
     const double net = b > 0 ? a - b * a / 100 : a;
-    return {formatFloat(kTotalFormat, net), formatFloat(kTotalFormat, net * 1.18)};
+    return {formatFloat(kTotalFormat, net), formatFloat(kTotalFormat, net * (1 + kdvoran / 100))};
 }
 
-Tfiyatdegistir::Tfiyatdegistir(QWidget* owner, double fiyat, double iskonto) : QDialog(owner)
+Tfiyatdegistir::Tfiyatdegistir(QWidget* owner, double fiyat, double iskonto, double kdvoran, Gonder gonder)
+    : QDialog(owner), m_kdvoran(kdvoran), m_gonder(std::move(gonder))
 {
     setObjectName(QStringLiteral("fiyatdegistir"));
     setWindowTitle(QStringLiteral("Fiyat Değiştir"));
@@ -93,9 +94,16 @@ bool Tfiyatdegistir::eventFilter(QObject* watched, QEvent* event)
 
 void Tfiyatdegistir::FiyatKeyUp()
 {
-    const Onizleme o = hesapla(okunanTutar(_fiyat->text()), okunanTutar(_iskonto->text()));
+    const Onizleme o = hesapla(okunanTutar(_fiyat->text()), okunanTutar(_iskonto->text()), m_kdvoran);
     LBLNET->setText(o.net);
     LABELKDV->setText(o.kdvDahil);
+}
+
+void Tfiyatdegistir::accept()
+{
+    if (m_gonder && !m_gonder(Result{okunanTutar(_fiyat->text()), okunanTutar(_iskonto->text())}))
+        return;
+    QDialog::accept();
 }
 
 std::optional<Tfiyatdegistir::Result> Tfiyatdegistir::answer() const

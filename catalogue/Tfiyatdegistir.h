@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -10,8 +11,10 @@ class QPushButton;
 namespace kestrova {
 
 // "Fiyat Değiştir": a balance line's new unit price and discount rate, with the net and the
-// VAT-inclusive price recomputed whenever a key is released in either field.
-// Opened through openDialog<Tfiyatdegistir>(owner, fiyat, iskonto).
+// VAT-inclusive price (at the line's own VAT rate) recomputed whenever a key is released in either field.
+// Opened through openDialog<Tfiyatdegistir>(owner, fiyat, iskonto, kdvoran, gonder). `gonder`, when
+// given, sends the change on "Değiştir" and says whether the server took it; when it did not, the
+// dialog stays open with what was typed (the refusal has been shown).
 class Tfiyatdegistir final : public QDialog
 {
 public:
@@ -21,19 +24,26 @@ public:
         double iskonto = 0;
     };
 
-    Tfiyatdegistir(QWidget* owner, double fiyat, double iskonto);
+    using Gonder = std::function<bool(const Result&)>;
+
+    // The rate the price dialog assumes for a line that does not say its own.
+    static constexpr double kVarsayilanKdv = 18;
+
+    Tfiyatdegistir(QWidget* owner, double fiyat, double iskonto, double kdvoran = kVarsayilanKdv,
+                   Gonder gonder = {});
 
     std::optional<Result> answer() const;
+    void accept() override;
 
     // The field's amount, 0 when it cannot be read ("1.234,50 TL", "90", "abc" -> 0).
     static double okunanTutar(const QString& text);
-    // The two previews for price `a` and rate `b`: net and net with 18 % VAT, "#,###,##00.00".
+    // The two previews for price `a` and rate `b`: net and net with `kdvoran` % VAT, "#,###,##00.00".
     struct Onizleme
     {
         QString net;
         QString kdvDahil;
     };
-    static Onizleme hesapla(double a, double b);
+    static Onizleme hesapla(double a, double b, double kdvoran = kVarsayilanKdv);
 
     QLineEdit* _fiyat = nullptr;
     QLineEdit* _iskonto = nullptr;
@@ -47,6 +57,9 @@ protected:
 
 private:
     void FiyatKeyUp();
+
+    double m_kdvoran;
+    Gonder m_gonder;
 };
 
 } // namespace kestrova

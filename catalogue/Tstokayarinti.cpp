@@ -1,6 +1,7 @@
 #include "catalogue/Tstokayarinti.h"
 
 #include "catalogue/ResimIndirici.h"
+#include "common/MessageDialog.h"
 #include "common/NumberFormat.h"
 
 #include <QEvent>
@@ -41,6 +42,31 @@ QLabel* valueLabel(const QString& text, QWidget* parent)
     label->setFont(bold);
     return label;
 }
+
+// The quantity: the arrows keep to 1 to 10,000, while typing takes any whole number, so that a 0 or a
+// quantity above 10,000 stays as typed and is refused in words instead of being changed silently.
+class AdetKutusu final : public QSpinBox
+{
+public:
+    explicit AdetKutusu(QWidget* parent) : QSpinBox(parent) { setRange(0, 999999999); }
+
+    void stepBy(int steps) override
+    {
+        const qint64 target = std::clamp<qint64>(qint64(value()) + steps, kEnAzAdet, kEnCokAdet);
+        QSpinBox::stepBy(int(target - value()));
+    }
+
+protected:
+    StepEnabled stepEnabled() const override
+    {
+        StepEnabled enabled = StepNone;
+        if (value() > kEnAzAdet)
+            enabled |= StepDownEnabled;
+        if (value() < kEnCokAdet)
+            enabled |= StepUpEnabled;
+        return enabled;
+    }
+};
 
 } // namespace
 
@@ -114,10 +140,9 @@ Tstokayarinti::Tstokayarinti(QWidget* owner, const ServerConnection& bagc, const
         }
         return field;
     };
-    adet = new QSpinBox(editor);
+    adet = new AdetKutusu(editor);
     adet->setObjectName(QStringLiteral("adet"));
     adet->setAccessibleName(QStringLiteral("Adet"));
-    adet->setRange(kEnAzAdet, kEnCokAdet);
     adet->setAlignment(Qt::AlignRight);
     adet->installEventFilter(this);
     birimfiyat = money("birimfiyat", QStringLiteral("Fiyat"), girdi.fiyatDegisir);
@@ -204,6 +229,25 @@ std::optional<Tstokayarinti::Result> Tstokayarinti::answer() const
     r.birimfiyat = std::max(0.0, paraOku(birimfiyat->text()));
     r.indoran = std::clamp(paraOku(indoran->text()), 0.0, 100.0);
     return r;
+}
+
+void Tstokayarinti::accept()
+{
+    const SatirReddi red = satirReddi(adet->cleanText(), paraOku(birimfiyat->text()),
+                                      paraOku(indoran->text()), m_girdi.fiyatDegisir);
+    if (red.alan == SatirAlani::Yok) {
+        QDialog::accept();
+        return;
+    }
+    ShowMessageDialog(red.neden, MsgKind::Warning, mbOK);
+    if (red.alan == SatirAlani::Adet) {
+        adet->setFocus();
+        adet->selectAll();
+    } else {
+        QLineEdit* field = red.alan == SatirAlani::Fiyat ? birimfiyat : indoran;
+        field->setFocus();
+        field->selectAll();
+    }
 }
 
 void Tstokayarinti::showEvent(QShowEvent* event)

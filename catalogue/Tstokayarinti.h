@@ -30,6 +30,9 @@ public:
     ~Tstokayarinti() override;
 
     std::optional<Result> answer() const;
+    // "Sipariş ekle" and Enter in the quantity: a line that cannot be sent as typed is refused here,
+    // saying why, and the dialog stays open on the field to correct.
+    void accept() override;
 
     // The line recomputed from the fields (after a key in a money field, and after the quantity).
     void SatirHesapla();

@@ -50,6 +50,7 @@ template <class T> struct CallOutcome
 {
     bool connected = false; // the connection opened
     bool ok = false;        // the call worked and its result was copied into value
+    bool refused = false;   // the server answered the call with an error; `error` is its text
     QString error;          // why not (the connection's or the call's error text)
     T value{};
     bool succeeded() const { return connected && ok; }
@@ -59,6 +60,7 @@ template <> struct CallOutcome<void>
 {
     bool connected = false;
     bool ok = false;
+    bool refused = false;
     QString error;
     bool succeeded() const { return connected && ok; }
 };
@@ -104,8 +106,11 @@ CallOutcome<T> callOn(ServerConnection& connection, Connect policy, F&& call,
         outcome.connected = true;
         TServerMethods1Client client(connection);
         outcome.ok = detail::invokeCall<T>(call, client, outcome);
-        if (!outcome.ok)
+        if (!outcome.ok) {
             outcome.error = client.lastError();
+            const int status = client.lastHttpStatus();
+            outcome.refused = status != 0 && (status < 200 || status > 299);
+        }
     };
     CallOutcome<T> outcome;
     if (afterwards == Afterwards::KeepOpen && connection.isOpen()) {

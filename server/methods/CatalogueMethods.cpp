@@ -1,6 +1,7 @@
 // Stock and catalogue, delivery and cargo lists, notices and media, and the test methods of every
 // DataSnap server. Only the search and the new and campaign lists carry an account (its discount).
 
+#include "protocol/SearchText.h"
 #include "server/media/Media.h"
 #include "server/methods/ServerMethods.h"
 #include "server/storage/Schema.h"
@@ -29,10 +30,12 @@ void ServerMethods::registerCatalogueMethods()
         std::vector<int> rows;
         double accountDiscount = 0;
     };
-    // The words of a search, folded; empty when the text is too short.
+    // The words of a search, folded; empty when the text is too short (the client's rule too).
     auto words = [](const QString& text) {
+        if (!isSearchTextLongEnough(text))
+            return QStringList();
         const QStringList tokens = foldForSearch(text).split(u' ', Qt::SkipEmptyParts);
-        if (tokens.isEmpty() || tokens.join(QString()).size() < 3)
+        if (tokens.isEmpty())
             return QStringList();
         return tokens.mid(0, 8);
     };

@@ -181,7 +181,7 @@ TEST_F(MailDialog, FailuresKeepTheTexts)
         ASSERT_TRUE(waitSent(form));
     }
     const int before = server().mailSubjects().size();
-    // No server at all: the connection message, then the failure message.
+    // No server at all: the connection message says it, once.
     ServerConnection gone;
     gone.setHostName(QStringLiteral("127.0.0.1"));
     gone.setPort(1);
@@ -191,11 +191,9 @@ TEST_F(MailDialog, FailuresKeepTheTexts)
     MessageDialog::reset();
     form.Button2Click();
     ASSERT_TRUE(waitSent(form));
-    ASSERT_EQ(MessageDialog::shown().size(), 2);
+    ASSERT_EQ(MessageDialog::shown().size(), 1);
     EXPECT_EQ(MessageDialog::shown()[0].text, connectionFailureText());
-    EXPECT_EQ(MessageDialog::shown()[1].text,
-              QStringLiteral("Mail Göndermede Hata\r\nLütfen Tekrar Deneyin !"));
-    EXPECT_EQ(MessageDialog::shown()[1].kind, MsgKind::Error);
+    EXPECT_EQ(MessageDialog::shown()[0].kind, MsgKind::Error);
     EXPECT_EQ(form.konu->toPlainText(), QStringLiteral("Gövde"));
     EXPECT_TRUE(form.Button2->isEnabled());
     EXPECT_EQ(server().mailSubjects().size(), before);

@@ -152,9 +152,8 @@ TEST_F(PreviousOrdersFake, NothingToInspectOnAnEmptyGridAndNoDetailWithoutAConne
         d->close();
     });
     MessageDialog::setNextAnswer(mrOk);
-    MessageDialog::setNextAnswer(mrOk);
     screen->S1Click();
-    ASSERT_EQ(MessageDialog::shown().size(), 2) << "once for the lines, once for the footer";
+    ASSERT_EQ(MessageDialog::shown().size(), 1) << "one failure, one message: the footer is not asked for";
     for (const auto& m : MessageDialog::shown())
         EXPECT_EQ(m.text, connectionFailureText());
     EXPECT_FALSE(detailShown);

@@ -6,9 +6,12 @@
 #include "app/AppSupport.h"
 #include "app/TableScreen.h"
 #include "app/testing/PlainHost.h"
+#include "common/Clock.h"
 #include "common/Folders.h"
 #include "common/MessageDialog.h"
+#include "remote/EnsureConnected.h"
 #include "remote/RemoteCall.h"
+#include "remote/testing/LocalResponder.h"
 #include "tests/app/AppTestSupport.h"
 #include "widgets/grid/DataGrid.h"
 
@@ -18,6 +21,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMutex>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -383,4 +387,148 @@ TEST_F(StatementScreen, FailedLoadShowsTheConnectionMessageAndKeepsTheDates)
     EXPECT_TRUE(screen->tarihAraligi->isEnabled());
     EXPECT_EQ(screen->ekkstretarih1->date(), from);
     EXPECT_EQ(screen->EKSTRE.rowCount(), 0);
+}
+
+// Against a fake server that writes down the range it was asked for ------------------------------------
+
+namespace {
+
+struct StatementRequests
+{
+    QMutex lock;
+    QList<double> tarih2;
+    bool refuseTahsilat = false;
+};
+StatementRequests g_requests;
+
+bool serveStatement(const MethodSpec& m, const std::vector<wire::Value>& in, std::vector<wire::Value>& out,
+                    QString& error)
+{
+    if (m.name == u"CariEkstreVer2") {
+        {
+            QMutexLocker locked(&g_requests.lock);
+            g_requests.tarih2 << std::get<double>(in[2]);
+        }
+        out = {statementOf({})};
+        return true;
+    }
+    if (m.name == u"CariEkstreVer2Baslik") {
+        out = {openingOf({})};
+        return true;
+    }
+    if (m.name == u"Tahsilat") {
+        error = QStringLiteral("Belge okunamadı");
+        return false;
+    }
+    error = QStringLiteral("yok");
+    return false;
+}
+
+struct StatementFake : ::testing::Test
+{
+    void SetUp() override
+    {
+        test::prepareClient();
+        MessageDialog::setUnattended(true);
+        {
+            QMutexLocker locked(&g_requests.lock);
+            g_requests.tarih2.clear();
+        }
+        bagc.setHostName(QStringLiteral("127.0.0.1"));
+        bagc.setPort(responder.port());
+        Clock::setInstance(&clock);
+    }
+    void TearDown() override
+    {
+        Clock::setInstance(nullptr);
+        test::cancelDrivers();
+        MessageDialog::setUnattended(false);
+        MessageDialog::reset();
+    }
+    QList<double> asked()
+    {
+        QMutexLocker locked(&g_requests.lock);
+        return g_requests.tarih2;
+    }
+
+    FixedClock clock{QDateTime(QDate(2026, 3, 10), QTime(14, 30))};
+    LocalResponder responder{methodHandler(serveStatement)};
+    ServerConnection bagc;
+};
+
+} // namespace
+
+TEST_F(StatementFake, ARangeThatEndsBeforeItStartsIsRefused)
+{
+    PlainHost host(bagc);
+    auto* screen = new CariEkstre(host);
+    host.signIn(0);
+    screen->ekkstretarih1->setDate(QDate(2026, 3, 11));
+    screen->ekstretarih2->setDate(QDate(2026, 3, 10));
+    screen->gosterekstretus->click();
+    EXPECT_FALSE(screen->loader()->isLoading());
+    ASSERT_EQ(MessageDialog::shown().size(), 1);
+    EXPECT_EQ(MessageDialog::shown()[0].text,
+              QStringLiteral("Başlangıç tarihi bitiş tarihinden sonra olamaz !"));
+    EXPECT_EQ(MessageDialog::shown()[0].kind, MsgKind::Warning);
+    QTest::qWait(50);
+    EXPECT_TRUE(asked().isEmpty()) << "nothing is asked of the server";
+    EXPECT_EQ(screen->EKSTRE.rowCount(), 0) << "no carried-forward row dated after the end";
+
+    // One day is a range.
+    screen->ekkstretarih1->setDate(QDate(2026, 3, 10));
+    screen->gosterekstretus->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->loader()->isLoading(); }, 10000));
+    EXPECT_EQ(asked().size(), 1);
+    EXPECT_EQ(MessageDialog::shown().size(), 1);
+}
+
+TEST_F(StatementFake, TheEndDateGoesWithTheTimeOfDayAndTheDateColumnIs84)
+{
+    PlainHost host(bagc);
+    auto* screen = new CariEkstre(host);
+    host.signIn(0);
+    screen->ekkstretarih1->setDate(QDate(2026, 1, 1));
+    screen->ekstretarih2->setDate(QDate(2026, 3, 10));
+    screen->gosterekstretus->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->loader()->isLoading(); }, 10000));
+    ASSERT_EQ(asked().size(), 1);
+    EXPECT_NEAR(asked()[0], dateTimeToDayCount(QDateTime(QDate(2026, 3, 10), QTime(14, 30))), 1e-6);
+    EXPECT_GT(asked()[0], dateToDayCount(QDate(2026, 3, 10))) << "not midnight: today's movements are in";
+    EXPECT_EQ(screen->grid->columnWidth(u"TARIH"), 84);
+}
+
+TEST_F(StatementFake, ACollectionTheServerCannotGiveOpensNothing)
+{
+    PlainHost host(bagc);
+    auto* screen = new CariEkstre(host);
+    host.signIn(0);
+    bool opened = false;
+    test::whenShown<Tayrinti_tahsilat>(
+        [&](Tayrinti_tahsilat* d) {
+            opened = true;
+            d->reject();
+        },
+        2000);
+    screen->TahsilatGoster(5);
+    QTest::qWait(100);
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(MessageDialog::shown().size(), 1);
+    EXPECT_TRUE(MessageDialog::shown()[0].text.contains(QStringLiteral("Belge okunamadı")));
+    EXPECT_EQ(MessageDialog::shown()[0].kind, MsgKind::Error);
+
+    // No connection: its message, and no dialog either.
+    const FailureNotifier old =
+        setConnectionFailureNotifier([](const QString& message) { errorBox(message); });
+    {
+        LocalResponder gone(methodHandler(serveStatement));
+        bagc.setPort(gone.port());
+    }
+    MessageDialog::reset();
+    screen->TahsilatGoster(5);
+    QTest::qWait(100);
+    setConnectionFailureNotifier(old);
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(MessageDialog::shown().size(), 1);
+    EXPECT_EQ(MessageDialog::shown()[0].text, connectionFailureText());
 }

@@ -22,10 +22,12 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -94,6 +96,8 @@ struct FakeServer
     QStringList teslim{QStringLiteral("Mağazadan"), QStringLiteral("Kargo ile")};
     bool siparisAnswer = true;
     bool dropSiparis = false;
+    QList<int> refusedMarks;      // lines whose mark the server refuses with an error
+    bool deleteElsewhere = false; // SepetSatirSil finds the line already gone and answers 0
     std::map<QString, int> calls;
     QList<std::pair<int, int>> marks; // (sirano, secim) as received
     QList<QVariantList> orders;       // (teslim, kargo, aciklama, verenid, firma)
@@ -115,12 +119,18 @@ struct FakeServer
         } else if (name == u"SepetSecimGuncelle") {
             const int sirano = std::get<qint32>(in[0]);
             const int secim = std::get<qint32>(in[1]);
+            if (refusedMarks.contains(sirano)) {
+                error = QStringLiteral("Satır sipariş ediliyor, seçimi değiştirilemez");
+                return false;
+            }
             marks.append({sirano, secim});
             const int row = basket.findRow(1, sirano);
             if (row >= 0)
                 basket.setInt(row, 0, secim);
             out = {};
         } else if (name == u"SepetSatirSil") {
+            if (deleteElsewhere)
+                basket.removeRow(basket.findRow(1, std::get<qint32>(in[1])));
             const int row = basket.findRow(1, std::get<qint32>(in[1]));
             if (row >= 0)
                 basket.removeRow(row);
@@ -449,6 +459,79 @@ TEST_F(BasketScreenTest, DeletionsOnlyOnYes)
     }
 }
 
+TEST_F(BasketScreenTest, ALineTheServerDidNotDeleteIsNotReportedAsDeleted)
+{
+    showBasket();
+    fake.deleteElsewhere = true; // gone from another program meanwhile: the server answers 0
+    screen->grid->setFocusedRow(1);
+    MessageDialog::reset();
+    MessageDialog::setNextAnswer(mrYes);
+    MessageDialog::setNextAnswer(mrOk);
+    screen->SatirSil();
+    ASSERT_EQ(MessageDialog::shown().size(), 2) << shownTexts().join('|').toStdString();
+    EXPECT_EQ(MessageDialog::shown()[1].text, QStringLiteral("Satır silinemedi !"));
+    EXPECT_EQ(MessageDialog::shown()[1].kind, MsgKind::Warning);
+    EXPECT_EQ(screen->sepet.rowCount(), 2) << "the reload shows the server's basket";
+}
+
+TEST_F(BasketScreenTest, ARefusedMarkIsShownOnceAndTheBasketShowsTheServersMarks)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> action;
+    };
+    const Case cases[] = {
+        {"one line's mark", [this] { doubleClick(1, u"SEC"); }},
+        {"Hepsini Seç", [this] { screen->HepsiniSec(); }},
+    };
+    for (const Case& c : cases) {
+        host->setTab(Tab::StokListesi);
+        fake.basket = basketOf({{1, 11, 100, 10}, {0, 12, 50, 0}, {1, 13, 20, 5}});
+        fake.refusedMarks = {12};
+        showBasket();
+        const int loads = fake.count("SepetVer");
+        MessageDialog::reset();
+        MessageDialog::setNextAnswer(mrOk);
+        c.action();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isBusy(); })) << c.name;
+        ASSERT_EQ(MessageDialog::shown().size(), 1) << c.name << ": " << shownTexts().join('|').toStdString();
+        EXPECT_EQ(MessageDialog::shown()[0].text,
+                  QStringLiteral("Satır sipariş ediliyor, seçimi değiştirilemez"));
+        EXPECT_EQ(MessageDialog::shown()[0].kind, MsgKind::Error);
+        EXPECT_EQ(fake.count("SepetVer"), loads + 1) << c.name << ": reloaded";
+        // Line 12 stays unmarked on the server, and so on the screen and in the totals.
+        EXPECT_EQ(sec(1), 0) << c.name;
+        EXPECT_EQ(screen->geneltoplaml->text(), QStringLiteral("123,90")) << c.name;
+    }
+    fake.refusedMarks.clear();
+}
+
+TEST_F(BasketScreenTest, AMarkThatNeverReachedTheServerIsTakenBack)
+{
+    setConnectionFailureNotifier(
+        [](const QString& message) { ShowMessageDialog(message, MsgKind::Error, mbOK); });
+    const auto restore = qScopeGuard([] { setConnectionFailureNotifier({}); });
+    showBasket();
+    {
+        LocalResponder gone(methodHandler([](const MethodSpec&, const std::vector<wire::Value>&,
+                                             std::vector<wire::Value>&, QString&) { return false; }));
+        bagc.setPort(gone.port());
+    }
+    for (const auto& action : std::initializer_list<std::function<void()>>{
+             [this] { doubleClick(0, u"SEC"); }, [this] { screen->SecimleriKaldir(); }}) {
+        MessageDialog::reset();
+        MessageDialog::setNextAnswer(mrOk);
+        action();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isBusy(); }));
+        ASSERT_EQ(MessageDialog::shown().size(), 1) << shownTexts().join('|').toStdString();
+        EXPECT_EQ(MessageDialog::shown()[0].text, connectionFailureText());
+        EXPECT_EQ(sec(0), 1);
+        EXPECT_EQ(sec(2), 1);
+        EXPECT_EQ(screen->geneltoplaml->text(), QStringLiteral("123,90"));
+    }
+}
+
 TEST_F(BasketScreenTest, DeleteAllOnAnEmptyBasketAsksNothing)
 {
     fake.basket = basketOf({});
@@ -626,6 +709,46 @@ TEST_F(BasketScreenTest, SendOutcomes)
         EXPECT_EQ(screen->aciklamagir->toPlainText(), c.answer ? QString() : QStringLiteral("Not")) << c.name;
         EXPECT_TRUE(screen->Button1->isEnabled());
     }
+}
+
+TEST_F(BasketScreenTest, ASendThatCannotConnectSaysSoOnce)
+{
+    setConnectionFailureNotifier(
+        [](const QString& message) { ShowMessageDialog(message, MsgKind::Error, mbOK); });
+    const auto restore = qScopeGuard([] { setConnectionFailureNotifier({}); });
+    showBasket();
+    chooseCargo(0, 1);
+    screen->aciklamagir->setPlainText(QStringLiteral("Not"));
+    {
+        LocalResponder gone(methodHandler([](const MethodSpec&, const std::vector<wire::Value>&,
+                                             std::vector<wire::Value>&, QString&) { return false; }));
+        bagc.setPort(gone.port());
+    }
+    MessageDialog::reset();
+    MessageDialog::setNextAnswer(mrOk);
+    MessageDialog::setNextAnswer(mrOk);
+    test::whenShown<QDialog>([](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("evet"))->click(); });
+    screen->Button1->click();
+    EXPECT_EQ(shownTexts(), QStringList{connectionFailureText()});
+    EXPECT_EQ(screen->aciklamagir->toPlainText(), QStringLiteral("Not"));
+    EXPECT_TRUE(screen->Button1->isEnabled());
+}
+
+TEST_F(BasketScreenTest, ASentOrderLeavesNoCargoTypeFirmOrWarning)
+{
+    showBasket();
+    radios(screen->boxkargo)[0]->click();
+    screen->kargocombo->setCurrentIndex(2); // ARAS, with its warning
+    ASSERT_EQ(screen->uyarikargo->text(), QStringLiteral("Cuma yok."));
+    MessageDialog::reset();
+    MessageDialog::setNextAnswer(mrOk);
+    test::whenShown<QDialog>([](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("evet"))->click(); });
+    screen->Button1->click();
+    ASSERT_EQ(shownTexts(), QStringList{QStringLiteral("Siparişiniz Gönderildi !")});
+    EXPECT_FALSE(screen->kargoTurleri().hasSelection());
+    EXPECT_EQ(screen->kargocombo->count(), 0);
+    EXPECT_TRUE(screen->uyarikargo->text().isEmpty());
+    EXPECT_EQ(screen->kargo.rowCount(), 0);
 }
 
 TEST_F(BasketScreenTest, ADroppedAnswerIsNotSentAgain)

@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace kestrova;
@@ -68,12 +69,82 @@ TEST(OrderTotals, TableOfCases)
         {"net 1234,5",
          linesOf({{1000, 0, 18}, {234.5, 0, 18}}),
          {"1.234,50", "0,00", "1.234,50", "222,21", "1.456,71"}},
-        {"net 100 at 8 %",
+        {"net 100 at 8 %: the lines' rate, not a flat 18 %",
          linesOf({{60, 0, 8}, {50, 10, 8}}),
-         {"110,00", "10,00", "100,00", "18,00", "118,00"}},
+         {"110,00", "10,00", "100,00", "8,00", "108,00"}},
         {"rounded each step",
          linesOf({{0.004, 0, 18}, {0.004, 0, 18}}),
          {"0,00", "0,00", "0,00", "0,00", "00,00"}},
+    };
+    for (const auto& c : cases) {
+        SiparisDipPaneli panel;
+        panel.ToplamGoster(SiparisToplamHesapla(c.lines));
+        const QStringList shown{panel.aratoplaml->text(), panel.indiriml->text(), panel.nettutarl->text(),
+                                panel.vergil->text(), panel.geneltoplaml->text()};
+        EXPECT_EQ(shown, c.shown) << c.name;
+    }
+}
+
+namespace {
+
+// A line as the server sends it, with its own net and VAT; NaN leaves a cell null.
+struct RatedLine
+{
+    double tutar, indirim, net, kdv, vergi;
+};
+
+MemTable ratedLines(std::initializer_list<RatedLine> lines, bool withRates = true)
+{
+    MemTable t;
+    QList<ColumnDef> columns{{QStringLiteral("TUTAR"), FieldType::Double},
+                             {QStringLiteral("INDIRIMTUTAR"), FieldType::Double},
+                             {QStringLiteral("NETTUTAR"), FieldType::Double}};
+    if (withRates)
+        columns +=
+            {{QStringLiteral("KDV"), FieldType::Double}, {QStringLiteral("VERGITUTARI"), FieldType::Double}};
+    t.setColumns(columns);
+    for (const RatedLine& l : lines) {
+        const int r = t.appendRow();
+        const double values[] = {l.tutar, l.indirim, l.net, l.kdv, l.vergi};
+        for (int c = 0; c < t.columnCount(); ++c) {
+            if (!std::isnan(values[c]))
+                t.setDouble(r, c, values[c]);
+        }
+    }
+    return t;
+}
+
+} // namespace
+
+TEST(OrderTotals, TheLinesOwnVatAndNetWhereTheyHaveThem)
+{
+    TurkishNumbers turkish;
+    const double null = std::nan("");
+    const struct
+    {
+        const char* name;
+        MemTable lines;
+        QStringList shown; // Toplam, İndirim Toplam, Ara Toplam, Vergi, Genel Toplam
+    } cases[] = {
+        // The basket that showed "Vergi 88,10" and "Tutar 577,56" under a flat 18 %.
+        {"one 8 % line",
+         ratedLines({{489.46, 0, 489.46, 8, 39.16}}),
+         {"489,46", "0,00", "489,46", "39,16", "528,62"}},
+        {"8 % and 18 % lines",
+         ratedLines({{100, 0, 100, 18, 18}, {50, 5, 45, 8, 3.6}}),
+         {"150,00", "5,00", "145,00", "21,60", "166,60"}},
+        {"the VAT as the line stores it",
+         ratedLines({{10.05, 0, 10.05, 18, 1.8}}),
+         {"10,05", "0,00", "10,05", "1,80", "11,85"}},
+        {"a line without a VAT amount takes its rate",
+         ratedLines({{100, 0, 100, 8, null}, {10, 0, 10, 18, 1.8}}),
+         {"110,00", "0,00", "110,00", "9,80", "119,80"}},
+        {"no line says its rate: flat 18 %",
+         ratedLines({{100, 0, 100, 0, 0}}, false),
+         {"100,00", "0,00", "100,00", "18,00", "118,00"}},
+        {"a line without a net: amount less discount",
+         ratedLines({{50, 10, null, 8, 3.2}}),
+         {"50,00", "10,00", "40,00", "3,20", "43,20"}},
     };
     for (const auto& c : cases) {
         SiparisDipPaneli panel;
@@ -145,6 +216,27 @@ TEST(PriceDialog, NetAndVatInclusivePrices)
     }
 }
 
+TEST(PriceDialog, TheVatInclusivePriceTakesTheLinesRate)
+{
+    TurkishNumbers turkish;
+    const struct
+    {
+        double price, rate, kdv;
+        const char* vat;
+    } cases[] = {
+        {100, 10, 8, "97,20"},
+        {100, 0, 18, "118,00"},
+        {100, 0, 0, "100,00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Tfiyatdegistir::hesapla(c.price, c.rate, c.kdv).kdvDahil, QString::fromUtf8(c.vat))
+            << c.kdv;
+    // The dialog computes with the rate it was given.
+    Tfiyatdegistir dialog(nullptr, 100, 10, 8);
+    QTest::keyClick(dialog._fiyat, Qt::Key_End);
+    EXPECT_EQ(dialog.LABELKDV->text(), QStringLiteral("97,20"));
+}
+
 TEST(PriceDialog, KeysRecomputeAndTheRateStaysAtMost100)
 {
     TurkishNumbers turkish;
@@ -199,7 +291,7 @@ TEST(BalanceDialog, RangePlainNumbersAndHiddenStockForDealers)
     TurkishNumbers turkish;
     const MemTable line = oneBalanceLine();
     Tbakiyedegistir dealer(nullptr, line, 0, 0);
-    EXPECT_EQ(dealer.adet->value(), 1);
+    EXPECT_EQ(dealer.adet->value(), 1000) << "the current balance 1497,5, within the field's range";
     for (const auto& [typed, kept] :
          {std::pair{0, 1}, {-5, 1}, {1, 1}, {1000, 1000}, {1001, 1000}, {77, 77}}) {
         dealer.adet->setValue(typed);
@@ -210,6 +302,10 @@ TEST(BalanceDialog, RangePlainNumbersAndHiddenStockForDealers)
     EXPECT_EQ(dealer.teslimedilen->text(), QStringLiteral("2,5"));
     EXPECT_EQ(dealer.eskibakiye->text(), QStringLiteral("1497,5"));
     EXPECT_TRUE(dealer.elimizde->isHidden());
+
+    MemTable small = oneBalanceLine();
+    small.setDouble(0, small.columnIndex(u"KALAN"), 7);
+    EXPECT_EQ(Tbakiyedegistir(nullptr, small, 0, 0).adet->value(), 7) << "opens on the current balance";
 
     Tbakiyedegistir representative(nullptr, line, 0, 1);
     EXPECT_FALSE(representative.elimizde->isHidden());
@@ -267,6 +363,7 @@ namespace {
 
 std::atomic_int g_footerCalls{0};
 std::atomic_bool g_refuseChanges{false};
+std::atomic_int g_changeAnswer{1}; // what a change that is not refused answers
 constexpr int kFakeLines = 500;
 
 bool serveFake(const MethodSpec& m, const std::vector<wire::Value>& in, std::vector<wire::Value>& out,
@@ -306,7 +403,7 @@ bool serveFake(const MethodSpec& m, const std::vector<wire::Value>& in, std::vec
             error = QStringLiteral("Reddedildi");
             return false;
         }
-        out = {qint32(1)};
+        out = {qint32(g_changeAnswer.load())};
         return true;
     }
     error = QStringLiteral("yok");
@@ -319,6 +416,7 @@ struct FakeServerTest : ::testing::Test
     {
         g_footerCalls = 0;
         g_refuseChanges = false;
+        g_changeAnswer = 1;
         MessageDialog::reset();
         failOnUnansweredMessages();
         bagc.setHostName(QStringLiteral("127.0.0.1"));
@@ -376,23 +474,31 @@ TEST_F(FakeServerTest, FastScrollingFetchesOnlyTheFooterWhereTheFocusRests)
     EXPECT_TRUE(MessageDialog::shown().isEmpty());
 }
 
-// The success message follows a change only when the server took it; a refusal shows its error, an
-// unreachable server the connection message, and nothing is reloaded from a server never reached.
+// The success message follows a change only when the server took it; a refusal (an error, or an
+// answer of 0) is shown and leaves the small dialog open with what was typed, an unreachable server gets
+// the connection message, and nothing is reloaded from a server never reached.
 TEST_F(FakeServerTest, SuccessMessagesOnlyAfterAChangeTheServerTook)
 {
-    enum class Server { Takes, Refuses, Unreachable };
+    enum class Server { Takes, Refuses, AnswersZero, Unreachable };
+    const QString balanceRefused =
+        QStringLiteral("Bakiye Değiştirilemedi !\r\nYeni bakiye teslim edilmemiş miktarı aşamaz.");
+    const QString priceRefused = QStringLiteral(
+        "Fiyat Değiştirilemedi !\r\nFiyat sıfırdan küçük, indirim oranı 0 ile 100 dışında olamaz.");
     const struct
     {
         Server server;
         bool price;
         QStringList messages; // after the question and the small dialog
+        MsgKind kind;
     } cases[] = {
-        {Server::Takes, false, {"Bakiye Değiştirildi !"}},
-        {Server::Refuses, false, {"Reddedildi"}},
-        {Server::Unreachable, false, {connectionFailureText()}},
-        {Server::Takes, true, {"Fiyat Değiştirildi !"}},
-        {Server::Refuses, true, {"Reddedildi"}},
-        {Server::Unreachable, true, {connectionFailureText()}},
+        {Server::Takes, false, {"Bakiye Değiştirildi !"}, MsgKind::Information},
+        {Server::Refuses, false, {"Reddedildi"}, MsgKind::Error},
+        {Server::AnswersZero, false, {balanceRefused}, MsgKind::Warning},
+        {Server::Unreachable, false, {connectionFailureText()}, MsgKind::Error},
+        {Server::Takes, true, {"Fiyat Değiştirildi !"}, MsgKind::Information},
+        {Server::Refuses, true, {"Reddedildi"}, MsgKind::Error},
+        {Server::AnswersZero, true, {priceRefused}, MsgKind::Warning},
+        {Server::Unreachable, true, {connectionFailureText()}, MsgKind::Error},
     };
     quint16 closedPort = 0;
     {
@@ -402,6 +508,7 @@ TEST_F(FakeServerTest, SuccessMessagesOnlyAfterAChangeTheServerTook)
     for (const auto& c : cases) {
         MessageDialog::reset();
         g_refuseChanges = c.server == Server::Refuses;
+        g_changeAnswer = c.server == Server::AnswersZero ? 0 : 1;
         bagc.setPort(responder.port());
         PlainHost host(bagc, bilgi);
         Tbakiyesiparisler dialog(host.window(), host, bagc, bilgi);
@@ -409,22 +516,45 @@ TEST_F(FakeServerTest, SuccessMessagesOnlyAfterAChangeTheServerTook)
         ASSERT_TRUE(waitFooter(dialog));
         if (c.server == Server::Unreachable)
             bagc.setPort(closedPort);
+        const int loads = responder.requestsServed();
+        bool stayedOpen = false;
+        QString kept;
         if (c.price) {
-            whenShown<Tfiyatdegistir>([](Tfiyatdegistir* d) { d->degistir->click(); });
+            whenShown<Tfiyatdegistir>([&](Tfiyatdegistir* d) {
+                d->_fiyat->setText(QStringLiteral("7,25"));
+                d->degistir->click();
+                stayedOpen = d->isVisible();
+                kept = d->_fiyat->text();
+                if (stayedOpen)
+                    d->vazgec->click();
+            });
             MessageDialog::setNextAnswer(mrOk);
             dialog.FiyatDegistirClick();
         } else {
             MessageDialog::setNextAnswer(mrYes);
-            whenShown<Tbakiyedegistir>([](Tbakiyedegistir* d) { d->degistir->click(); });
+            whenShown<Tbakiyedegistir>([&](Tbakiyedegistir* d) {
+                d->adet->setValue(3);
+                d->degistir->click();
+                stayedOpen = d->isVisible();
+                kept = d->adet->text();
+                if (stayedOpen)
+                    d->vazgec->click();
+            });
             MessageDialog::setNextAnswer(mrOk);
             dialog.BakiyeDegistirClick();
         }
+        const char* label = c.price ? " price" : " balance";
         QStringList messages = shownTexts();
         if (!c.price && !messages.isEmpty())
             messages.removeFirst(); // the question
-        EXPECT_EQ(messages, c.messages) << int(c.server) << (c.price ? " price" : " balance");
-        EXPECT_EQ(MessageDialog::shown().last().kind,
-                  c.server == Server::Takes ? MsgKind::Information : MsgKind::Error);
+        EXPECT_EQ(messages, c.messages) << int(c.server) << label;
+        EXPECT_EQ(MessageDialog::shown().last().kind, c.kind) << int(c.server) << label;
+        EXPECT_EQ(stayedOpen, c.server != Server::Takes) << int(c.server) << label;
+        if (c.server != Server::Takes) {
+            EXPECT_TRUE(c.price ? kept.startsWith(QStringLiteral("7,25")) : kept == QStringLiteral("3"))
+                << int(c.server) << label << " kept " << kept.toStdString();
+            EXPECT_LE(responder.requestsServed(), loads + 1) << "no reload after a change not made";
+        }
         cancelDrivers();
     }
 }
@@ -550,6 +680,49 @@ TEST_F(ReferenceTest, DealerLowersABalanceAndDeletesAnother)
     EXPECT_LT(rowOfLine(t, stokhar), 0);
 }
 
+TEST_F(ReferenceTest, ABalanceAboveWhatIsUndeliveredIsRefusedAndNotReportedAsChanged)
+{
+    ASSERT_TRUE(signIn("DEMO", bagc, bilgi));
+    PlainHost host(bagc, bilgi);
+    auto dialog = open(host, bilgi);
+    MemTable& t = dialog->bakiyesepet;
+    const int row = findRow(t, u"STOKHAR_NO", [&](const QVariant& v) {
+        const int r = rowOfLine(t, v.toInt());
+        return cell(t, r, u"MIKTAR") - cell(t, r, u"TESLIMEDILEN") < 1000;
+    });
+    ASSERT_GE(row, 0);
+    const int stokhar = t.value(row, u"STOKHAR_NO").toInt();
+    const double kalan = cell(t, row, u"KALAN");
+    const int tooMuch = int(cell(t, row, u"MIKTAR") - cell(t, row, u"TESLIMEDILEN")) + 1;
+    dialog->cxGrid2->setFocusedRow(row);
+    MessageDialog::reset();
+    MessageDialog::setNextAnswer(mrYes);
+    MessageDialog::setNextAnswer(mrOk);
+    int opened = -1;
+    bool stayedOpen = false;
+    int kept = -1;
+    whenShown<Tbakiyedegistir>([&](Tbakiyedegistir* d) {
+        opened = d->adet->value();
+        d->adet->setValue(tooMuch);
+        d->degistir->click();
+        stayedOpen = d->isVisible();
+        kept = d->adet->value();
+        if (stayedOpen)
+            d->vazgec->click();
+    });
+    dialog->BakiyeDegistirClick();
+    EXPECT_EQ(opened, int(kalan)) << "the field opens on the current balance";
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(kept, tooMuch);
+    QStringList texts;
+    for (const auto& m : MessageDialog::shown())
+        texts << m.text;
+    ASSERT_EQ(texts.size(), 2) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts[1].startsWith(QStringLiteral("Bakiye Değiştirilemedi !"))) << texts[1].toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("Bakiye Değiştirildi !")));
+    EXPECT_DOUBLE_EQ(cell(t, rowOfLine(t, stokhar), u"KALAN"), kalan);
+}
+
 TEST_F(ReferenceTest, OnlyKind2RepricesABalanceLine)
 {
     TurkishNumbers turkish;
@@ -599,6 +772,8 @@ TEST_F(ReferenceTest, OnlyKind2RepricesABalanceLine)
             whenShown<Tfiyatdegistir>([](Tfiyatdegistir* d) {
                 d->_fiyat->setText(QStringLiteral("1,00"));
                 d->degistir->click();
+                if (d->isVisible())
+                    d->vazgec->click(); // refused: the dialog stayed open
             });
             asKind2.FiyatDegistirClick();
             ASSERT_TRUE(MessageDialog::lastShown());

@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace kestrova;
@@ -106,6 +107,43 @@ TEST(StokSatiri, QuantityIsReadAndKeptWithinItsRange)
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(adetOku(QString::fromLatin1(text)), expected) << '"' << text << '"';
+}
+
+TEST(StokSatiri, ALineThatCannotBeSentIsRefusedWithItsReason)
+{
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    const QString adet = QStringLiteral("Adet 1 ile 10.000 arasında bir tam sayı olmalı !");
+    const QString fiyat = QStringLiteral("Fiyat sıfırdan küçük olamaz !");
+    const QString oran = QStringLiteral("İndirim oranı 0 ile 100 arasında olmalı !");
+    const struct
+    {
+        const char* adet;
+        double fiyat, oran;
+        bool fiyatDegisir;
+        SatirAlani alan;
+        QString neden;
+    } cases[] = {
+        {"1", 100, 10, true, SatirAlani::Yok, {}},
+        {"10000", 0, 0, true, SatirAlani::Yok, {}},
+        {"10.000", 0, 100, true, SatirAlani::Yok, {}},
+        {"0", 100, 10, true, SatirAlani::Adet, adet},
+        {"10001", 100, 10, true, SatirAlani::Adet, adet},
+        {"20000", 100, 10, false, SatirAlani::Adet, adet},
+        {"", 100, 10, true, SatirAlani::Adet, adet},
+        {"-3", 100, 10, true, SatirAlani::Adet, adet},
+        {"2", -0.01, 10, true, SatirAlani::Fiyat, fiyat},
+        {"2", 100, 150, true, SatirAlani::Oran, oran},
+        {"2", 100, -1, true, SatirAlani::Oran, oran},
+        {"2", 100, 100.01, true, SatirAlani::Oran, oran},
+        // A dealer's price and rate are the server's own: nothing of them to refuse here.
+        {"2", -5, 150, false, SatirAlani::Yok, {}},
+    };
+    for (const auto& c : cases) {
+        const SatirReddi r = satirReddi(QString::fromLatin1(c.adet), c.fiyat, c.oran, c.fiyatDegisir);
+        EXPECT_EQ(r.alan, c.alan) << c.adet << ' ' << c.fiyat << ' ' << c.oran;
+        EXPECT_EQ(r.neden, c.neden) << c.adet << ' ' << c.fiyat << ' ' << c.oran;
+    }
+    QLocale::setDefault(QLocale::c());
 }
 
 TEST(StokSatiri, PreFillPerListAndCampaignMark)
@@ -261,8 +299,6 @@ TEST_F(StockDetail, EditorFieldsByAccountKind)
         EXPECT_TRUE(d.kdvdahiltutar->isReadOnly());
         EXPECT_TRUE(d.geneltutar->isReadOnly());
         EXPECT_TRUE(d.adet->isEnabled());
-        EXPECT_EQ(d.adet->minimum(), 1);
-        EXPECT_EQ(d.adet->maximum(), 10000);
         EXPECT_EQ(d.birimfiyat->text(), QStringLiteral("100,00"));
         EXPECT_EQ(d.indoran->text(), QStringLiteral("10,00"));
         EXPECT_EQ(d.indtutar->text(), QStringLiteral("90,00"));
@@ -272,6 +308,12 @@ TEST_F(StockDetail, EditorFieldsByAccountKind)
         EXPECT_EQ(d.indirimoran->text(), QStringLiteral("İndirim:  % 10,00"));
         EXPECT_EQ(d.ParcaliTus1->text(), QStringLiteral("Sipariş ekle"));
         EXPECT_EQ(d.ParcaliTus2->text(), QStringLiteral("Vazgeç"));
+        // The arrows keep to 1 .. 10,000.
+        d.adet->stepDown();
+        EXPECT_EQ(d.adet->value(), 1);
+        d.adet->setValue(10000);
+        d.adet->stepUp();
+        EXPECT_EQ(d.adet->value(), 10000);
     }
 }
 
@@ -334,6 +376,73 @@ TEST_F(StockDetail, EnterAndEscapeKeys)
     QTest::keyClick(&e, Qt::Key_Escape);
     EXPECT_EQ(e.result(), QDialog::Rejected);
     EXPECT_FALSE(e.isVisible());
+}
+
+TEST_F(StockDetail, AQuantityPriceOrRateOutOfRangeIsSaidAndTheDialogStaysOpen)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Tstokayarinti&)> type;
+        QString warning;
+    };
+    const Case cases[] = {
+        {"quantity 0, Enter",
+         [](Tstokayarinti& d) {
+             d.adet->selectAll();
+             QTest::keyClicks(d.adet, QStringLiteral("0"));
+             QTest::keyClick(d.adet, Qt::Key_Return);
+         },
+         QStringLiteral("Adet 1 ile 10.000 arasında bir tam sayı olmalı !")},
+        {"quantity 20000, Sipariş ekle",
+         [](Tstokayarinti& d) {
+             d.adet->selectAll();
+             QTest::keyClicks(d.adet, QStringLiteral("20000"));
+             QTest::mouseClick(d.ParcaliTus1, Qt::LeftButton);
+         },
+         QStringLiteral("Adet 1 ile 10.000 arasında bir tam sayı olmalı !")},
+        {"rate 150",
+         [](Tstokayarinti& d) {
+             d.indoran->setText(QStringLiteral("150"));
+             d.ParcaliTus1->click();
+         },
+         QStringLiteral("İndirim oranı 0 ile 100 arasında olmalı !")},
+        {"a negative price",
+         [](Tstokayarinti& d) {
+             d.birimfiyat->setText(QStringLiteral("-5,00"));
+             d.ParcaliTus1->click();
+         },
+         QStringLiteral("Fiyat sıfırdan küçük olamaz !")},
+    };
+    for (const Case& c : cases) {
+        MessageDialog::reset();
+        Tstokayarinti d(nullptr, bagc, girdi(1, 1));
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        d.adet->setFocus();
+        const QString quantityBefore = d.adet->cleanText();
+        c.type(d);
+        ASSERT_EQ(MessageDialog::shown().size(), 1) << c.name;
+        EXPECT_EQ(MessageDialog::shown()[0].text, c.warning) << c.name;
+        EXPECT_EQ(MessageDialog::shown()[0].kind, MsgKind::Warning) << c.name;
+        EXPECT_TRUE(d.isVisible()) << c.name;
+        EXPECT_NE(d.result(), QDialog::Accepted) << c.name;
+        if (c.warning.startsWith(u"Adet")) {
+            EXPECT_NE(d.adet->cleanText(), quantityBefore) << c.name << ": the typed quantity stays";
+        }
+        d.reject();
+    }
+    // Within the ranges the line goes.
+    MessageDialog::reset();
+    Tstokayarinti d(nullptr, bagc, girdi(1, 1));
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    d.adet->setValue(10000);
+    d.indoran->setText(QStringLiteral("100"));
+    d.ParcaliTus1->click();
+    EXPECT_TRUE(MessageDialog::shown().isEmpty());
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.answer()->adet, 10000);
 }
 
 TEST_F(StockDetail, PictureIsShownOnlyWhenWholeAndDecodable)

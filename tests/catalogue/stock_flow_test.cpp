@@ -19,6 +19,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
+#include <atomic>
 #include <gtest/gtest.h>
 
 using namespace kestrova;
@@ -283,4 +284,81 @@ TEST_F(StockFlow, DepartmentsAndServerDown)
     EXPECT_EQ(list->stok().rowCount(), 0);
     EXPECT_EQ(host->tabCaption(Tab::StokListesi), QStringLiteral("Stok Listesi"));
     EXPECT_TRUE(host->araedit()->isEnabled());
+}
+
+// An add or a change that the server rejects with an error says the server's words.
+TEST(StockDetailSend, AnAddOrChangeTheServerRejectsShowsItsText)
+{
+    MessageDialog::reset();
+    MessageDialog::setUnattended(true);
+    const Sleeper oldSleeper = setConnectSleeper([](std::chrono::milliseconds) {});
+    std::atomic_int basketLoads{0};
+    LocalResponder fake(methodHandler([&](const MethodSpec& m, const std::vector<wire::Value>&,
+                                          std::vector<wire::Value>& out, QString& error) {
+        if (m.name == u"SepetEkle" || m.name == u"SepetGuncelle") {
+            error = QStringLiteral("Stok bulunamadı: 42");
+            return false;
+        }
+        if (m.name == u"SepetVer") {
+            ++basketLoads;
+            MemTable t;
+            t.setColumns(
+                {{"SIRANO", FieldType::Int32}, {"STOKNO", FieldType::Int32}, {"MIKTAR", FieldType::Double}});
+            t.appendRow();
+            t.setInt(0, 0, 70);
+            t.setInt(0, 1, 7);
+            t.setDouble(0, 2, 2);
+            out = {t};
+            return true;
+        }
+        if (m.name == u"ResimVer5") {
+            out = {qint64(0), QByteArray()};
+            return true;
+        }
+        error = QStringLiteral("yok");
+        return false;
+    }));
+    ServerConnection bagc;
+    bagc.setHostName(QStringLiteral("127.0.0.1"));
+    bagc.setPort(fake.port());
+    {
+        PlainHost host(bagc);
+        MemTable sepet;
+        host.provideSepet(&sepet);
+        host.provideSepetYukle([&] {
+            auto loaded = callRemote<MemTable>(
+                bagc, Via::Main, Connect::Retry,
+                [](TServerMethods1Client& c, MemTable& out) { return c.SepetVer(0, out); });
+            if (loaded.succeeded()) {
+                sepet = std::move(loaded.value);
+                sepet.open();
+            }
+        });
+        new StokAyrinti(host);
+        host.signIn(0);
+        host.SepetYukle();
+        MemTable stock;
+        stock.setColumns(
+            {{"STOK_STOKNO", FieldType::Int32}, {"BARKOD", FieldType::Text}, {"ADI", FieldType::Text}});
+        stock.appendRow();
+        stock.setInt(0, 0, 42);
+        const int loads = basketLoads;
+
+        whenShown<Tstokayarinti>([](Tstokayarinti* d) { d->ParcaliTus1->click(); });
+        host.StokAyrintiAc(StockList::Stok, stock, 0); // not in the basket: an add
+        whenShown<Tstokayarinti>([](Tstokayarinti* d) { d->ParcaliTus1->click(); });
+        host.SepetSatiriDegistir(70); // the basket's line: a change
+        kestrova::test::cancelDrivers();
+
+        ASSERT_EQ(MessageDialog::shown().size(), 2);
+        for (const auto& shown : MessageDialog::shown()) {
+            EXPECT_TRUE(shown.text.contains(QStringLiteral("Stok bulunamadı: 42")))
+                << shown.text.toStdString();
+            EXPECT_EQ(shown.kind, MsgKind::Error);
+        }
+        EXPECT_EQ(basketLoads - loads, 1) << "a refused add reloads nothing; a change reloads the basket";
+    }
+    setConnectSleeper(oldSleeper);
+    MessageDialog::setUnattended(false);
+    MessageDialog::reset();
 }

@@ -62,6 +62,10 @@ bool serve(const MethodSpec& m, const std::vector<wire::Value>& in, std::vector<
         ++g_calls;
         while (g_hold)
             QThread::msleep(5);
+        if (text.startsWith(u"RED")) {
+            error = QStringLiteral("Bu arama yapılamaz");
+            return false;
+        }
         const int rows = text.trimmed().isEmpty() ? 0 : text.trimmed().left(1).toInt();
         out = {stockRows(rows)};
         return true;
@@ -159,11 +163,12 @@ TEST(StockSearchText, FoldsTurkishLettersToUnaccentedUpperCase)
             << QString::fromUtf16(in).toStdString();
 }
 
-TEST(StockSearchText, ThreeLettersAfterTrimming)
+TEST(StockSearchText, ThreeLettersNotCountingBlanks)
 {
+    // " A B " once passed here (five characters once trimmed) and was refused by the server.
     const std::pair<const char*, bool> cases[] = {
-        {"", false},   {"AB", false},   {"AB   ", false}, {"   AB", false}, {" A B ", true},
-        {"ABC", true}, {" ABC ", true}, {"12 ", false},   {"123", true},
+        {"", false},   {"AB", false},   {"AB   ", false}, {"   AB", false}, {" A B ", false}, {"A B", false},
+        {"ABC", true}, {" ABC ", true}, {"12 ", false},   {"123", true},    {"A B C", true},
     };
     for (const auto& [text, ok] : cases)
         EXPECT_EQ(isSearchTextLongEnough(QString::fromLatin1(text)), ok) << '"' << text << '"';
@@ -184,21 +189,64 @@ TEST_F(StockSearch, TypedAndPastedTextIsFolded)
     EXPECT_EQ(araedit->cursorPosition(), 6);
 }
 
-TEST_F(StockSearch, ShortTextWarnsAndKeepsTheList)
+TEST_F(StockSearch, ShortTextWarnsAndEmptiesTheList)
 {
-    search(QStringLiteral(" 3AB"));
+    for (const QString& text : {QStringLiteral("AB   "), QStringLiteral("A B")}) {
+        MessageDialog::reset();
+        search(QStringLiteral(" 3AB"));
+        ASSERT_TRUE(waitSearch());
+        ASSERT_EQ(screen->stok().rowCount(), 3);
+        host->setTab(Tab::Sepet);
+        search(text);
+        EXPECT_EQ(host->currentTab(), Tab::StokListesi) << "the stock tab comes forward anyway";
+        EXPECT_FALSE(screen->araniyor());
+        ASSERT_EQ(MessageDialog::shown().size(), 1);
+        EXPECT_EQ(MessageDialog::shown()[0].text, QStringLiteral("Lütfen en az 3 harf giriniz !"));
+        EXPECT_EQ(MessageDialog::shown()[0].kind, MsgKind::Warning);
+        EXPECT_EQ(MessageDialog::shown()[0].buttons, mbOK);
+        // Not the last results under a text that found nothing.
+        EXPECT_EQ(screen->stok().rowCount(), 0) << text.toStdString();
+        EXPECT_EQ(host->tabCaption(Tab::StokListesi), QStringLiteral("Stok Listesi"));
+    }
+    EXPECT_EQ(searched(), (QStringList{QStringLiteral(" 3AB"), QStringLiteral(" 3AB")}))
+        << "nothing short is sent";
+}
+
+TEST_F(StockSearch, ASearchTheServerRefusesShowsItsWordsAndEmptiesTheList)
+{
+    search(QStringLiteral("4ABC"));
     ASSERT_TRUE(waitSearch());
-    ASSERT_EQ(screen->stok().rowCount(), 3);
-    host->setTab(Tab::Sepet);
-    search(QStringLiteral("AB   "));
-    EXPECT_EQ(host->currentTab(), Tab::StokListesi) << "the stock tab comes forward anyway";
-    EXPECT_FALSE(screen->araniyor());
+    ASSERT_EQ(screen->stok().rowCount(), 4);
+    search(QStringLiteral("REDDET"));
+    ASSERT_TRUE(waitSearch());
     ASSERT_EQ(MessageDialog::shown().size(), 1);
-    EXPECT_EQ(MessageDialog::shown()[0].text, QStringLiteral("Lütfen en az 3 harf giriniz !"));
-    EXPECT_EQ(MessageDialog::shown()[0].kind, MsgKind::Warning);
-    EXPECT_EQ(MessageDialog::shown()[0].buttons, mbOK);
-    EXPECT_EQ(screen->stok().rowCount(), 3);
-    EXPECT_EQ(searched(), QStringList{QStringLiteral(" 3AB")});
+    EXPECT_TRUE(MessageDialog::shown()[0].text.contains(QStringLiteral("Bu arama yapılamaz")))
+        << MessageDialog::shown()[0].text.toStdString();
+    EXPECT_NE(MessageDialog::shown()[0].text,
+              QStringLiteral("Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!"));
+    EXPECT_EQ(MessageDialog::shown()[0].kind, MsgKind::Error);
+    EXPECT_EQ(screen->stok().rowCount(), 0);
+    EXPECT_EQ(host->tabCaption(Tab::StokListesi), QStringLiteral("Stok Listesi"));
+    EXPECT_TRUE(host->araedit()->isEnabled());
+}
+
+TEST_F(StockSearch, OrdersOfTheStockWithoutAFocusedLineDoNothing)
+{
+    QList<int> orders;
+    host->provideTumSiparislerAc([&](QWidget*, int stokno) { orders << stokno; });
+    for (QMenu* menu : {screen->stokMenu, screen->departmanMenu}) {
+        Q_EMIT menu->aboutToShow();
+        menu->actions()[4]->trigger(); // an empty list
+    }
+    search(QStringLiteral("3ABC"));
+    ASSERT_TRUE(waitSearch());
+    screen->cxGrid1->view()->setCurrentIndex(QModelIndex());
+    ASSERT_LT(screen->cxGrid1->focusedRow(), 0);
+    for (QMenu* menu : {screen->stokMenu, screen->departmanMenu}) {
+        Q_EMIT menu->aboutToShow();
+        menu->actions()[4]->trigger();
+    }
+    EXPECT_TRUE(orders.isEmpty()) << "stock number 0 would have opened every order";
 }
 
 TEST_F(StockSearch, SearchRunsInTheBackgroundWithTheUntrimmedText)
@@ -290,11 +338,11 @@ TEST_F(StockSearch, DepartmentsLoadAtStartAndSearchOnDoubleClick)
     Q_EMIT screen->departmangrid->rowDoubleClicked(1, QStringLiteral("ADI"));
     EXPECT_FALSE(screen->araniyor());
     EXPECT_TRUE(searched().isEmpty());
-    // A name goes into the field, folded, and is searched.
+    // A name goes into the field as the list shows it, and is searched.
     Q_EMIT screen->departmangrid->rowDoubleClicked(2, QStringLiteral("ADI"));
     ASSERT_TRUE(waitSearch());
-    EXPECT_EQ(searched(), QStringList{QStringLiteral("2DEBRIYAJ")});
-    EXPECT_EQ(host->araedit()->text(), QStringLiteral("2DEBRIYAJ"));
+    EXPECT_EQ(searched(), QStringList{QString::fromUtf16(u"2DEBRİYAJ")});
+    EXPECT_EQ(host->araedit()->text(), QString::fromUtf16(u"2DEBRİYAJ"));
     EXPECT_EQ(host->tabCaption(Tab::StokListesi), QStringLiteral("2=Stok Listesi"));
 }
 

@@ -3,6 +3,7 @@
 
 #include "ServerFixture.h"
 #include "model/RecordJson.h"
+#include "protocol/SearchText.h"
 #include "protocol/TableCodec.h"
 
 #include <QTcpSocket>
@@ -429,5 +430,22 @@ TEST_F(SearchAnswerTest, ATypedCodeComesFirst)
         for (int r = 0; r < std::min(found.rowCount(), 5); ++r)
             EXPECT_TRUE(found.textAt(r, found.columnIndex(u"BARKOD")).startsWith(prefix))
                 << prefix.toStdString() << " row " << r;
+    }
+}
+
+// The server refuses exactly the texts the client's search field refuses, and says why.
+TEST_F(SearchAnswerTest, RefusesTheTextsTheClientRefuses)
+{
+    const TSonucBilgisi dealer = signIn(client(), QStringLiteral("M-DEMO"));
+    for (const QString& text :
+         {QStringLiteral("A B"), QStringLiteral("AB   "), QStringLiteral(" A\tB "), QStringLiteral("  "),
+          QStringLiteral("ABC"), QStringLiteral(" A BC "), QStringLiteral("A B C"), QStringLiteral("FRE")}) {
+        MemTable found;
+        const bool answered = client().StokAraDulvane(text, dealer, found);
+        EXPECT_EQ(answered, isSearchTextLongEnough(text)) << '"' << text.toStdString() << '"';
+        if (!answered) {
+            EXPECT_TRUE(client().lastError().contains(QStringLiteral("en az 3 harf")))
+                << client().lastError().toStdString();
+        }
     }
 }

@@ -1,0 +1,29 @@
+#pragma once
+
+// The five totals of order lines, one rule for every screen that shows them: the basket (marked lines),
+// its order confirmation, the order detail and the order balances. The VAT and the net are the lines'
+// own (VERGITUTARI, NETTUTAR), so the totals agree to the cent with what the server stored for the
+// order and with the order list's sums.
+
+#include <functional>
+
+namespace kestrova {
+
+class MemTable;
+
+struct SiparisToplami
+{
+    double toplam = 0;  // sum of TUTAR
+    double indirim = 0; // sum of INDIRIMTUTAR
+    double net = 0;     // sum of NETTUTAR (TUTAR - INDIRIMTUTAR for a line without it)
+    double vergi = 0;   // sum of the lines' VAT
+    double genel = 0;   // net + vergi
+};
+
+// Each sum is rounded to two decimals after every addition. A line's VAT is its VERGITUTARI, or its net
+// at its own KDV rate when it has no VAT amount; lines that carry neither (a table without both
+// columns) get the flat 18 % on their net total.
+SiparisToplami SiparisToplamHesapla(const MemTable& satirlar,
+                                    const std::function<bool(int row)>& secili = {});
+
+} // namespace kestrova
