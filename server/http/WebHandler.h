@@ -5,8 +5,12 @@
 //   POST /onlineodeme.aspx              records a card payment as a collection with a receipt
 //   GET  /sanalposmakbuz.pdf?belirtec=T the receipt of a payment, by the token its answer gave
 //   GET  /exe/KestrovaSetup.exe         the installer file given at start (404 when none)
+//   GET  /deb/kestrova.deb              the same file when it is a Debian package (404 otherwise),
+//   GET  /deb/kestrova.deb.sha256       its SHA-256 as sha256sum writes it, taken at start,
+//   GET  /deb/kestrova.deb.version      and its version
 
 #include "server/http/HttpServer.h"
+#include "server/http/SetupPackage.h"
 #include "server/methods/ServerMethods.h"
 
 #include <QDate>
@@ -22,6 +26,8 @@ public:
     {
     }
     HttpResponse handle(const HttpRequest& request);
+    // The update package behind the /deb/ addresses; none (404) until set.
+    void setSetupPackage(SetupPackage package) { m_package = std::move(package); }
 
     // Card checks of the payment form (Luhn check digit, expiry month not past).
     static bool validCardNumber(const QString& digits);
@@ -32,9 +38,11 @@ public:
 private:
     HttpResponse paymentForm(int carino, const QString& message);
     HttpResponse takePayment(const HttpRequest& request);
+    HttpResponse setupPackage(const QString& path) const;
 
     ServerMethods& m_methods;
     QString m_setupFile;
+    SetupPackage m_package;
 };
 
 } // namespace kestrova::server
