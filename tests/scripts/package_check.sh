@@ -128,9 +128,13 @@ done
 
 if [ "$(id -u)" = 0 ] && [ -z "$installed_before" ]; then
   echo "--- install with dpkg -i"
+  # Where the packages, their maintainer scripts and the triggers they fire write (not the whole of
+  # /usr, which other installs on a shared machine may change meanwhile).
   snapshot() {
-    find /usr /etc /opt /var/lib -xdev \( -path /var/lib/dpkg -o -path /var/lib/apt -o -path /var/lib/ucf \) \
-      -prune -o -print 2>/dev/null | grep -vE '^/etc/(passwd|group|shadow|gshadow|subuid|subgid)-?$' | sort
+    find /usr/bin /usr/sbin /usr/lib/systemd /lib/systemd /usr/share/applications /usr/share/metainfo \
+      /usr/share/icons/hicolor /usr/share/man/man1 /usr/share/doc /usr/share/lintian /etc /var/lib \
+      -xdev \( -path /var/lib/dpkg -o -path /var/lib/apt -o -path /var/lib/ucf \) -prune -o -print 2>/dev/null |
+      grep -vE '^/etc/(passwd|group|shadow|gshadow|subuid|subgid)-?$' | sort -u
   }
   snapshot >"$work/before"
   # No service is started while the check runs (the standard switch of chroots and image builds).
@@ -148,6 +152,10 @@ if [ "$(id -u)" = 0 ] && [ -z "$installed_before" ]; then
     echo "--- installed files"
     dpkg -L kestrova kestrova-server | sort -u
     check "dpkg -r" dpkg -r kestrova kestrova-server
+    if [ -n "$policy_made" ]; then
+      rm -f /usr/sbin/policy-rc.d
+      policy_made=""
+    fi
     snapshot >"$work/after"
     comm -13 "$work/before" "$work/after" | grep -v '^/var/lib/kestrova-server' >"$work/left"
     if [ -s "$work/left" ]; then
