@@ -260,7 +260,7 @@ void Tgirisform::secondStageDone(bool ok)
         return;
     }
     if (m_Bilgim.Version() != kClientVersion) {
-        Tdosyaindir update(this, m_Bilgim.Version());
+        Tdosyaindir update(this, m_Bilgim.Version(), &m_bagim);
         update.exec();
         endProcess(); // the update never hands back to an outdated client
     }

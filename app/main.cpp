@@ -1,14 +1,26 @@
 // The ordering client: theme, main window (whose creation runs the login), message loop.
 #include "app/TForm1.h"
+#include "app/Tgirisform.h"
 #include "app/Theme.h"
 #include "remote/ServerAddress.h"
 
 #include <QApplication>
 #include <QScreen>
 #include <cstdio>
+#include <cstring>
+
+static_assert(KESTROVA_VERSION == kestrova::Tgirisform::kClientVersion,
+              "the package's version and the client version the login compares must agree");
 
 int main(int argc, char** argv)
 {
+    // Before the application object: --version needs no display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("kestrova %d\n", KESTROVA_VERSION);
+            return 0;
+        }
+    }
     // The web view of the virtual-POS tab shares its GL context with the windows.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

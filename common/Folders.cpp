@@ -37,4 +37,11 @@ QString DocumentsFolder()
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
+QString CacheFolder()
+{
+    // The generic location, so that the folder does not depend on the application's name.
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return base.isEmpty() ? QString() : QDir(base).filePath(kProgramFolderName.toString());
+}
+
 } // namespace kestrova

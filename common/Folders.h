@@ -19,4 +19,8 @@ QString RoamingDataFolder();
 // The user's documents folder, or empty when it cannot be determined.
 QString DocumentsFolder();
 
+// The program's folder in the user's cache (~/.cache/kestrova: downloaded update packages), not
+// created here; empty when the system cache folder is unknown.
+QString CacheFolder();
+
 } // namespace kestrova

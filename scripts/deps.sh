@@ -12,6 +12,7 @@ packages=(
   fonts-liberation fonts-dejavu-core
   unzip poppler-utils xvfb locales
   clang
+  dpkg-dev lintian appstream desktop-file-utils
 )
 packages+=(${KESTROVA_EXTRA_PACKAGES:-})
 

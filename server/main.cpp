@@ -113,9 +113,11 @@ int main(int argc, char** argv)
         QStringLiteral("client-version"),
         QStringLiteral("Publish this client version (stored in the database; default 24)."),
         QStringLiteral("n"));
-    const QCommandLineOption setupOption(QStringLiteral("setup-file"),
-                                         QStringLiteral("File served as /exe/KestrovaSetup.exe."),
-                                         QStringLiteral("file"));
+    const QCommandLineOption setupOption(
+        QStringLiteral("setup-file"),
+        QStringLiteral("File served as /exe/KestrovaSetup.exe; a Debian package also as "
+                       "/deb/kestrova.deb with its SHA-256 and version."),
+        QStringLiteral("file"));
     const QCommandLineOption threadsOption(QStringLiteral("threads"),
                                            QStringLiteral("Request threads per port."), QStringLiteral("n"),
                                            QStringLiteral("8"));
@@ -222,6 +224,16 @@ int main(int argc, char** argv)
     ServerMethods methods(db, config);
     DataSnapHandler dataSnap(methods, std::max(0, parser.value(cacheOption).toInt()));
     WebHandler web(methods, parser.value(setupOption), &dataSnap);
+    if (parser.isSet(setupOption)) {
+        const SetupPackage package = describeSetupFile(parser.value(setupOption), &error);
+        if (package.isDebian())
+            out(QStringLiteral("güncelleme paketi: %1 %2 (sha256 %3)")
+                    .arg(package.package, package.version, QString::fromLatin1(package.sha256)));
+        else
+            out(QStringLiteral("güncelleme paketi yok: ") + error);
+        web.setSetupPackage(package);
+        error.clear();
+    }
 
     HttpServerOptions options;
     options.address = parser.value(bindOption);

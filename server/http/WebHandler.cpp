@@ -139,6 +139,38 @@ HttpResponse WebHandler::handle(const HttpRequest& request)
                                    QByteArray("attachment; filename=\"KestrovaSetup.exe\"")));
         return r;
     }
+    if (path.startsWith(QLatin1String("deb/")))
+        return setupPackage(path);
+    return page(404, QStringLiteral("Bulunamadı"), QStringLiteral("<p class=\"hata\">Sayfa bulunamadı.</p>"));
+}
+
+HttpResponse WebHandler::setupPackage(const QString& path) const
+{
+    if (!m_package.isDebian())
+        return page(404, QStringLiteral("Bulunamadı"),
+                    QStringLiteral("<p class=\"hata\">Güncelleme paketi yok.</p>"));
+    HttpResponse r;
+    r.contentType = "text/plain; charset=utf-8";
+    if (path == QLatin1String("deb/kestrova.deb.sha256")) {
+        r.body = m_package.sha256 + "  kestrova.deb\n";
+        return r;
+    }
+    if (path == QLatin1String("deb/kestrova.deb.version")) {
+        r.body = m_package.version.toUtf8() + '\n';
+        return r;
+    }
+    if (path == QLatin1String("deb/kestrova.deb")) {
+        // The bytes as they are on disk now: a file damaged since the start no longer matches the sum.
+        QFile file(m_package.file);
+        if (!file.open(QIODevice::ReadOnly))
+            return page(404, QStringLiteral("Bulunamadı"),
+                        QStringLiteral("<p class=\"hata\">Güncelleme paketi okunamadı.</p>"));
+        r.contentType = "application/vnd.debian.binary-package";
+        r.body = file.readAll();
+        r.headers.append(qMakePair(QByteArray("Content-Disposition"),
+                                   QByteArray("attachment; filename=\"kestrova.deb\"")));
+        return r;
+    }
     return page(404, QStringLiteral("Bulunamadı"), QStringLiteral("<p class=\"hata\">Sayfa bulunamadı.</p>"));
 }
 

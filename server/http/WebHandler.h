@@ -5,6 +5,9 @@
 //   POST /onlineodeme.aspx              records a card payment as a collection with a receipt
 //   GET  /sanalposmakbuz.pdf?belirtec=T the receipt of a payment, by the token its answer gave
 //   GET  /exe/KestrovaSetup.exe         the installer file given at start (404 when none)
+//   GET  /deb/kestrova.deb              the same file when it is a Debian package (404 otherwise),
+//   GET  /deb/kestrova.deb.sha256       its SHA-256 as sha256sum writes it, taken at start,
+//   GET  /deb/kestrova.deb.version      and its version
 //
 // A payment is taken only from a request that names, in its Pragma header ("dssession=<id>", as the
 // program's web view sends it), a DataSnap session signed in for the account; anyone else gets the
@@ -13,6 +16,7 @@
 
 #include "server/http/DataSnapHandler.h"
 #include "server/http/HttpServer.h"
+#include "server/http/SetupPackage.h"
 #include "server/methods/ServerMethods.h"
 
 #include <QDate>
@@ -34,6 +38,8 @@ public:
     // How long the receipt link of a payment answers (30 minutes unless set).
     void setReceiptLifetime(std::chrono::seconds lifetime) { m_receiptLifetime = lifetime; }
     HttpResponse handle(const HttpRequest& request);
+    // The update package behind the /deb/ addresses; none (404) until set.
+    void setSetupPackage(SetupPackage package) { m_package = std::move(package); }
 
     // Card checks of the payment form (Luhn check digit, expiry month not past).
     static bool validCardNumber(const QString& digits);
@@ -44,6 +50,7 @@ public:
 private:
     HttpResponse paymentForm(int carino, const QString& message);
     HttpResponse takePayment(const HttpRequest& request);
+    HttpResponse setupPackage(const QString& path) const;
 
     HttpResponse receipt(const HttpRequest& request, const QString& token);
 
@@ -61,6 +68,7 @@ private:
     };
     std::mutex m_receiptsLock;
     QHash<QString, Handed> m_receipts;
+    SetupPackage m_package;
 };
 
 } // namespace kestrova::server
