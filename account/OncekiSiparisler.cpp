@@ -80,10 +80,14 @@ OncekiSiparisler::OncekiSiparisler(ScreenHost& host) : QObject(&host), m_host(ho
     S1 = poponceki->addAction(QStringLiteral("Siparişi İncele"));
     B1 = poponceki->addAction(QStringLiteral("Sipariş Bakiyeleriniz"));
     T1 = poponceki->addAction(QStringLiteral("Tüm Siparişler"));
+    poponceki->addSeparator();
+    tekrarSiparis = poponceki->addAction(QStringLiteral("Tekrar Sipariş Ver"));
+    tekrarSiparis->setObjectName(QStringLiteral("tekrarsiparis"));
     grid->setPopupMenu(poponceki);
     connect(S1, &QAction::triggered, this, &OncekiSiparisler::S1Click);
     connect(B1, &QAction::triggered, this, &OncekiSiparisler::BakiyelerClick);
     connect(T1, &QAction::triggered, this, &OncekiSiparisler::T1Click);
+    connect(tekrarSiparis, &QAction::triggered, this, &OncekiSiparisler::TekrarSiparisClick);
     connect(grid, &DataGrid::rowDoubleClicked, this, [this] { S1Click(); });
 
     connect(&host, &ScreenHost::signedIn, this, &OncekiSiparisler::KolonlariDuzenle);
@@ -131,6 +135,14 @@ void OncekiSiparisler::S1Click()
 void OncekiSiparisler::BakiyelerClick()
 {
     m_host.BakiyeSiparisleriAc(m_host.window(), m_host.sbilgi());
+}
+
+// The focused order's lines, at today's prices and statuses, in the quick order.
+void OncekiSiparisler::TekrarSiparisClick()
+{
+    if (grid->focusedRow() < 0)
+        return;
+    m_host.HizliSiparisAc(m_host.window(), grid->focusedValue(u"IDNO").toInt());
 }
 
 void OncekiSiparisler::T1Click()

@@ -28,6 +28,7 @@ public:
     void BakiyelerClick();
     // "Tüm Siparişler": the order movements of every stock.
     void T1Click();
+    void TekrarSiparisClick(); // "Tekrar Sipariş Ver"
 
     static const QList<GridColumn>& kolonlar();
 
@@ -37,6 +38,7 @@ public:
     QAction* S1 = nullptr;
     QAction* B1 = nullptr;
     QAction* T1 = nullptr;
+    QAction* tekrarSiparis = nullptr;
     TableLoader* loader = nullptr;
 
 private:

@@ -62,8 +62,15 @@ Tayrinti_siparis::Tayrinti_siparis(QWidget* owner) : QDialog(owner)
     dip = new SiparisDipPaneli(this);
     layout->addWidget(dip);
 
-    layout->addLayout(tusSirasi(this, excelkaydet, "excelkaydet", QStringLiteral("Excel Kaydet"), kapat,
-                                "kapat", QStringLiteral("Kapat")));
+    QHBoxLayout* tuslar = tusSirasi(this, excelkaydet, "excelkaydet", QStringLiteral("Excel Kaydet"), kapat,
+                                    "kapat", QStringLiteral("Kapat"));
+    // Shown only where the quick order is there to take the lines.
+    tekrarsiparis = new QPushButton(QStringLiteral("Tekrar Sipariş Ver"), this);
+    tekrarsiparis->setObjectName(QStringLiteral("tekrarsiparis"));
+    tekrarsiparis->setAutoDefault(false);
+    tekrarsiparis->setVisible(false);
+    tuslar->insertWidget(1, tekrarsiparis);
+    layout->addLayout(tuslar);
     connect(excelkaydet, &QPushButton::clicked, this, &Tayrinti_siparis::ExcelKaydetClick);
     connect(kapat, &QPushButton::clicked, this, &QDialog::close);
 }
@@ -147,7 +154,17 @@ bool SiparisAyrintisiniAc(ScreenHost& host, int idno)
         !SiparisDipAl(host.bagc(), host.accountKind(), dialog.asagi, idno))
         return false;
     dialog.SepetHesapla();
+    bool tekrar = false;
+    if (host.hasHizliSiparisAc()) {
+        dialog.tekrarsiparis->setVisible(true);
+        QObject::connect(dialog.tekrarsiparis, &QPushButton::clicked, &dialog, [&] {
+            tekrar = true;
+            dialog.accept();
+        });
+    }
     dialog.exec();
+    if (tekrar)
+        host.HizliSiparisAc(host.window(), idno);
     return true;
 }
 

@@ -38,6 +38,7 @@ public:
     SiparisDipPaneli* dip = nullptr;
     QPushButton* excelkaydet = nullptr;
     QPushButton* kapat = nullptr;
+    QPushButton* tekrarsiparis = nullptr; // "Tekrar Sipariş Ver"
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -263,6 +263,19 @@ bool ScreenHost::provideMailGonder(MailGonderFn fn)
     return provide(m_mailGonder, std::move(fn));
 }
 
+bool ScreenHost::HizliSiparisAc(QWidget* owner, int siparisNo)
+{
+    if (!m_hizliSiparis)
+        return false;
+    m_hizliSiparis(owner, siparisNo);
+    return true;
+}
+
+bool ScreenHost::provideHizliSiparisAc(HizliSiparisAcFn fn)
+{
+    return provide(m_hizliSiparis, std::move(fn));
+}
+
 void ScreenHost::announceBasket(int lines)
 {
     m_sepettevar = lines > 0;

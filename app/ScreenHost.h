@@ -144,6 +144,7 @@ public:
     using TumSiparislerAcFn = std::function<void(QWidget* owner, int stokno)>;
     using StokAraFn = std::function<void(const QString& text)>;
     using MailGonderFn = std::function<void(QWidget* owner)>;
+    using HizliSiparisAcFn = std::function<void(QWidget* owner, int siparisNo)>;
 
     // Opens the stock detail for `row` of `table`, one of the stock lists (add or change the line).
     bool StokAyrintiAc(StockList list, MemTable& table, int row);
@@ -162,6 +163,9 @@ public:
     bool TumSiparislerAc(QWidget* owner, int stokno);
     // Opens the mail dialog of the general menu ("Mail Gönder"), owned by `owner`.
     bool MailGonder(QWidget* owner);
+    // Opens the quick order ("Hızlı Sipariş"), owned by `owner`; with an order number > 0, filled with
+    // that earlier order's lines ("Tekrar Sipariş Ver").
+    bool HizliSiparisAc(QWidget* owner, int siparisNo = 0);
     // The basket table `sepet`, owned by the basket screen; nullptr until that screen exists.
     MemTable* sepet() const { return m_sepet; }
     void provideSepet(MemTable* table) { m_sepet = table; }
@@ -174,6 +178,8 @@ public:
     bool provideTumSiparislerAc(TumSiparislerAcFn fn);
     bool provideStokAra(StokAraFn fn);
     bool provideMailGonder(MailGonderFn fn);
+    bool provideHizliSiparisAc(HizliSiparisAcFn fn);
+    bool hasHizliSiparisAc() const { return bool(m_hizliSiparis); }
     bool hasTumSiparislerAc() const { return bool(m_tumSiparisler); }
     bool hasBakiyeSiparisleriAc() const { return bool(m_bakiye); }
     bool hasMailGonder() const { return bool(m_mailGonder); } // the menu item M1 is enabled by this
@@ -214,6 +220,7 @@ private:
     TumSiparislerAcFn m_tumSiparisler;
     StokAraFn m_stokAra;
     MailGonderFn m_mailGonder;
+    HizliSiparisAcFn m_hizliSiparis;
     MemTable* m_sepet = nullptr;
 };
 

@@ -12,6 +12,7 @@
 #include "catalogue/StokAyrinti.h"
 #include "catalogue/StokListesi.h"
 #include "catalogue/Tbakiyesiparisler.h"
+#include "quickorder/HizliSiparis.h"
 
 // One include and one line per screen. Each screen is a QObject created with the host as its parent;
 // it builds its widgets into its page and connects to the host's signals in its constructor, and
@@ -39,6 +40,8 @@ constexpr ScreenFactory kScreens[] = {
     createDosyalar,
     createSanalPos,
     createMailGonder,
+    // quickorder/: a whole order from a pasted list, a file or an earlier order
+    createHizliSiparis,
 };
 
 } // namespace

@@ -108,6 +108,7 @@ TForm1::TForm1() : m_bagc(std::make_unique<ServerConnection>()), m_host(std::mak
     buildUi();
     createScreens(*m_host);
     M1->setEnabled(m_host->hasMailGonder());
+    hizlisiparisitem->setEnabled(m_host->hasHizliSiparisAc());
     FormCreate();
 }
 
@@ -160,6 +161,11 @@ void TForm1::buildUi()
     M1 = Genelmenu->addAction(QStringLiteral("Mail Gönder"));
     M1->setObjectName(QStringLiteral("M1"));
     connect(M1, &QAction::triggered, this, [this] { m_host->MailGonder(this); });
+    hizlisiparisitem = Genelmenu->addAction(QStringLiteral("Hızlı Sipariş"));
+    hizlisiparisitem->setObjectName(QStringLiteral("hizlisiparisitem"));
+    hizlisiparisitem->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+    hizlisiparisitem->setShortcutContext(Qt::WidgetShortcut); // the window's own shortcut is the quick order's
+    connect(hizlisiparisitem, &QAction::triggered, this, [this] { m_host->HizliSiparisAc(this); });
     Genelmenu->addSeparator();
     N4 = Genelmenu->addAction(QStringLiteral("Şifre Değiştirme İsteği"));
     N4->setObjectName(QStringLiteral("N4"));

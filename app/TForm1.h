@@ -65,6 +65,7 @@ public:
     QToolButton* Button3 = nullptr;
     QMenu* Genelmenu = nullptr;
     QAction* M1 = nullptr;
+    QAction* hizlisiparisitem = nullptr; // "Hızlı Sipariş"
     QAction* N4 = nullptr;
     QAction* websiteitem = nullptr;
     QAction* G1 = nullptr;

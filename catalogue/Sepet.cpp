@@ -287,6 +287,11 @@ void Sepet::buildPage(QWidget* page)
     marks->addWidget(hepsiniSecTus);
     marks->addWidget(secimleriKaldirTus);
     marks->addStretch(1);
+    hizliSiparisTus = new QPushButton(QStringLiteral("Hızlı Sipariş"), page);
+    hizliSiparisTus->setObjectName(QStringLiteral("hizlisiparis"));
+    hizliSiparisTus->setToolTip(QStringLiteral("Kod ve miktar listesinden, dosyadan ya da önceki siparişten (Ctrl+Shift+V)"));
+    marks->addWidget(hizliSiparisTus);
+    connect(hizliSiparisTus, &QPushButton::clicked, this, [this] { m_host.HizliSiparisAc(m_host.window()); });
     layout->addLayout(marks);
     connect(hepsiniSecTus, &QPushButton::clicked, this, &Sepet::HepsiniSec);
     connect(secimleriKaldirTus, &QPushButton::clicked, this, &Sepet::SecimleriKaldir);

@@ -93,6 +93,7 @@ public:
     QMenu* popup = nullptr;
     QPushButton* hepsiniSecTus = nullptr;
     QPushButton* secimleriKaldirTus = nullptr;
+    QPushButton* hizliSiparisTus = nullptr; // "Hızlı Sipariş"
     QGroupBox* teslimbox = nullptr;
     QGroupBox* boxkargo = nullptr;
     QComboBox* kargocombo = nullptr;

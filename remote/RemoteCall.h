@@ -93,7 +93,12 @@ template <class T, class F> bool invokeCall(F& call, TServerMethods1Client& clie
 } // namespace detail
 
 // Whether a call leaves its connection open for the next one.
-enum class Afterwards { Close, KeepOpen };
+enum class Afterwards {
+    Close,
+    KeepOpen, // a call that failed on the kept connection is made again on a fresh one (reads only)
+    KeepOpenNoRepeat, // kept open while calls work; a failed call is not repeated (it may have run) and
+                      // the connection is closed, so the next call connects anew (calls that change data)
+};
 
 // The call on `connection` as it is (opened, called, closed again). Kept open, a connection that is
 // still open is used as it is; when the call fails on it, the connection is opened again by the policy
@@ -119,10 +124,11 @@ CallOutcome<T> callOn(ServerConnection& connection, Connect policy, F&& call,
             return outcome;
         outcome = {};
     }
-    if (!openByPolicy(connection, policy, &outcome.error))
+    if (!(afterwards == Afterwards::KeepOpenNoRepeat && connection.isOpen()) &&
+        !openByPolicy(connection, policy, &outcome.error))
         return outcome;
     callNow(outcome);
-    if (afterwards == Afterwards::Close)
+    if (afterwards == Afterwards::Close || (afterwards == Afterwards::KeepOpenNoRepeat && !outcome.ok))
         connection.close();
     return outcome;
 }

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-webengine-dev qt6-svg-dev
   qt6-qpa-plugins qt6-image-formats-plugins libqt6sql6-sqlite libqt6svg6 libgl-dev
-  libboost-dev libsimdjson-dev libxlsxwriter-dev libsqlite3-dev
+  libboost-dev libsimdjson-dev libxlsxwriter-dev libsqlite3-dev libminizip-dev libfreexl-dev
   libgtest-dev googletest
   fonts-liberation fonts-dejavu-core
   unzip poppler-utils xvfb locales

@@ -1,0 +1,587 @@
+#include "quickorder/THizliSiparis.h"
+
+#include "app/Dialogs.h"
+#include "common/FileDialog.h"
+#include "common/MessageDialog.h"
+#include "remote/BackgroundJob.h"
+#include "widgets/grid/DataGrid.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace kestrova {
+
+namespace {
+
+GridColumn sutun(const char* field, const char16_t* caption, int weight, CellKind kind = CellKind::Text)
+{
+    GridColumn c;
+    c.field = QString::fromLatin1(field);
+    c.caption = QString::fromUtf16(caption);
+    c.weight = weight;
+    c.kind = kind;
+    return c;
+}
+
+QList<GridColumn> onizlemeSutunlari()
+{
+    GridColumn fiyat = sutun("NETFIYAT", u"Net Fiyat", 2, CellKind::Number);
+    fiyat.format = QStringLiteral("#,###,##0.00");
+    GridColumn mesaj = sutun("MESAJ", u"Not", 5);
+    mesaj.wrap = true;
+    GridColumn durum = sutun("DURUM", u"Durum", 1, CellKind::Picture);
+    durum.pictures = PictureSet::Status;
+    return {
+        sutun("SEC", u"Seç", 1, CellKind::Check),
+        sutun("SATIRNO", u"Satır", 1, CellKind::Number),
+        sutun("KOD", u"Verilen Kod", 3),
+        sutun("BARKOD", u"Stok Kod", 3),
+        sutun("ADI", u"Açıklama", 5),
+        sutun("MARKA", u"Marka", 2),
+        durum,
+        fiyat,
+        sutun("MIKTAR", u"Miktar", 1, CellKind::Number),
+        sutun("SONUC", u"Sonuç", 2),
+        mesaj,
+    };
+}
+
+QString sayiMetni(int n)
+{
+    return QLocale(QLocale::Turkish, QLocale::Turkey).toString(n);
+}
+
+void adlandir(QWidget* w, const char* nesne, const QString& ad)
+{
+    w->setObjectName(QString::fromLatin1(nesne));
+    w->setAccessibleName(ad);
+}
+
+// "Satırı Düzenle": the code, the quantity and, when the code matched several stocks, the stock.
+class TSatirDuzenle final : public QDialog
+{
+public:
+    struct Result
+    {
+        QString kod;
+        int miktar = 1;
+        int aday = -1;
+    };
+    TSatirDuzenle(QWidget* owner, const OnizlemeSatiri& satir) : QDialog(owner)
+    {
+        setWindowTitle(QStringLiteral("Satırı Düzenle"));
+        auto* form = new QFormLayout(this);
+        kod = new QLineEdit(satir.kaynak.kod, this);
+        adlandir(kod, "kod", QStringLiteral("Kod"));
+        miktar = new QSpinBox(this);
+        miktar->setRange(1, kHizliEnCokAdet);
+        miktar->setValue(qBound(1, satir.kaynak.miktar, kHizliEnCokAdet));
+        adlandir(miktar, "miktar", QStringLiteral("Miktar"));
+        form->addRow(QStringLiteral("Kod:"), kod);
+        form->addRow(QStringLiteral("Miktar:"), miktar);
+        stok = new QComboBox(this);
+        adlandir(stok, "stok", QStringLiteral("Stok"));
+        stok->addItem(QStringLiteral("(seçilmedi)"), -1);
+        for (int i = 0; i < satir.adaylar.size(); ++i) {
+            const Aday& a = satir.adaylar[i];
+            stok->addItem(QStringLiteral("%1 – %2 %3").arg(a.barkod, a.adi, a.marka).trimmed(), i);
+        }
+        stok->setCurrentIndex(satir.secilen + 1);
+        stok->setEnabled(!satir.adaylar.isEmpty());
+        form->addRow(QStringLiteral("Stok:"), stok);
+        m_kod = satir.kaynak.kod;
+        auto* tuslar = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        tuslar->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Tamam"));
+        tuslar->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Vazgeç"));
+        adlandir(tuslar->button(QDialogButtonBox::Ok), "tamam", QStringLiteral("Tamam"));
+        adlandir(tuslar->button(QDialogButtonBox::Cancel), "vazgec", QStringLiteral("Vazgeç"));
+        connect(tuslar, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(tuslar, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        form->addRow(tuslar);
+        // A changed code is searched again: the stock list no longer belongs to it.
+        connect(kod, &QLineEdit::textChanged, this, [this](const QString& t) { stok->setEnabled(t == m_kod); });
+        if (satir.adaylar.size() > 1 && satir.secilen < 0)
+            stok->setFocus();
+        else
+            miktar->setFocus();
+    }
+    std::optional<Result> answer() const
+    {
+        return Result{kod->text().trimmed(), miktar->value(), stok->isEnabled() ? stok->currentData().toInt() : -1};
+    }
+
+    QLineEdit* kod;
+    QSpinBox* miktar;
+    QComboBox* stok;
+    QString m_kod;
+};
+
+// Which columns hold the code and the quantity, asked once for a file without a header.
+class TSutunSec final : public QDialog
+{
+public:
+    using Result = Sutunlar;
+    TSutunSec(QWidget* owner, const OkumaSonucu& okunan) : QDialog(owner)
+    {
+        setWindowTitle(QStringLiteral("Sütunları Seçin"));
+        auto* form = new QFormLayout(this);
+        auto* aciklama = new QLabel(
+            QStringLiteral("Dosyada başlık satırı yok. Kod ve miktar hangi sütunlarda?"), this);
+        aciklama->setWordWrap(true);
+        form->addRow(aciklama);
+        kod = new QComboBox(this);
+        adlandir(kod, "kodsutunu", QStringLiteral("Kod sütunu"));
+        miktar = new QComboBox(this);
+        adlandir(miktar, "miktarsutunu", QStringLiteral("Miktar sütunu"));
+        miktar->addItem(QStringLiteral("(yok: her satır 1 adet)"), -1);
+        for (int c = 0; c < okunan.sutunSayisi; ++c) {
+            QStringList ornek;
+            for (const HucreSatiri& r : okunan.ornek) {
+                if (c < r.size() && !r[c].toString().trimmed().isEmpty())
+                    ornek << r[c].toString().trimmed().left(20);
+                if (ornek.size() == 3)
+                    break;
+            }
+            QString harf;
+            for (int n = c + 1; n > 0; n = (n - 1) / 26)
+                harf.prepend(QChar(u'A' + (n - 1) % 26));
+            const QString metin = QStringLiteral("%1: %2").arg(harf, ornek.join(QStringLiteral(", ")));
+            kod->addItem(metin, c);
+            miktar->addItem(metin, c);
+        }
+        miktar->setCurrentIndex(qMin(2, miktar->count() - 1));
+        form->addRow(QStringLiteral("Kod sütunu:"), kod);
+        form->addRow(QStringLiteral("Miktar sütunu:"), miktar);
+        auto* tuslar = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        tuslar->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Tamam"));
+        tuslar->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Vazgeç"));
+        adlandir(tuslar->button(QDialogButtonBox::Ok), "tamam", QStringLiteral("Tamam"));
+        adlandir(tuslar->button(QDialogButtonBox::Cancel), "vazgec", QStringLiteral("Vazgeç"));
+        connect(tuslar, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(tuslar, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        form->addRow(tuslar);
+    }
+    std::optional<Result> answer() const { return Sutunlar{kod->currentData().toInt(), miktar->currentData().toInt()}; }
+
+    QComboBox* kod;
+    QComboBox* miktar;
+};
+
+} // namespace
+
+THizliSiparis::THizliSiparis(QWidget* owner, const ServerConnection& bagc, const TSonucBilgisi& bilgi, Acilis acilis)
+    : QDialog(owner), m_acilis(std::move(acilis)), m_liste(new HizliSiparisListesi(bagc, bilgi, this))
+{
+    setObjectName(QStringLiteral("THizliSiparis"));
+    setWindowTitle(QStringLiteral("Hızlı Sipariş"));
+    setAccessibleName(QStringLiteral("Hızlı Sipariş"));
+    auto* layout = new QVBoxLayout(this);
+
+    auto* baslik = new QLabel(QStringLiteral("Kod ve miktar satırlarını yazın ya da yapıştırın (sekme, noktalı "
+                                             "virgül, virgül veya boşlukla ayrılmış; miktar yoksa 1). "
+                                             "Ctrl+Enter önizler."),
+                              this);
+    baslik->setWordWrap(true);
+    layout->addWidget(baslik);
+    auto* ust = new QHBoxLayout;
+    metinalani = new QPlainTextEdit(this);
+    adlandir(metinalani, "metinalani", QStringLiteral("Kod ve miktar satırları"));
+    metinalani->setPlaceholderText(QStringLiteral("FRN.10001;2\nFLT.10345\t5\n7701206343 1"));
+    metinalani->setTabChangesFocus(false);
+    metinalani->setMaximumHeight(110);
+    metinalani->installEventFilter(this);
+    baslik->setBuddy(metinalani);
+    ust->addWidget(metinalani, 1);
+    auto* yan = new QVBoxLayout;
+    onizletus = new QPushButton(QStringLiteral("Önizle"), this);
+    adlandir(onizletus, "onizletus", QStringLiteral("Önizle"));
+    onizletus->setAutoDefault(false);
+    dosyatus = new QPushButton(QStringLiteral("Dosyadan Yükle"), this);
+    adlandir(dosyatus, "dosyatus", QStringLiteral("Dosyadan Yükle"));
+    dosyatus->setAutoDefault(false);
+    yan->addWidget(onizletus);
+    yan->addWidget(dosyatus);
+    yan->addStretch(1);
+    ust->addLayout(yan);
+    layout->addLayout(ust);
+
+    onizleme = new DataGrid(this);
+    adlandir(onizleme, "onizleme", QStringLiteral("Hızlı sipariş önizlemesi"));
+    onizleme->setColumns(onizlemeSutunlari());
+    onizleme->setRowHeight(30);
+    onizleme->setHeaderHeight(34);
+    onizleme->setColumnsFillWidth(true);
+    onizleme->setRowSelect(true);
+    onizleme->setMultiSelect(true);
+    onizleme->setFooterVisible(true);
+    onizleme->setFooterItems({{QStringLiteral("KOD"), FooterKind::Count}, {QStringLiteral("MIKTAR"), FooterKind::Sum}});
+    onizleme->view()->installEventFilter(this);
+    tabloyuKur();
+    layout->addWidget(onizleme, 1);
+
+    auto* satirTuslari = new QHBoxLayout;
+    duzenletus = new QPushButton(QStringLiteral("Satırı Düzenle"), this);
+    adlandir(duzenletus, "duzenletus", QStringLiteral("Satırı Düzenle"));
+    duzenletus->setAutoDefault(false);
+    siltus = new QPushButton(QStringLiteral("Satırı Sil"), this);
+    adlandir(siltus, "siltus", QStringLiteral("Satırı Sil"));
+    siltus->setAutoDefault(false);
+    ozet = new QLabel(this);
+    adlandir(ozet, "ozet", QStringLiteral("Özet"));
+    ozet->setWordWrap(true);
+    satirTuslari->addWidget(duzenletus);
+    satirTuslari->addWidget(siltus);
+    satirTuslari->addWidget(ozet, 1);
+    layout->addLayout(satirTuslari);
+
+    auto* alt = new QHBoxLayout;
+    ilerlemecubugu = new QProgressBar(this);
+    adlandir(ilerlemecubugu, "ilerlemecubugu", QStringLiteral("Gönderim ilerlemesi"));
+    ilerlemecubugu->setFormat(QStringLiteral("%v / %m"));
+    ilerlemecubugu->setVisible(false);
+    ekletus = new QPushButton(QStringLiteral("Sepete Ekle"), this);
+    adlandir(ekletus, "ekletus", QStringLiteral("Sepete Ekle"));
+    ekletus->setDefault(true);
+    iptaltus = new QPushButton(QStringLiteral("İptal"), this);
+    adlandir(iptaltus, "iptaltus", QStringLiteral("İptal"));
+    iptaltus->setAutoDefault(false);
+    kapattus = new QPushButton(QStringLiteral("Kapat"), this);
+    adlandir(kapattus, "kapattus", QStringLiteral("Kapat"));
+    kapattus->setAutoDefault(false);
+    alt->addWidget(ilerlemecubugu, 1);
+    alt->addStretch(0);
+    alt->addWidget(ekletus);
+    alt->addWidget(iptaltus);
+    alt->addWidget(kapattus);
+    layout->addLayout(alt);
+
+    connect(onizletus, &QPushButton::clicked, this, &THizliSiparis::Onizle);
+    connect(dosyatus, &QPushButton::clicked, this, &THizliSiparis::DosyadanYukle);
+    connect(duzenletus, &QPushButton::clicked, this, &THizliSiparis::SatiriDuzenle);
+    connect(siltus, &QPushButton::clicked, this, &THizliSiparis::SatirlariSil);
+    connect(ekletus, &QPushButton::clicked, this, &THizliSiparis::SepeteEkle);
+    connect(iptaltus, &QPushButton::clicked, this, &THizliSiparis::Iptal);
+    connect(kapattus, &QPushButton::clicked, this, &QDialog::accept);
+    connect(onizleme, &DataGrid::rowDoubleClicked, this, [this](int row, const QString& field) {
+        if (field.compare(u"SEC", Qt::CaseInsensitive) == 0)
+            m_liste->isaretle(row, !m_liste->satirlar().value(row).isaretli);
+        else
+            SatiriDuzenle();
+    });
+
+    connect(m_liste, &HizliSiparisListesi::satirlarDegisti, this, [this] {
+        tabloyuKur();
+        ozetiYaz();
+    });
+    connect(m_liste, &HizliSiparisListesi::satirDegisti, this, [this](int satir) {
+        satiriYaz(satir);
+        ozetiYaz();
+    });
+    connect(m_liste, &HizliSiparisListesi::cozumBitti, this, [this] {
+        ozetiYaz();
+        dugmeleriAyarla();
+        Q_EMIT cozumBitti();
+    });
+    connect(m_liste, &HizliSiparisListesi::hata, this, [this](const QString& mesaj) {
+        m_sonuc = mesaj;
+        ozetiYaz();
+        dugmeleriAyarla();
+        ShowMessageDialog(mesaj, MsgKind::Error, mbOK);
+    });
+    connect(m_liste, &HizliSiparisListesi::ilerleme, this, [this](int biten, int toplam) {
+        ilerlemecubugu->setRange(0, qMax(1, toplam));
+        ilerlemecubugu->setValue(biten);
+        ilerlemecubugu->setVisible(true);
+    });
+    connect(m_liste, &HizliSiparisListesi::gonderimBitti, this, [this](int eklenen, int eklenemeyen, bool durduruldu) {
+        m_eklenenToplam += eklenen;
+        m_sonuc = QStringLiteral("%1 satır sepete eklendi, %2 satır eklenemedi").arg(eklenen).arg(eklenemeyen);
+        if (durduruldu)
+            m_sonuc += QStringLiteral(" (durduruldu)");
+        m_sonuc += u'.';
+        ilerlemecubugu->setVisible(false);
+        ozetiYaz();
+        dugmeleriAyarla();
+        if (eklenen > 0 && m_acilis.sepetYenile)
+            m_acilis.sepetYenile();
+        Q_EMIT gonderimBitti();
+    });
+    resize(1200, 680);
+    dugmeleriAyarla();
+}
+
+THizliSiparis::~THizliSiparis() = default;
+
+void THizliSiparis::prepare()
+{
+    if (m_acilis.siparisNo > 0) {
+        m_sonuc = QStringLiteral("%1 numaralı siparişin satırları bugünkü fiyat ve durumlarıyla okunuyor…")
+                      .arg(m_acilis.siparisNo);
+        setWindowTitle(QStringLiteral("Hızlı Sipariş – Tekrar Sipariş (%1)").arg(m_acilis.siparisNo));
+        m_liste->siparistenYukle(m_acilis.siparisNo);
+        ozetiYaz();
+        dugmeleriAyarla();
+        onizleme->setFocus();
+    } else if (!m_acilis.metin.trimmed().isEmpty()) {
+        metinalani->setPlainText(m_acilis.metin);
+        Onizle();
+    } else {
+        metinalani->setFocus();
+    }
+}
+
+void THizliSiparis::tabloyuKur()
+{
+    // Filled while the grid shows nothing, then bound once.
+    onizleme->detach();
+    if (m_tablo.columnCount() == 0) {
+        m_tablo.setColumns({{QStringLiteral("SEC"), FieldType::Int32},
+                            {QStringLiteral("SATIRNO"), FieldType::Text},
+                            {QStringLiteral("KOD"), FieldType::Text},
+                            {QStringLiteral("BARKOD"), FieldType::Text},
+                            {QStringLiteral("ADI"), FieldType::Text},
+                            {QStringLiteral("MARKA"), FieldType::Text},
+                            {QStringLiteral("DURUM"), FieldType::Int32},
+                            {QStringLiteral("NETFIYAT"), FieldType::Double},
+                            {QStringLiteral("MIKTAR"), FieldType::Int32},
+                            {QStringLiteral("SONUC"), FieldType::Text},
+                            {QStringLiteral("MESAJ"), FieldType::Text}});
+        m_tablo.open();
+    }
+    m_tablo.clearRows();
+    const int n = int(m_liste->satirlar().size());
+    m_tablo.reserveRows(n);
+    for (int i = 0; i < n; ++i) {
+        m_tablo.appendRow();
+        satiriYaz(i);
+    }
+    onizleme->attach(&m_tablo);
+}
+
+void THizliSiparis::satiriYaz(int satir)
+{
+    if (satir < 0 || satir >= m_tablo.rowCount() || satir >= m_liste->satirlar().size())
+        return;
+    const OnizlemeSatiri& s = m_liste->satirlar()[satir];
+    QStringList nolar;
+    for (int no : s.kaynak.satirNolari)
+        nolar << QString::number(no);
+    m_tablo.setValue(satir, 0, s.isaretli ? 1 : 0);
+    m_tablo.setValue(satir, 1, nolar.isEmpty() ? QString::number(s.kaynak.satirNo) : nolar.join(QStringLiteral(", ")));
+    m_tablo.setValue(satir, 2, s.kaynak.kod);
+    if (const Aday* a = s.aday()) {
+        m_tablo.setValue(satir, 3, a->barkod);
+        m_tablo.setValue(satir, 4, a->adi);
+        m_tablo.setValue(satir, 5, a->marka);
+        m_tablo.setValue(satir, 6, a->durum);
+        m_tablo.setValue(satir, 7, a->netfiyat);
+    } else {
+        for (int c = 3; c <= 7; ++c)
+            m_tablo.setNull(satir, c);
+    }
+    if (s.kaynak.miktar > 0)
+        m_tablo.setValue(satir, 8, s.kaynak.miktar);
+    else
+        m_tablo.setNull(satir, 8);
+    m_tablo.setValue(satir, 9, durumMetni(s.durum));
+    m_tablo.setValue(satir, 10, s.mesaj);
+}
+
+QString THizliSiparis::sonucMetni() const
+{
+    return m_sonuc;
+}
+
+void THizliSiparis::ozetiYaz()
+{
+    QMap<SatirDurumu, int> sayilar;
+    for (const OnizlemeSatiri& s : m_liste->satirlar())
+        ++sayilar[s.durum];
+    QStringList parcalar;
+    for (auto it = sayilar.cbegin(); it != sayilar.cend(); ++it)
+        parcalar << QStringLiteral("%1: %2").arg(durumMetni(it.key()), sayiMetni(it.value()));
+    QString metin = QStringLiteral("%1 satır").arg(sayiMetni(int(m_liste->satirlar().size())));
+    if (!parcalar.isEmpty())
+        metin += QStringLiteral(" (") + parcalar.join(QStringLiteral(", ")) + u')';
+    metin += QStringLiteral("; gönderilecek: %1.").arg(sayiMetni(m_liste->gonderilebilir()));
+    if (m_okunuyor)
+        metin = QStringLiteral("Okunuyor…");
+    if (!m_sonuc.isEmpty())
+        metin += u' ' + m_sonuc;
+    ozet->setText(metin);
+    dugmeleriAyarla();
+}
+
+void THizliSiparis::dugmeleriAyarla()
+{
+    const bool gonderiyor = m_liste->gonderiyor();
+    ekletus->setEnabled(!gonderiyor && !m_okunuyor && m_liste->gonderilebilir() > 0);
+    iptaltus->setEnabled(gonderiyor);
+    onizletus->setEnabled(!gonderiyor && !m_okunuyor);
+    dosyatus->setEnabled(!gonderiyor && !m_okunuyor);
+    duzenletus->setEnabled(!gonderiyor);
+    siltus->setEnabled(!gonderiyor);
+}
+
+void THizliSiparis::okunanGoster(const OkumaSonucu& okunan)
+{
+    m_okunuyor = false;
+    if (!okunan.hata.isEmpty()) {
+        m_sonuc.clear();
+        ozetiYaz();
+        ShowMessageDialog(okunan.hata, MsgKind::Warning, mbOK);
+        return;
+    }
+    m_sonuc.clear();
+    m_liste->yukle(okunan);
+    onizleme->setFocus();
+    if (m_tablo.rowCount() > 0)
+        onizleme->setFocusedRow(0);
+    Q_EMIT onizlemeHazir();
+}
+
+void THizliSiparis::Onizle()
+{
+    if (m_okunuyor || m_liste->gonderiyor())
+        return;
+    const QString metin = metinalani->toPlainText();
+    if (metin.trimmed().isEmpty()) {
+        ShowMessageDialog(QStringLiteral("Önce kod ve miktar satırlarını yazın ya da yapıştırın."), MsgKind::Warning,
+                          mbOK);
+        metinalani->setFocus();
+        return;
+    }
+    m_okunuyor = true;
+    ozetiYaz();
+    runInBackground<OkumaSonucu>(this, [metin] { return metniOku(metin); },
+                                 [this](OkumaSonucu& okunan) { okunanGoster(okunan); });
+}
+
+void THizliSiparis::DosyadanYukle()
+{
+    if (m_okunuyor || m_liste->gonderiyor())
+        return;
+    const QString yol = FileDialog::getOpenFileName(this, QStringLiteral("Dosyadan Yükle"), QString(),
+                                                    QStringLiteral("Excel veya CSV|*.xlsx *.xls *.csv *.txt|Tümü|*"));
+    if (!yol.isEmpty())
+        DosyaOku(yol);
+}
+
+void THizliSiparis::DosyaOku(const QString& yol, std::optional<Sutunlar> sutunlar)
+{
+    m_okunuyor = true;
+    ozetiYaz();
+    runInBackground<OkumaSonucu>(
+        this, [yol, sutunlar] { return dosyayiOku(yol, sutunlar); },
+        [this, yol, sutunlar](OkumaSonucu& okunan) {
+            if (okunan.sutunSorulmali && !sutunlar) {
+                m_okunuyor = false;
+                ozetiYaz();
+                if (const auto secilen = openDialog<TSutunSec>(this, okunan))
+                    DosyaOku(yol, *secilen);
+                return;
+            }
+            okunanGoster(okunan);
+        });
+}
+
+void THizliSiparis::SepeteEkle()
+{
+    if (m_okunuyor || m_liste->gonderiyor())
+        return;
+    if (m_liste->gonderilebilir() == 0) {
+        ShowMessageDialog(QStringLiteral("Sepete eklenecek işaretli ve bulunmuş satır yok."), MsgKind::Warning, mbOK);
+        return;
+    }
+    m_sonuc.clear();
+    ilerlemecubugu->setRange(0, m_liste->gonderilebilir());
+    ilerlemecubugu->setValue(0);
+    ilerlemecubugu->setVisible(true);
+    m_liste->gonder();
+    dugmeleriAyarla();
+    iptaltus->setFocus();
+}
+
+void THizliSiparis::Iptal()
+{
+    m_liste->durdur();
+}
+
+void THizliSiparis::SatiriDuzenle()
+{
+    const int satir = onizleme->focusedRow();
+    if (satir < 0 || satir >= m_liste->satirlar().size() || m_liste->gonderiyor())
+        return;
+    const OnizlemeSatiri s = m_liste->satirlar()[satir];
+    if (s.durum == SatirDurumu::Eklendi)
+        return;
+    const auto cevap = openDialog<TSatirDuzenle>(this, s);
+    if (!cevap)
+        return;
+    if (cevap->kod != s.kaynak.kod) {
+        m_liste->kodDegistir(satir, cevap->kod);
+        if (cevap->miktar != s.kaynak.miktar)
+            m_liste->miktarDegistir(satir, cevap->miktar);
+        return;
+    }
+    if (cevap->aday >= 0 && cevap->aday != s.secilen)
+        m_liste->adaySec(satir, cevap->aday);
+    if (cevap->miktar != s.kaynak.miktar || !s.kaynak.gecerli())
+        m_liste->miktarDegistir(satir, cevap->miktar);
+}
+
+void THizliSiparis::SatirlariSil()
+{
+    QList<int> satirlar = onizleme->selectedRows();
+    if (satirlar.isEmpty() && onizleme->focusedRow() >= 0)
+        satirlar << onizleme->focusedRow();
+    if (!satirlar.isEmpty())
+        m_liste->sil(satirlar);
+}
+
+bool THizliSiparis::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == metinalani && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & Qt::ControlModifier)) {
+            Onizle();
+            return true;
+        }
+        if (watched == onizleme->view()) {
+            if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+                const int satir = onizleme->focusedRow();
+                if (satir >= 0)
+                    m_liste->isaretle(satir, !m_liste->satirlar().value(satir).isaretli);
+                return true;
+            }
+            if (key->key() == Qt::Key_Delete) {
+                SatirlariSil();
+                return true;
+            }
+            if (key->key() == Qt::Key_F2) {
+                SatiriDuzenle();
+                return true;
+            }
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+                SepeteEkle();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace kestrova

@@ -1,0 +1,95 @@
+#pragma once
+
+// "Hızlı Sipariş": a whole order from typed or pasted lines, a spreadsheet or CSV file, or an earlier
+// order, shown line by line as it resolves, then put into the basket in one go.
+
+#include "model/MemTable.h"
+#include "model/Records.h"
+#include "quickorder/HizliSiparisListesi.h"
+
+#include <QDialog>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace kestrova {
+
+class DataGrid;
+class ServerConnection;
+
+class THizliSiparis final : public QDialog
+{
+    Q_OBJECT
+public:
+    struct Result
+    {
+        int eklenen = 0; // lines put into the basket while the dialog was open
+    };
+    struct Acilis
+    {
+        int siparisNo = 0;  // > 0: the lines of this earlier order
+        QString metin;      // text to paste and preview at once
+        std::function<void()> sepetYenile; // after lines went into the basket
+    };
+
+    THizliSiparis(QWidget* owner, const ServerConnection& bagc, const TSonucBilgisi& bilgi, Acilis acilis);
+    ~THizliSiparis() override;
+
+    void prepare();
+    std::optional<Result> answer() const { return Result{m_eklenenToplam}; }
+
+    // Reads the text field in the background and fills the preview.
+    void Onizle();
+    // "Dosyadan Yükle": asks for a file and reads it in the background.
+    void DosyadanYukle();
+    void DosyaOku(const QString& yol, std::optional<Sutunlar> sutunlar = std::nullopt);
+    void SepeteEkle();
+    void Iptal();
+    void SatiriDuzenle();
+    void SatirlariSil();
+
+    HizliSiparisListesi& liste() { return *m_liste; }
+    // The preview table: one row per line, in the lines' order.
+    const MemTable& onizlemeTablosu() const { return m_tablo; }
+    QString sonucMetni() const;
+
+    QPlainTextEdit* metinalani = nullptr;
+    QPushButton* onizletus = nullptr;
+    QPushButton* dosyatus = nullptr;
+    DataGrid* onizleme = nullptr;
+    QPushButton* duzenletus = nullptr;
+    QPushButton* siltus = nullptr;
+    QLabel* ozet = nullptr;
+    QProgressBar* ilerlemecubugu = nullptr;
+    QPushButton* ekletus = nullptr;
+    QPushButton* iptaltus = nullptr;
+    QPushButton* kapattus = nullptr;
+
+Q_SIGNALS:
+    void onizlemeHazir(); // the preview grid holds the lines read (resolution may still run)
+    void cozumBitti();
+    void gonderimBitti();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void okunanGoster(const OkumaSonucu& okunan);
+    void tabloyuKur();
+    void satiriYaz(int satir);
+    void ozetiYaz();
+    void dugmeleriAyarla();
+
+    Acilis m_acilis;
+    HizliSiparisListesi* m_liste;
+    MemTable m_tablo;
+    int m_eklenenToplam = 0;
+    bool m_okunuyor = false;
+    QString m_sonuc;
+};
+
+} // namespace kestrova
