@@ -15,6 +15,7 @@ class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 namespace kestrova {
 
@@ -90,6 +91,7 @@ private:
     int m_eklenenToplam = 0;
     bool m_okunuyor = false;
     QString m_sonuc;
+    QTimer* m_ozetZamani = nullptr;
 };
 
 } // namespace kestrova

@@ -345,7 +345,7 @@ TEST_F(QuickOrder, PasteThenEnterSendsAndTheBasketExportReadsBack)
 {
     PlainHost host(bagc, bilgi);
     auto* sepet = new Sepet(host);
-    new HizliSiparis(host);
+    auto* quickOrder = new HizliSiparis(host);
     host.signIn(0);
     host.window()->resize(1366, 768);
     host.window()->show();
@@ -355,7 +355,8 @@ TEST_F(QuickOrder, PasteThenEnterSendsAndTheBasketExportReadsBack)
     QString text = QStringLiteral("Stok Kod\tMiktar\n");
     for (int i = 0; i < 5; ++i)
         text += QStringLiteral("%1\t%2\n").arg(var[i].barkod).arg(i + 2);
-    text += QStringLiteral("%1\t1.000\nNOPE.00000\t1\n%2\t-3\n").arg(var[5].barkod, var[6].barkod);
+    text += QStringLiteral("%1\t1.000\nNOPE.00000\t1\n%2\t-3\n%3\t2\nBOSCH\t1\n").arg(var[5].barkod, var[6].barkod,
+                                                                                      yok[0].barkod);
     QApplication::clipboard()->setText(text);
 
     bool checked = false;
@@ -371,7 +372,7 @@ TEST_F(QuickOrder, PasteThenEnterSendsAndTheBasketExportReadsBack)
                 unnamed << QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName();
         }
         EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u'\n').toStdString();
-        const bool previewed = waitFor([&] { return d->onizlemeTablosu().rowCount() == 8 && !d->liste().calisiyor(); });
+        const bool previewed = waitFor([&] { return d->onizlemeTablosu().rowCount() == 10 && !d->liste().calisiyor(); });
         EXPECT_TRUE(previewed);
         if (!previewed) {
             d->reject();
@@ -390,8 +391,16 @@ TEST_F(QuickOrder, PasteThenEnterSendsAndTheBasketExportReadsBack)
         d->kapattus->click();
     });
     QApplication::setActiveWindow(host.window());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(host.window()));
-    QTest::keyClick(host.window(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    const bool active = QTest::qWaitForWindowActive(host.window());
+    if (QGuiApplication::platformName() == u"offscreen")
+        ASSERT_TRUE(active);
+    if (active) {
+        QTest::keyClick(host.window(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    } else {
+        // An X server without a window manager (the screenshot run) activates no window: opened as
+        // the shortcut opens it.
+        quickOrder->HizliSiparisAc(host.window(), 0, QApplication::clipboard()->text());
+    }
     ASSERT_TRUE(checked);
     EXPECT_EQ(result, QStringLiteral("6 satır sepete eklendi, 0 satır eklenemedi."));
     const QMap<int, QList<int>> basket = basketByStock();
