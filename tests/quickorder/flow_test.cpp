@@ -2,6 +2,7 @@
 // connection drops on the way, reordering an earlier order, the dialog driven by the keyboard and the
 // round trip of the basket's and the order detail's spreadsheet exports.
 
+#include "account/OncekiSiparisler.h"
 #include "account/Tayrinti_siparis.h"
 #include "app/Theme.h"
 #include "app/testing/PlainHost.h"
@@ -453,4 +454,50 @@ TEST_F(QuickOrder, TheOrderDetailExportReadsBack)
     for (const OkunanSatir& o : back.satirlar)
         read[o.kod] = o.miktar;
     EXPECT_EQ(read, expected);
+}
+
+// "Tekrar Sipariş Ver" from the previous orders' pop-up and from the order detail: the quick order opens
+// with that order's lines.
+TEST_F(QuickOrder, ReorderFromThePreviousOrdersTabAndTheOrderDetail)
+{
+    PlainHost host(bagc, bilgi);
+    auto* onceki = new OncekiSiparisler(host);
+    new HizliSiparis(host);
+    host.signIn(0);
+    host.window()->resize(1366, 768);
+    host.window()->show();
+    host.setTab(Tab::OncekiSiparisler);
+    ASSERT_TRUE(waitFor([&] { return onceki->ONCEKILER.rowCount() > 0 && onceki->grid->isEnabled(); }));
+    onceki->grid->setFocusedRow(0);
+    const int idno = onceki->grid->focusedValue(u"IDNO").toInt();
+    ASSERT_GT(idno, 0);
+
+    int rows = 0;
+    QString title;
+    auto readPreview = [&](THizliSiparis* d) {
+        waitFor([&] {
+            return d->onizlemeTablosu().rowCount() > 0 && !d->liste().calisiyor();
+        });
+        rows = d->onizlemeTablosu().rowCount();
+        title = d->windowTitle();
+        d->kapattus->click();
+    };
+    test::whenShown<THizliSiparis>(readPreview);
+    onceki->tekrarSiparis->trigger();
+    EXPECT_GT(rows, 0);
+    EXPECT_TRUE(title.contains(QString::number(idno))) << title.toStdString();
+
+    // The order detail's button closes the detail and opens the same.
+    rows = 0;
+    test::whenShown<Tayrinti_siparis>([](Tayrinti_siparis* d) {
+        EXPECT_TRUE(d->tekrarsiparis->isVisible());
+        if (!d->tekrarsiparis->isVisible()) {
+            d->reject();
+            return;
+        }
+        d->tekrarsiparis->click();
+    });
+    test::whenShown<THizliSiparis>(readPreview);
+    onceki->S1Click();
+    EXPECT_GT(rows, 0);
 }
