@@ -439,6 +439,7 @@ void THizliSiparis::dugmeleriAyarla()
     dosyatus->setEnabled(!gonderiyor && !m_okunuyor);
     duzenletus->setEnabled(!gonderiyor);
     siltus->setEnabled(!gonderiyor);
+    kapattus->setEnabled(!gonderiyor);
 }
 
 void THizliSiparis::okunanGoster(const OkumaSonucu& okunan)
@@ -518,6 +519,15 @@ void THizliSiparis::SepeteEkle()
     m_liste->gonder();
     dugmeleriAyarla();
     iptaltus->setFocus();
+}
+
+void THizliSiparis::reject()
+{
+    if (m_liste->gonderiyor()) {
+        Iptal();
+        return;
+    }
+    QDialog::reject();
 }
 
 void THizliSiparis::Iptal()

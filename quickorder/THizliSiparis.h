@@ -75,6 +75,11 @@ Q_SIGNALS:
     void cozumBitti();
     void gonderimBitti();
 
+public:
+    // Esc or the window's close while lines are being sent stops the send instead (the lines in flight
+    // finish and are reported); the dialog closes once nothing is in flight.
+    void reject() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
