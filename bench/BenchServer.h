@@ -23,17 +23,18 @@ public:
         m_server.waitForFinished(5000);
     }
 
-    // `demoSize` "small" (2,000 stock items) or "full".
-    bool start(const QString& demoSize)
+    // `demoSize` "small" (2,000 stock items) or "full"; `extra` further server options.
+    bool start(const QString& demoSize, const QStringList& extra = {})
     {
         const QString log = m_dir.filePath(QStringLiteral("server.log"));
         m_server.setProcessChannelMode(QProcess::MergedChannels);
         m_server.setStandardOutputFile(log);
-        m_server.start(m_program,
-                       {QStringLiteral("serve"), QStringLiteral("--port"), QStringLiteral("0"),
-                        QStringLiteral("--web-port"), QStringLiteral("0"), QStringLiteral("--bind"),
-                        QStringLiteral("127.0.0.1"), QStringLiteral("--db"), database(),
-                        QStringLiteral("--demo-size"), demoSize});
+        QStringList args{QStringLiteral("serve"), QStringLiteral("--port"), QStringLiteral("0"),
+                         QStringLiteral("--web-port"), QStringLiteral("0"), QStringLiteral("--bind"),
+                         QStringLiteral("127.0.0.1"), QStringLiteral("--db"), database(),
+                         QStringLiteral("--demo-size"), demoSize};
+        args += extra;
+        m_server.start(m_program, args);
         m_server.waitForStarted(10000);
         QElapsedTimer waited;
         waited.start();

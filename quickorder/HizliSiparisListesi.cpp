@@ -188,13 +188,22 @@ void HizliSiparisListesi::yukle(const OkumaSonucu& okunan)
     for (const OkunanSatir& o : okunan.satirlar) {
         OnizlemeSatiri s;
         s.kaynak = o;
+        s.anahtar = kodAnahtari(o.kod);
         s.mesaj = o.gecerli() ? o.not_ : o.hata;
         s.durum = o.gecerli() ? SatirDurumu::Araniyor : SatirDurumu::Hatali;
         s.isaretli = o.gecerli();
         m_satirlar << s;
     }
+    anahtarlariKur();
     Q_EMIT satirlarDegisti();
     coz();
+}
+
+void HizliSiparisListesi::anahtarlariKur()
+{
+    m_anahtarlar.clear();
+    for (int i = 0; i < m_satirlar.size(); ++i)
+        m_anahtarlar[m_satirlar[i].anahtar] << i;
 }
 
 void HizliSiparisListesi::coz()
@@ -234,9 +243,8 @@ void HizliSiparisListesi::coz()
     for (const OnizlemeSatiri& s : std::as_const(m_satirlar)) {
         if (s.durum != SatirDurumu::Araniyor)
             continue;
-        const QString anahtar = kodAnahtari(s.kaynak.kod);
-        if (!istenen.contains(anahtar)) {
-            istenen.insert(anahtar);
+        if (!istenen.contains(s.anahtar)) {
+            istenen.insert(s.anahtar);
             koduCoz(s.kaynak.kod);
         }
     }
@@ -248,9 +256,9 @@ void HizliSiparisListesi::koduCoz(const QString& kod)
     const QString anahtar = kodAnahtari(kod);
     const QString aranan = foldSearchText(kod.trimmed());
     if (!isSearchTextLongEnough(aranan)) {
-        for (int i = 0; i < m_satirlar.size(); ++i) {
+        for (int i : m_anahtarlar.value(anahtar)) {
             OnizlemeSatiri& s = m_satirlar[i];
-            if (s.durum == SatirDurumu::Araniyor && kodAnahtari(s.kaynak.kod) == anahtar) {
+            if (s.durum == SatirDurumu::Araniyor) {
                 s.durum = SatirDurumu::Bulunamadi;
                 s.isaretli = false;
                 s.mesaj = QStringLiteral("Aramak için kod en az 3 karakter olmalı.");
@@ -277,9 +285,9 @@ void HizliSiparisListesi::koduCoz(const QString& kod)
             if (nesil != m_nesil)
                 return;
             --m_bekleyenArama;
-            for (int i = 0; i < m_satirlar.size(); ++i) {
+            for (int i : m_anahtarlar.value(anahtar)) {
                 OnizlemeSatiri& s = m_satirlar[i];
-                if (s.durum != SatirDurumu::Araniyor || kodAnahtari(s.kaynak.kod) != anahtar)
+                if (s.durum != SatirDurumu::Araniyor)
                     continue;
                 if (!r.ok) {
                     s.durum = SatirDurumu::Bulunamadi;
@@ -429,6 +437,8 @@ void HizliSiparisListesi::kodDegistir(int satir, const QString& kod)
     s.kaynak = o.satirlar.value(0);
     s.kaynak.satirNo = satirNo;
     s.kaynak.satirNolari = satirNolari;
+    s.anahtar = kodAnahtari(s.kaynak.kod);
+    anahtarlariKur();
     if (!s.kaynak.gecerli()) {
         durumBelirle(s);
         Q_EMIT satirDegisti(satir);
@@ -464,6 +474,7 @@ void HizliSiparisListesi::sil(const QList<int>& satirlar)
         if (i >= 0 && i < m_satirlar.size())
             m_satirlar.removeAt(i);
     }
+    anahtarlariKur();
     Q_EMIT satirlarDegisti();
 }
 

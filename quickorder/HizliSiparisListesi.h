@@ -75,6 +75,7 @@ QHash<int, SepetKaydi> sepetKayitlari(const MemTable& sepet, int kind);
 struct OnizlemeSatiri
 {
     OkunanSatir kaynak;
+    QString anahtar; // kodAnahtari(kaynak.kod), kept: working it out is not free
     SatirDurumu durum = SatirDurumu::Araniyor;
     QString mesaj;           // reason or note shown on the line
     QList<Aday> adaylar;     // what the code matched
@@ -137,11 +138,13 @@ private:
     void gonderimiBaslat(const MemTable& sepet);
     void gonderimBitir();
     void cozumBittiMi();
+    void anahtarlariKur();
 
     TSonucBilgisi m_bilgi;
     EsZamanliCagrilar* m_cagrilar;
     QList<OnizlemeSatiri> m_satirlar;
     QHash<int, SepetKaydi> m_sepet;
+    QHash<QString, QList<int>> m_anahtarlar; // code key → its lines
     int m_nesil = 0; // raised by every new load: answers of an older one are dropped
     int m_bekleyenArama = 0;
     std::optional<Gonderim> m_gonderim;

@@ -329,6 +329,18 @@ QString gunMetni(double gun)
 QString kodAnahtari(const QString& kod)
 {
     QString out;
+    out.reserve(kod.size());
+    // Most codes are plain ASCII: no decomposition needed for them.
+    if (std::all_of(kod.begin(), kod.end(), [](QChar c) { return c.unicode() < 128; })) {
+        for (QChar c : kod) {
+            const char16_t u = c.unicode();
+            if ((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z'))
+                out += c;
+            else if (u >= u'a' && u <= u'z')
+                out += QChar(u - 32);
+        }
+        return out;
+    }
     for (QChar c : katla(kod)) {
         if (c.isLetterOrNumber())
             out += c;

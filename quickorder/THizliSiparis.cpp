@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kestrova {
@@ -39,16 +40,16 @@ QList<GridColumn> onizlemeSutunlari()
 {
     GridColumn fiyat = sutun("NETFIYAT", u"Net Fiyat", 2, CellKind::Number);
     fiyat.format = QStringLiteral("#,###,##0.00");
-    GridColumn mesaj = sutun("MESAJ", u"Not", 5);
+    GridColumn mesaj = sutun("MESAJ", u"Not", 6);
     mesaj.wrap = true;
     GridColumn durum = sutun("DURUM", u"Durum", 1, CellKind::Picture);
     durum.pictures = PictureSet::Status;
     return {
         sutun("SEC", u"Seç", 1, CellKind::Check),
-        sutun("SATIRNO", u"Satır", 1, CellKind::Number),
+        sutun("SATIRNO", u"Satır", 1),
         sutun("KOD", u"Verilen Kod", 3),
         sutun("BARKOD", u"Stok Kod", 3),
-        sutun("ADI", u"Açıklama", 5),
+        sutun("ADI", u"Açıklama", 6),
         sutun("MARKA", u"Marka", 2),
         durum,
         fiyat,
@@ -222,7 +223,6 @@ THizliSiparis::THizliSiparis(QWidget* owner, const ServerConnection& bagc, const
     onizleme->setColumns(onizlemeSutunlari());
     onizleme->setRowHeight(30);
     onizleme->setHeaderHeight(34);
-    onizleme->setColumnsFillWidth(true);
     onizleme->setRowSelect(true);
     onizleme->setMultiSelect(true);
     onizleme->setFooterVisible(true);
@@ -285,9 +285,15 @@ THizliSiparis::THizliSiparis(QWidget* owner, const ServerConnection& bagc, const
         tabloyuKur();
         ozetiYaz();
     });
+    // The summary walks every line: written once per burst of changes, not once per line.
+    m_ozetZamani = new QTimer(this);
+    m_ozetZamani->setSingleShot(true);
+    m_ozetZamani->setInterval(100);
+    connect(m_ozetZamani, &QTimer::timeout, this, &THizliSiparis::ozetiYaz);
     connect(m_liste, &HizliSiparisListesi::satirDegisti, this, [this](int satir) {
         satiriYaz(satir);
-        ozetiYaz();
+        if (!m_ozetZamani->isActive())
+            m_ozetZamani->start();
     });
     connect(m_liste, &HizliSiparisListesi::cozumBitti, this, [this] {
         ozetiYaz();
@@ -433,6 +439,7 @@ void THizliSiparis::dugmeleriAyarla()
     dosyatus->setEnabled(!gonderiyor && !m_okunuyor);
     duzenletus->setEnabled(!gonderiyor);
     siltus->setEnabled(!gonderiyor);
+    kapattus->setEnabled(!gonderiyor);
 }
 
 void THizliSiparis::okunanGoster(const OkumaSonucu& okunan)
@@ -514,6 +521,15 @@ void THizliSiparis::SepeteEkle()
     iptaltus->setFocus();
 }
 
+void THizliSiparis::reject()
+{
+    if (m_liste->gonderiyor()) {
+        Iptal();
+        return;
+    }
+    QDialog::reject();
+}
+
 void THizliSiparis::Iptal()
 {
     m_liste->durdur();
@@ -553,6 +569,8 @@ void THizliSiparis::SatirlariSil()
 
 bool THizliSiparis::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == onizleme->view() && event->type() == QEvent::Resize)
+        onizleme->applyWeightLayout(DataGrid::scrollBarExtent() + 10);
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (watched == metinalani && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&

@@ -15,6 +15,7 @@ class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 namespace kestrova {
 
@@ -74,6 +75,11 @@ Q_SIGNALS:
     void cozumBitti();
     void gonderimBitti();
 
+public:
+    // Esc or the window's close while lines are being sent stops the send instead (the lines in flight
+    // finish and are reported); the dialog closes once nothing is in flight.
+    void reject() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -90,6 +96,7 @@ private:
     int m_eklenenToplam = 0;
     bool m_okunuyor = false;
     QString m_sonuc;
+    QTimer* m_ozetZamani = nullptr;
 };
 
 } // namespace kestrova

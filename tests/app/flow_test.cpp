@@ -581,7 +581,7 @@ TEST_F(Flow, GeneralMenu)
     QStringList captions;
     for (QAction* a : items)
         captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(captions, (QStringList{QStringLiteral("Mail Gönder"), QStringLiteral("-"),
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Mail Gönder"), QStringLiteral("Hızlı Sipariş"), QStringLiteral("-"),
                                      QStringLiteral("Şifre Değiştirme İsteği"), QStringLiteral("-"),
                                      TForm1::kWebSite, QStringLiteral("-"), QStringLiteral("Çıkış")}));
     form->araedit->setText(QStringLiteral("FILTRE"));

@@ -2,6 +2,7 @@
 // connection drops on the way, reordering an earlier order, the dialog driven by the keyboard and the
 // round trip of the basket's and the order detail's spreadsheet exports.
 
+#include "account/OncekiSiparisler.h"
 #include "account/Tayrinti_siparis.h"
 #include "app/Theme.h"
 #include "app/testing/PlainHost.h"
@@ -345,7 +346,7 @@ TEST_F(QuickOrder, PasteThenEnterSendsAndTheBasketExportReadsBack)
 {
     PlainHost host(bagc, bilgi);
     auto* sepet = new Sepet(host);
-    new HizliSiparis(host);
+    auto* quickOrder = new HizliSiparis(host);
     host.signIn(0);
     host.window()->resize(1366, 768);
     host.window()->show();
@@ -355,7 +356,8 @@ TEST_F(QuickOrder, PasteThenEnterSendsAndTheBasketExportReadsBack)
     QString text = QStringLiteral("Stok Kod\tMiktar\n");
     for (int i = 0; i < 5; ++i)
         text += QStringLiteral("%1\t%2\n").arg(var[i].barkod).arg(i + 2);
-    text += QStringLiteral("%1\t1.000\nNOPE.00000\t1\n%2\t-3\n").arg(var[5].barkod, var[6].barkod);
+    text += QStringLiteral("%1\t1.000\nNOPE.00000\t1\n%2\t-3\n%3\t2\nBOSCH\t1\n").arg(var[5].barkod, var[6].barkod,
+                                                                                      yok[0].barkod);
     QApplication::clipboard()->setText(text);
 
     bool checked = false;
@@ -371,7 +373,7 @@ TEST_F(QuickOrder, PasteThenEnterSendsAndTheBasketExportReadsBack)
                 unnamed << QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName();
         }
         EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u'\n').toStdString();
-        const bool previewed = waitFor([&] { return d->onizlemeTablosu().rowCount() == 8 && !d->liste().calisiyor(); });
+        const bool previewed = waitFor([&] { return d->onizlemeTablosu().rowCount() == 10 && !d->liste().calisiyor(); });
         EXPECT_TRUE(previewed);
         if (!previewed) {
             d->reject();
@@ -390,8 +392,16 @@ TEST_F(QuickOrder, PasteThenEnterSendsAndTheBasketExportReadsBack)
         d->kapattus->click();
     });
     QApplication::setActiveWindow(host.window());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(host.window()));
-    QTest::keyClick(host.window(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    const bool active = QTest::qWaitForWindowActive(host.window());
+    if (QGuiApplication::platformName() == u"offscreen")
+        ASSERT_TRUE(active);
+    if (active) {
+        QTest::keyClick(host.window(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    } else {
+        // An X server without a window manager (the screenshot run) activates no window: opened as
+        // the shortcut opens it.
+        quickOrder->HizliSiparisAc(host.window(), 0, QApplication::clipboard()->text());
+    }
     ASSERT_TRUE(checked);
     EXPECT_EQ(result, QStringLiteral("6 satır sepete eklendi, 0 satır eklenemedi."));
     const QMap<int, QList<int>> basket = basketByStock();
@@ -444,4 +454,50 @@ TEST_F(QuickOrder, TheOrderDetailExportReadsBack)
     for (const OkunanSatir& o : back.satirlar)
         read[o.kod] = o.miktar;
     EXPECT_EQ(read, expected);
+}
+
+// "Tekrar Sipariş Ver" from the previous orders' pop-up and from the order detail: the quick order opens
+// with that order's lines.
+TEST_F(QuickOrder, ReorderFromThePreviousOrdersTabAndTheOrderDetail)
+{
+    PlainHost host(bagc, bilgi);
+    auto* onceki = new OncekiSiparisler(host);
+    new HizliSiparis(host);
+    host.signIn(0);
+    host.window()->resize(1366, 768);
+    host.window()->show();
+    host.setTab(Tab::OncekiSiparisler);
+    ASSERT_TRUE(waitFor([&] { return onceki->ONCEKILER.rowCount() > 0 && onceki->grid->isEnabled(); }));
+    onceki->grid->setFocusedRow(0);
+    const int idno = onceki->grid->focusedValue(u"IDNO").toInt();
+    ASSERT_GT(idno, 0);
+
+    int rows = 0;
+    QString title;
+    auto readPreview = [&](THizliSiparis* d) {
+        waitFor([&] {
+            return d->onizlemeTablosu().rowCount() > 0 && !d->liste().calisiyor();
+        });
+        rows = d->onizlemeTablosu().rowCount();
+        title = d->windowTitle();
+        d->kapattus->click();
+    };
+    test::whenShown<THizliSiparis>(readPreview);
+    onceki->tekrarSiparis->trigger();
+    EXPECT_GT(rows, 0);
+    EXPECT_TRUE(title.contains(QString::number(idno))) << title.toStdString();
+
+    // The order detail's button closes the detail and opens the same.
+    rows = 0;
+    test::whenShown<Tayrinti_siparis>([](Tayrinti_siparis* d) {
+        EXPECT_TRUE(d->tekrarsiparis->isVisible());
+        if (!d->tekrarsiparis->isVisible()) {
+            d->reject();
+            return;
+        }
+        d->tekrarsiparis->click();
+    });
+    test::whenShown<THizliSiparis>(readPreview);
+    onceki->S1Click();
+    EXPECT_GT(rows, 0);
 }

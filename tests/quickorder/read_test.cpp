@@ -250,3 +250,22 @@ TEST_F(Turkce, XlsxWorkbooks)
     ASSERT_GE(t.satirlar.size(), 2);
     EXPECT_EQ(t.satirlar[1][0].toString(), QStringLiteral("01.12.2026"));
 }
+
+// A legacy BIFF8 workbook (tests/quickorder/data/liste.xls, written by make_xls.py there), read through
+// FreeXL: header found in another column order, numbers, a numeric code, Turkish letters.
+TEST_F(Turkce, LegacyXlsWorkbook)
+{
+    const QString original = QStringLiteral(KESTROVA_QUICKORDER_DATA "/liste.xls");
+    ASSERT_TRUE(QFile::exists(original));
+    // under a neutral name too: the content decides
+    const QString copy = dir.filePath(QStringLiteral("liste.dat"));
+    ASSERT_TRUE(QFile::copy(original, copy));
+    for (const QString& path : {original, copy}) {
+        const OkumaSonucu s = dosyayiOku(path);
+        ASSERT_TRUE(s.hata.isEmpty()) << s.hata.toStdString();
+        EXPECT_TRUE(s.basliktan);
+        EXPECT_EQ(s.sutunlar, (Sutunlar{2, 1}));
+        EXPECT_EQ(ozet(s), (QStringList{"FRN.10001=3", "!3:ŞİŞE-1", "12345678=1", "FLT.10002=1000"}));
+        EXPECT_EQ(s.satirlar[1].hata, QStringLiteral("Miktar tam sayı olmalı: “2,5”."));
+    }
+}
