@@ -3,13 +3,12 @@
 #include "app/AppSupport.h"
 #include "app/Remote.h"
 #include "common/Shell.h"
+#include "remote/ServerConnection.h"
 
 #include <QGuiApplication>
 #include <QLabel>
 #include <QStackedLayout>
 #include <QVBoxLayout>
-
-#include "remote/ServerConnection.h"
 
 #ifdef KESTROVA_HAVE_WEBENGINE
 #include <QWebEngineUrlRequestInterceptor>
@@ -33,7 +32,8 @@ std::optional<QByteArray> sanalPosOturumBasligi(const QUrl& istek, const QUrl& w
         return std::nullopt;
     const auto defaultPort = [](const QUrl& u) { return u.port(u.scheme() == u"https" ? 443 : 80); };
     if (istek.scheme().compare(webBase.scheme(), Qt::CaseInsensitive) != 0 ||
-        istek.host().compare(webBase.host(), Qt::CaseInsensitive) != 0 || defaultPort(istek) != defaultPort(webBase))
+        istek.host().compare(webBase.host(), Qt::CaseInsensitive) != 0 ||
+        defaultPort(istek) != defaultPort(webBase))
         return std::nullopt;
     return "dssession=" + oturum.toLatin1();
 }

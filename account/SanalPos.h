@@ -21,7 +21,8 @@ QUrl sanalPosAdresi(const QUrl& webBase, int carino);
 // The Pragma header the web view adds to a request: the run's signed-in DataSnap session, for pages of
 // the distributor's own web host only (the scheme, host and port of `webBase`); nullopt for any other
 // address, so that no other site ever sees the session.
-std::optional<QByteArray> sanalPosOturumBasligi(const QUrl& istek, const QUrl& webBase, const QString& oturum);
+std::optional<QByteArray> sanalPosOturumBasligi(const QUrl& istek, const QUrl& webBase,
+                                                const QString& oturum);
 
 // Whether an embedded web view can be used in this process (built with it, a real display, not
 // turned off with KESTROVA_NO_WEBVIEW=1).

@@ -60,6 +60,7 @@ public:
     }
 
     quint16 port() const { return m_port; }
+    qint64 pid() const { return m_server.processId(); }
     QString database() const { return m_dir.filePath(QStringLiteral("bench.db")); }
     const QTemporaryDir& folder() const { return m_dir; }
 

@@ -18,8 +18,8 @@
 #include <QStandardPaths>
 #include <QTextStream>
 #include <csignal>
-#include <malloc.h>
 #include <cstdio>
+#include <malloc.h>
 #include <unistd.h>
 
 using namespace kestrova;

@@ -208,9 +208,9 @@ private:
         m_parser->header_limit(16 * 1024);
         // A connection past the cap only gets its refusal: its request's header is read (briefly) so
         // that the client sees the answer rather than a reset.
-        m_stream.expires_after(m_counted ? m_options.idleTimeout
-                                         : std::min<std::chrono::seconds>(m_options.idleTimeout,
-                                                                          std::chrono::seconds(5)));
+        m_stream.expires_after(
+            m_counted ? m_options.idleTimeout
+                      : std::min<std::chrono::seconds>(m_options.idleTimeout, std::chrono::seconds(5)));
         http::async_read_header(m_stream, m_buffer, *m_parser,
                                 beast::bind_front_handler(&Session::onHeader, shared_from_this()));
     }
@@ -240,7 +240,8 @@ private:
             return;
         const unsigned version = m_parser->get().version();
         if (!m_counted) {
-            reply(plainError(503, "Sunucu meşgul: çok fazla bağlantı, lütfen tekrar deneyin"), version, false);
+            reply(plainError(503, "Sunucu meşgul: çok fazla bağlantı, lütfen tekrar deneyin"), version,
+                  false);
             return;
         }
         // The body's room is reserved before a byte of it is read: the parser sets aside the announced
@@ -351,7 +352,7 @@ private:
     const HttpServerOptions& m_options;
     Budget& m_budget;
     QByteArray m_peer;
-    bool m_counted = false;      // within the connection caps
+    bool m_counted = false;     // within the connection caps
     std::size_t m_reserved = 0; // body bytes reserved for the request being read
 };
 

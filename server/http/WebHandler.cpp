@@ -229,8 +229,9 @@ HttpResponse WebHandler::takePayment(const HttpRequest& request)
                                                   "giriş yapılmış olarak alınır. Ödeme kaydedilmedi."));
     const ServerConfig& config = m_methods.config();
     if (*amount > config.largestCardPayment)
-        return paymentForm(carino, QStringLiteral("Tek ödemede en çok %1 TL ödenebilir.")
-                                       .arg(money(config.largestCardPayment)));
+        return paymentForm(
+            carino,
+            QStringLiteral("Tek ödemede en çok %1 TL ödenebilir.").arg(money(config.largestCardPayment)));
     std::lock_guard paying(m_paying);
     const QDateTime now = QDateTime::currentDateTime();
     const auto hour = m_methods.store().cardPaymentsSince(carino, dateTimeToDayCount(now.addSecs(-3600)));
@@ -276,7 +277,8 @@ HttpResponse WebHandler::receipt(const HttpRequest& request, const QString& toke
     const int sirano = handed ? m_methods.store().receiptByToken(token) : 0;
     const QByteArray pdf = sirano ? m_methods.receiptPdf(sirano) : QByteArray();
     if (pdf.isEmpty())
-        return page(404, QStringLiteral("Bulunamadı"), QStringLiteral("<p class=\"hata\">Makbuz bulunamadı.</p>"));
+        return page(404, QStringLiteral("Bulunamadı"),
+                    QStringLiteral("<p class=\"hata\">Makbuz bulunamadı.</p>"));
     HttpResponse r;
     r.contentType = "application/pdf";
     r.body = pdf;

@@ -131,8 +131,7 @@ void ServerMethods::registerReportMethods()
             withBody ? QStringLiteral("MailGonserCariNormal") : QStringLiteral("MailGonserCari");
         // A signed-in computer is the session's own machine, whatever identifier the call names.
         const QString machine = c.caller().signedIn() ? c.caller().machineId : values[0];
-        const auto recorded =
-            store.recordMail(method, machine, values[1], lines.join(u'\n'), nowDayCount());
+        const auto recorded = store.recordMail(method, machine, values[1], lines.join(u'\n'), nowDayCount());
         if (!recorded)
             return fail(recorded.error());
         // No mail leaves this server; the log line says what a real one would send.

@@ -524,7 +524,7 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
             const int status = recent ? 2 + (i + o) % 6 : 7;
             // The cargo firm is one of the order's cargo kind.
             const int cargoKind = rng.between(1, 3);
-            const QList<int> firmsOfKind = cargoKind == 1 ? QList<int>{1, 2, 3}
+            const QList<int> firmsOfKind = cargoKind == 1   ? QList<int>{1, 2, 3}
                                            : cargoKind == 2 ? QList<int>{4, 5}
                                                             : QList<int>{6, 7};
             order.run({carino, dayCount(date, minutes), rng.between(1, 3), cargoKind,
@@ -636,10 +636,10 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
                 balance += refund ? -total : total;
             } else if (roll < 95) {
                 const double amount = round2(std::min(balance, balance * (0.3 + 0.7 * rng.unit())));
-                const QString cins =
-                    QList<QString>{QStringLiteral("Nakit"), QStringLiteral("Çek"), QStringLiteral("Havale"),
-                                   QStringLiteral("Kredi Kartı"),
-                                   QStringLiteral("Sanal Pos")}[collectionKind >= 0 ? collectionKind : rng.below(5)];
+                const QString cins = QList<QString>{
+                    QStringLiteral("Nakit"), QStringLiteral("Çek"), QStringLiteral("Havale"),
+                    QStringLiteral("Kredi Kartı"),
+                    QStringLiteral("Sanal Pos")}[collectionKind >= 0 ? collectionKind : rng.below(5)];
                 const bool cheque = cins == QStringLiteral("Çek");
                 move.run({carino, dayCount(date, minutes), QStringLiteral("Tahsilat"),
                           QStringLiteral("THS%1").arg(++evrak, 8, 10, QChar(u'0')), 0.0, amount,

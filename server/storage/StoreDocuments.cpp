@@ -189,8 +189,9 @@ int Store::receiptByToken(const QString& token)
 
 Store::CardPaymentsTotal Store::cardPaymentsSince(int carino, double dayCount)
 {
-    Query q(m_db, QStringLiteral("SELECT COUNT(*), COALESCE(SUM(p.tutar), 0) FROM sanalpos p"
-                                 " JOIN hareketler h ON h.idno = p.idno WHERE h.carino = ? AND p.tarih >= ?"));
+    Query q(m_db,
+            QStringLiteral("SELECT COUNT(*), COALESCE(SUM(p.tutar), 0) FROM sanalpos p"
+                           " JOIN hareketler h ON h.idno = p.idno WHERE h.carino = ? AND p.tarih >= ?"));
     q.bind(carino).bind(dayCount);
     CardPaymentsTotal total;
     if (q.first()) {

@@ -1,7 +1,7 @@
 #include "model/RecordJson.h"
+#include "protocol/JsonSupport.h"
 #include "protocol/TableCodec.h"
 #include "protocol/WireCodec.h"
-#include "protocol/JsonSupport.h"
 
 #include <gtest/gtest.h>
 #include <limits>

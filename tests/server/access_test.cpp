@@ -251,6 +251,9 @@ TEST_F(AccessTest, EachMethodAnswersOnlyCallersOfItsScope)
             if (!answered) {
                 EXPECT_EQ(client.lastHttpStatus(), 500) << name.toStdString() << " for " << caller.name;
             }
+            // The exit notice signs the session out: the methods after it run signed in again.
+            if (name == QLatin1String("CikisGonder") && answered)
+                ASSERT_TRUE(client.BuyukGetir(machine)) << client.lastError().toStdString();
             ++checked;
         }
     }

@@ -96,14 +96,16 @@ TEST(ServerDemoData, TheDemoUsersScreensAllHaveRows)
                                      QStringLiteral("Kredi Kartı"), QStringLiteral("Sanal Pos")};
     for (const int carino : {demo::kDealerAccount, 1002, 1003}) {
         for (int status = 2; status <= 7; ++status)
-            EXPECT_GE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM siparisler WHERE carino = %1 AND durum = %2")
-                                     .arg(carino)
-                                     .arg(status)),
-                      1)
+            EXPECT_GE(
+                scalar(db, QStringLiteral("SELECT COUNT(*) FROM siparisler WHERE carino = %1 AND durum = %2")
+                               .arg(carino)
+                               .arg(status)),
+                1)
                 << carino << " status " << status;
-        const QString recent = QStringLiteral("SELECT COUNT(*) FROM hareketler WHERE carino = %1 AND tarih >= "
-                                              "(SELECT MAX(tarih) FROM hareketler) - 250 AND ")
-                                   .arg(carino);
+        const QString recent =
+            QStringLiteral("SELECT COUNT(*) FROM hareketler WHERE carino = %1 AND tarih >= "
+                           "(SELECT MAX(tarih) FROM hareketler) - 250 AND ")
+                .arg(carino);
         for (const QString& kind : kinds)
             EXPECT_GE(scalar(db, recent + QStringLiteral("turadi = '%1'").arg(kind)), 1)
                 << carino << ' ' << kind.toStdString();
@@ -119,7 +121,8 @@ TEST(ServerDemoData, TheDemoUsersScreensAllHaveRows)
               0);
     // Every account kind signs in as a demo user: dealers (0, 3, 4), representative (1), manager (2).
     for (int kind = 0; kind <= 4; ++kind)
-        EXPECT_GE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM kullanicilar WHERE aktif = 1 AND musteritipi = %1")
+        EXPECT_GE(scalar(db, QStringLiteral(
+                                 "SELECT COUNT(*) FROM kullanicilar WHERE aktif = 1 AND musteritipi = %1")
                                  .arg(kind)),
                   1)
             << kind;

@@ -436,15 +436,15 @@ TEST_F(ServerHttpTest, VirtualPosPageTakesACardPaymentWithAReceipt)
     const SignedIn dealer = signedIn(*s_server, QStringLiteral("M-DEMO"));
     const int before = paymentCount();
     const QByteArray bad = paymentForm(1001, "150%2C50", "4111111111111112");
-    const Reply refused =
-        send(webPort(), "POST", "/onlineodeme.aspx", bad, "application/x-www-form-urlencoded", dealer.session);
+    const Reply refused = send(webPort(), "POST", "/onlineodeme.aspx", bad,
+                               "application/x-www-form-urlencoded", dealer.session);
     EXPECT_EQ(refused.status, 200);
     EXPECT_TRUE(refused.body.contains("Kart numarası geçersiz"));
     EXPECT_EQ(paymentCount(), before);
 
-    const Reply paid = send(webPort(), "POST", "/onlineodeme.aspx",
-                            paymentForm(1001, "150%2C50", "4111+1111+1111+1111"),
-                            "application/x-www-form-urlencoded", dealer.session);
+    const Reply paid =
+        send(webPort(), "POST", "/onlineodeme.aspx", paymentForm(1001, "150%2C50", "4111+1111+1111+1111"),
+             "application/x-www-form-urlencoded", dealer.session);
     ASSERT_EQ(paid.status, 200);
     ASSERT_TRUE(paid.body.contains("Makbuz No: ")) << paid.body.constData();
     EXPECT_EQ(paymentCount(), before + 1);
@@ -470,19 +470,21 @@ TEST_F(ServerHttpTest, VirtualPosPageTakesACardPaymentWithAReceipt)
     EXPECT_TRUE(pdf.body.startsWith("%PDF-"));
     EXPECT_EQ(send(webPort(), "GET", "/sanalposmakbuz.pdf?belirtec=" + token).status, 404);
     const SignedIn other = signedIn(*s_server, QStringLiteral("M-MUDUR"));
-    EXPECT_EQ(
-        send(webPort(), "GET", "/sanalposmakbuz.pdf?belirtec=" + token, {}, "text/plain", other.session).status,
-        404);
+    EXPECT_EQ(send(webPort(), "GET", "/sanalposmakbuz.pdf?belirtec=" + token, {}, "text/plain", other.session)
+                  .status,
+              404);
     QByteArray guessed = token;
     guessed[0] = guessed[0] == 'a' ? 'b' : 'a';
     EXPECT_EQ(
-        send(webPort(), "GET", "/sanalposmakbuz.pdf?belirtec=" + guessed, {}, "text/plain", dealer.session).status,
+        send(webPort(), "GET", "/sanalposmakbuz.pdf?belirtec=" + guessed, {}, "text/plain", dealer.session)
+            .status,
         404);
 
     // The link expires.
     s_server->webHandler().setReceiptLifetime(std::chrono::seconds(0));
-    const Reply late = send(webPort(), "POST", "/onlineodeme.aspx", paymentForm(1001, "10", "4111111111111111"),
-                            "application/x-www-form-urlencoded", dealer.session);
+    const Reply late =
+        send(webPort(), "POST", "/onlineodeme.aspx", paymentForm(1001, "10", "4111111111111111"),
+             "application/x-www-form-urlencoded", dealer.session);
     s_server->webHandler().setReceiptLifetime(std::chrono::minutes(30));
     ASSERT_TRUE(late.body.contains("Makbuz No: "));
     EXPECT_EQ(send(webPort(), "GET", "/sanalposmakbuz.pdf?belirtec=" + receiptToken(late), {}, "text/plain",
@@ -553,8 +555,9 @@ TEST_F(ServerHttpTest, VirtualPosPaymentsAreBoundedPerPaymentAndPerHour)
     EXPECT_GE(accepted, 1);
     EXPECT_TRUE(last.body.contains("bir saatte")) << last.body.constData();
     EXPECT_TRUE(pay("1").body.contains("bir saatte"));
-    const auto hour = Store(s_server->db())
-                          .cardPaymentsSince(carino, dateTimeToDayCount(QDateTime::currentDateTime().addSecs(-3600)));
+    const auto hour =
+        Store(s_server->db())
+            .cardPaymentsSince(carino, dateTimeToDayCount(QDateTime::currentDateTime().addSecs(-3600)));
     EXPECT_LE(hour.amount, config.cardPaymentsPerHour + 0.005);
     EXPECT_EQ(paymentCount(), before + accepted);
 }

@@ -8,8 +8,8 @@
 #include <QProcess>
 #include <QTcpSocket>
 #include <QThread>
-#include <sys/resource.h>
 #include <functional>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -273,7 +273,8 @@ TEST(RateLimits, UnknownIdentifiersFromManyAddressesMeetTheCeiling)
     for (int i = 0; i < 10; ++i) {
         Caller caller;
         caller.address = "10.0.0." + QByteArray::number(i);
-        EXPECT_TRUE(methods.call(QStringLiteral("BuyukGetir"), {QStringLiteral("GUESS-%1").arg(i)}, caller)) << i;
+        EXPECT_TRUE(methods.call(QStringLiteral("BuyukGetir"), {QStringLiteral("GUESS-%1").arg(i)}, caller))
+            << i;
     }
     Caller next;
     next.address = "10.0.1.1";

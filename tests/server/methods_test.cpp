@@ -817,8 +817,8 @@ TEST_F(ServerMethodsTest, PreviousOrdersCarryTheStatusName)
     const int cStatus = orders.columnIndex(u"DURUM");
     ASSERT_GE(cStatus, 0);
     EXPECT_EQ(orders.columnType(cStatus), FieldType::Text);
-    const QSet<QString> names = {QStringLiteral("Alındı"),      QStringLiteral("Onaylandı"),
-                                 QStringLiteral("Görüldü"),     QStringLiteral("Parçalı Hazırlandı"),
+    const QSet<QString> names = {QStringLiteral("Alındı"),     QStringLiteral("Onaylandı"),
+                                 QStringLiteral("Görüldü"),    QStringLiteral("Parçalı Hazırlandı"),
                                  QStringLiteral("Hazırlandı"), QStringLiteral("Sevk Edildi")};
     QSet<QString> seen;
     for (int r = 0; r < orders.rowCount(); ++r) {

@@ -147,8 +147,8 @@ TEST_F(SessionsTest, AMailIsRecordedFromTheSessionsOwnComputer)
     TServerMethods1Client client(*connection);
     signIn(client, QStringLiteral("M-BAYI3"));
     const QString x = QStringLiteral("x");
-    ASSERT_TRUE(client.MailGonserCariNormal(QStringLiteral("M-MUDUR"), QStringLiteral("Konu"), x, x, x, x, x, x,
-                                            x, x, x, x, x, x, x, QString(), QStringLiteral("Mesaj")))
+    ASSERT_TRUE(client.MailGonserCariNormal(QStringLiteral("M-MUDUR"), QStringLiteral("Konu"), x, x, x, x, x,
+                                            x, x, x, x, x, x, x, x, QString(), QStringLiteral("Mesaj")))
         << client.lastError().toStdString();
     Query q(s_server->db(),
             QStringLiteral("SELECT bilgisayarid FROM mailler WHERE yontem = 'MailGonserCariNormal'"
