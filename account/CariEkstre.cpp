@@ -88,11 +88,16 @@ void ekstreFooter(QList<FooterValue>& values)
 {
     if (values.size() < 4)
         return;
+    // An empty statement has nothing to sum up: its footer stays empty.
+    if (values[0].text.isEmpty() && values[1].text.isEmpty()) {
+        values[2].text.clear();
+        values[3].text.clear();
+        return;
+    }
     const double difference = RoundTo2(values[0].value - values[1].value);
-    QString text = shortestDecimalText(difference);
-    text.replace(u'.', QLocale().decimalPoint());
     values[2].value = difference;
-    values[2].text = text;
+    // written like the debit and credit sums beside it, grouped and with two decimals
+    values[2].text = formatFloat(kMoneyFormat, difference);
     values[3].value = difference;
     values[3].text = bakiyeIsareti(difference);
 }

@@ -2,7 +2,6 @@
 
 #include "app/AppSupport.h"
 #include "app/TableScreen.h"
-#include "common/Shell.h"
 #include "common/Sound.h"
 #include "remote/RemoteCall.h"
 #include "widgets/grid/DataGrid.h"
@@ -236,10 +235,13 @@ bool Dosyalar::BelgeyiIndir(int sirano)
                 errorBox(result.hata);
                 return;
             }
-            if (result.yol.isEmpty())
+            if (result.yol.isEmpty()) {
+                // nothing came, or not all of it: no file was written
+                errorBox(QStringLiteral("Dosya indirilemedi."));
                 return;
+            }
             Sound::instance().play(soundAsterisk);
-            Shell::instance().open(result.yol);
+            announceSavedFile(result.yol);
         });
     return true;
 }

@@ -2,15 +2,19 @@
 
 #include "app/AppSupport.h"
 #include "app/Remote.h"
+#include "common/Folders.h"
 #include "common/Shell.h"
 #include "remote/ServerConnection.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
 #ifdef KESTROVA_HAVE_WEBENGINE
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #include <unistd.h>
@@ -157,6 +161,29 @@ void SanalPos::createView()
         }
     };
     connect(view, &QWebEngineView::loadFinished, this, finished);
+    // The page's downloads (the payment receipt) go into the documents folder, and the user hears where.
+    connect(view->page()->profile(), &QWebEngineProfile::downloadRequested, this,
+            [this, view](QWebEngineDownloadRequest* download) {
+                if (download->page() != view->page())
+                    return; // another view's
+                const QString folder = DocumentsFolder();
+                if (folder.isEmpty() || !QDir().mkpath(folder)) {
+                    download->cancel();
+                    errorBox(QStringLiteral("Belgelerim klasörü bulunamadı."));
+                    return;
+                }
+                download->setDownloadDirectory(folder);
+                connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [download] {
+                    if (!download->isFinished())
+                        return;
+                    if (download->state() == QWebEngineDownloadRequest::DownloadCompleted)
+                        announceSavedFile(
+                            QDir(download->downloadDirectory()).filePath(download->downloadFileName()));
+                    else if (download->state() == QWebEngineDownloadRequest::DownloadInterrupted)
+                        errorBox(QStringLiteral("Dosya indirilemedi: ") + download->interruptReasonString());
+                });
+                download->accept();
+            });
     connect(view, &QWebEngineView::renderProcessTerminated, this,
             [this, finished](QWebEnginePage::RenderProcessTerminationStatus status, int) {
                 finished();

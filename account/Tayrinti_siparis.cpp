@@ -92,7 +92,8 @@ void Tayrinti_siparis::SepetHesapla()
 void Tayrinti_siparis::KolonGenislikDagit()
 {
     cxGrid1->beginUpdate();
-    cxGrid1->applyWeightLayout(kLayoutReserve);
+    // Amounts, dates and captions whole; what room is left goes by weight.
+    cxGrid1->fitColumnsToWidth(kLayoutReserve);
     cxGrid1->endUpdate();
 }
 

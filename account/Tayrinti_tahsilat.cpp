@@ -2,7 +2,6 @@
 
 #include "app/AppSupport.h"
 #include "common/Folders.h"
-#include "common/Shell.h"
 #include "common/TableHelpers.h"
 #include "remote/RemoteCall.h"
 #include "widgets/grid/DataGrid.h"
@@ -117,7 +116,9 @@ void Tayrinti_tahsilat::belgeyazClick()
         return;
     }
     if (QFile::exists(path))
-        Shell::instance().open(path);
+        announceSavedFile(path);
+    else
+        errorBox(QStringLiteral("Makbuz alınamadı."));
 }
 
 } // namespace kestrova

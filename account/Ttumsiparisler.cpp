@@ -9,6 +9,7 @@
 #include "remote/RemoteCall.h"
 #include "widgets/grid/DataGrid.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -17,14 +18,16 @@ namespace kestrova {
 
 namespace {
 
+constexpr int kLayoutReserve = 30;
+
 QList<GridColumn> allOrderColumns()
 {
     QList<GridColumn> c = Tayrinti_siparis::kolonlar();
     c += {
         sunulmayan(kolon("ILKFIYAT", u"İlk Fiyat", 1, false, CellKind::Number)),
         sunulmayan(kolon("STOKHAR_NO", nullptr, 1, false, CellKind::Number)),
-        sunulmayan(kolon("ALINANSIPARIS", nullptr, 1, false, CellKind::Number)),
-        sunulmayan(kolon("VERILENSIPARIS", nullptr, 1, false, CellKind::Number)),
+        sunulmayan(kolon("ALINANSIPARIS", kAlinanSiparisCaption, 1, false, CellKind::Number)),
+        sunulmayan(kolon("VERILENSIPARIS", kVerilenSiparisCaption, 1, false, CellKind::Number)),
         sunulmayan(kolon("ELDEKI", u"Eldeki", 1, false, CellKind::Number)),
         kolon("DURUM", u"Durum", 1, true, CellKind::Picture),
     };
@@ -50,10 +53,10 @@ Ttumsiparisler::Ttumsiparisler(QWidget* owner, const TSonucBilgisi& bilgi,
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     cxGrid1->setAccessibleName(QStringLiteral("Sipariş Hareketleri"));
     cxGrid1->setColumns(kolonlar());
-    cxGrid1->setColumnsFillWidth(true);
     cxGrid1->setFooterItems(siparisSatiriAltBilgisi());
     cxGrid1->attach(&bakiyesepet);
     allOrderRules().applyAccountKind(*cxGrid1, kolonlar(), m_bilgi.MusteriTipi());
+    cxGrid1->installEventFilter(this);
     layout->addWidget(cxGrid1, 1);
 
     layout->addLayout(tusSirasi(this, excelkaydet, "excelkaydet", QStringLiteral("Excel Kaydet"), kapat,
@@ -83,7 +86,22 @@ bool Ttumsiparisler::Getir()
     cxGrid1->beginUpdate();
     bakiyesepet = std::move(outcome.value);
     cxGrid1->endUpdate();
+    KolonGenislikDagit();
     return true;
+}
+
+void Ttumsiparisler::KolonGenislikDagit()
+{
+    cxGrid1->beginUpdate();
+    cxGrid1->fitColumnsToWidth(kLayoutReserve);
+    cxGrid1->endUpdate();
+}
+
+bool Ttumsiparisler::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == cxGrid1 && event->type() == QEvent::Resize)
+        KolonGenislikDagit();
+    return QDialog::eventFilter(watched, event);
 }
 
 void Ttumsiparisler::Goster()

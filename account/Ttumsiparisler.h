@@ -30,11 +30,16 @@ public:
     void ExcelKaydetClick();
 
     static const QList<GridColumn>& kolonlar();
+    // The columns as wide as their contents within the grid, the room left shared by weight.
+    void KolonGenislikDagit();
 
     MemTable bakiyesepet;
     DataGrid* cxGrid1 = nullptr;
     QPushButton* excelkaydet = nullptr;
     QPushButton* kapat = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     const TSonucBilgisi& m_bilgi;

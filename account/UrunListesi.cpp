@@ -61,9 +61,17 @@ GridColumn withheld(const char16_t* field, const char16_t* caption = u"")
 // Columns that neither list shows nor offers: links to the basket and stock facts for representatives.
 void appendWithheldTail(QList<GridColumn>& columns)
 {
-    for (const char16_t* field : {u"STOK_STOKNO", u"BARKOD_BARKODNO", u"DPKOD", u"KALAN", u"PKOD",
-                                  u"ALINANSIPARIS", u"VERILENSIPARIS"})
+    for (const char16_t* field : {u"STOK_STOKNO", u"BARKOD_BARKODNO", u"DPKOD"})
         columns << withheld(field);
+    auto quantity = [](const char16_t* field, const char16_t* caption) {
+        GridColumn column = number(field, caption);
+        column.visible = false;
+        column.offered = false;
+        return column;
+    };
+    columns << quantity(u"KALAN", kKalanCaption) << withheld(u"PKOD")
+            << quantity(u"ALINANSIPARIS", kAlinanSiparisCaption)
+            << quantity(u"VERILENSIPARIS", kVerilenSiparisCaption);
 }
 
 } // namespace

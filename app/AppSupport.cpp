@@ -2,13 +2,18 @@
 
 #include "app/Remote.h"
 #include "common/MessageDialog.h"
+#include "common/Shell.h"
 #include "common/Sound.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QTimer>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 
@@ -101,6 +106,27 @@ void errorBox(const QString& text)
 void infoBox(const QString& text)
 {
     ShowMessageDialog(text, MsgKind::Information, mbOK, 0, MsgButton::OK);
+}
+
+void announceSavedFile(const QString& path)
+{
+    const bool opened = Shell::instance().open(path);
+    QString text = QStringLiteral("Dosya kaydedildi:\r\n") + QDir::toNativeSeparators(path);
+    if (!opened)
+        text += QStringLiteral("\r\nDosya açılamadı; bulunduğu klasörden açabilirsiniz.");
+    infoBox(text);
+}
+
+QTranslator* loadQtTranslations()
+{
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QLocale(QLocale::Turkish, QLocale::Turkey), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return nullptr;
+    }
+    return translator;
 }
 
 bool questionBox(const QString& text)

@@ -6,6 +6,7 @@
 #include <functional>
 
 class QLineEdit;
+class QTranslator;
 class QSvgRenderer;
 class QTimer;
 
@@ -56,6 +57,15 @@ void warnBox(const QString& text);     // warning, OK
 void errorBox(const QString& text);    // error, OK
 void infoBox(const QString& text);     // information, OK
 bool questionBox(const QString& text); // question, Yes/No with Yes first; true for Yes
+// A file the program saved for the user (a receipt, a downloaded document): it is opened with the
+// system's program for it, and the user is told where it went (and that it could not be opened).
+void announceSavedFile(const QString& path);
+
+// Qt's own texts (the file dialog's labels, standard buttons, edit menus) in Turkish, from Qt's
+// translations (Debian's qt6-translations-l10n), installed on the application; null when they are
+// not installed.
+QTranslator* loadQtTranslations();
+
 // The plain warning box of the login's Enter keys, after the system error sound.
 void plainWarning(const QString& text);
 

@@ -41,6 +41,12 @@ private:
     unsigned m_bits = 0;
 };
 
+// The stock quantities that representatives see beside the lists: the server's column names
+// (KALAN, ALINANSIPARIS, VERILENSIPARIS) mean nothing to a reader, so every list captions them alike.
+inline constexpr const char16_t* kKalanCaption = u"Kalan";
+inline constexpr const char16_t* kAlinanSiparisCaption = u"Alınan Sipariş";
+inline constexpr const char16_t* kVerilenSiparisCaption = u"Verilen Sipariş";
+
 enum class WidthRule { Any, WideOnly, NarrowOnly };
 
 struct ColumnRule

@@ -231,12 +231,6 @@ void TForm1::buildUi()
     searchLayout->addWidget(musteritus);
     layout->addWidget(search);
 
-    durumaciklama = new QWidget(central);
-    durumaciklama->setObjectName(QStringLiteral("durumaciklama"));
-    auto* legendLayout = new QHBoxLayout(durumaciklama);
-    legendLayout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(durumaciklama);
-
     // Tabs; their contents come from the catalogue and account screens.
     sPageControl1 = new QTabWidget(central);
     sPageControl1->setObjectName(QStringLiteral("sPageControl1"));
@@ -286,6 +280,13 @@ void TForm1::buildUi()
         m_host->m_spinners[size_t(tab)] = spinner;
     m_host->watchTabs();
     layout->addWidget(sPageControl1, 1);
+
+    // The stock status legend: a strip at the bottom of the window, under the tabs.
+    durumaciklama = new QWidget(central);
+    durumaciklama->setObjectName(QStringLiteral("durumaciklama"));
+    auto* legendLayout = new QHBoxLayout(durumaciklama);
+    legendLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(durumaciklama);
 
     // News line
     auto* bottom = new QWidget(central);

@@ -1,4 +1,5 @@
 // The ordering client: theme, main window (whose creation runs the login), message loop.
+#include "app/AppSupport.h"
 #include "app/TForm1.h"
 #include "app/Tgirisform.h"
 #include "app/Theme.h"
@@ -36,6 +37,10 @@ int main(int argc, char** argv)
         return 2;
     }
     kestrova::applyTheme(app);
+    // The file dialogs and standard buttons speak Turkish like the rest of the program.
+    if (!kestrova::loadQtTranslations())
+        std::fprintf(stderr,
+                     "kestrova: Qt's Turkish translations are not installed (qt6-translations-l10n)\n");
 
     kestrova::TForm1 form;
     // Without a window manager (a bare X server, kiosk sessions) "maximised" is only a request that

@@ -38,8 +38,8 @@ QList<GridColumn> balanceColumns()
         sunulmayan(kolon("ELDEKI", u"Eldeki", 1, false, CellKind::Number)),
         kolon("ANAGRUP", u"Ana Grup", 1, false),
         kolon("OZELKOD", u"Tedarikçi", 1, false),
-        sunulmayan(kolon("ALINANSIPARIS", nullptr, 1, false, CellKind::Number)),
-        sunulmayan(kolon("VERILENSIPARIS", nullptr, 1, false, CellKind::Number)),
+        sunulmayan(kolon("ALINANSIPARIS", kAlinanSiparisCaption, 1, false, CellKind::Number)),
+        sunulmayan(kolon("VERILENSIPARIS", kVerilenSiparisCaption, 1, false, CellKind::Number)),
     };
     c += gizliKolonlar(
         {"SIPARISNO",    "TARIH",    "AKTAR",   "STOKNO",    "OEMNO",  "INDIRIMORANI2", "INDIRIMORANI3",

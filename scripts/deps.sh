@@ -13,6 +13,8 @@ packages=(
   unzip poppler-utils xvfb locales
   clang
   dpkg-dev lintian appstream desktop-file-utils
+  qt6-translations-l10n
+  python3-openpyxl
 )
 packages+=(${KESTROVA_EXTRA_PACKAGES:-})
 
@@ -23,15 +25,26 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -ne 0 ]; then
+  echo "Installing: ${missing[*]}"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "These packages are missing; run this as root (or with sudo): ${missing[*]}" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-echo "Installing: ${missing[*]}"
-if [ "$(id -u)" -ne 0 ]; then
-  echo "These packages are missing; run this as root (or with sudo): ${missing[*]}" >&2
-  exit 1
+# The tests of what writes numbers, dates and files run under the users' locale, tr_TR.UTF-8.
+if ! locale -a 2>/dev/null | grep -qiE '^tr_TR\.utf-?8$'; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "The Turkish locale tr_TR.UTF-8 is missing (the tests need it); run this as root to generate it" >&2
+  else
+    echo "Generating the Turkish locale tr_TR.UTF-8"
+    if [ -f /etc/locale.gen ]; then
+      grep -q '^tr_TR.UTF-8 UTF-8' /etc/locale.gen || echo 'tr_TR.UTF-8 UTF-8' >>/etc/locale.gen
+    fi
+    locale-gen tr_TR.UTF-8 >/dev/null 2>&1 || locale-gen >/dev/null 2>&1 || true
+  fi
 fi
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -23,11 +23,12 @@ PlainHost::PlainHost(ServerConnection& bagc, TSonucBilgisi bilgi)
     barLayout->addWidget(m_aratus);
     barLayout->addWidget(m_temizletus);
     layout->addWidget(bar);
+    m_tabs = new QTabWidget(m_window.get());
+    layout->addWidget(m_tabs, 1);
+    // under the tabs, as in the main window
     m_legend = new QWidget(m_window.get());
     new QHBoxLayout(m_legend);
     layout->addWidget(m_legend);
-    m_tabs = new QTabWidget(m_window.get());
-    layout->addWidget(m_tabs, 1);
     for (Tab tab : kAllTabs) {
         auto* page = new QWidget;
         page->setObjectName(QString::fromLatin1(tabPageName(tab)));

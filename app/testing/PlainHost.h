@@ -1,7 +1,7 @@
 #pragma once
 
 // A screen host over plain widgets, for testing screens without the main window and its login:
-// a window with the search bar, the legend strip, the tab set with every page, and a spinner for
+// a window with the search bar, the tab set with every page, the legend strip under it, and a spinner for
 // every tab that has one. The connection and the session record are the test's.
 
 #include "app/ScreenHost.h"

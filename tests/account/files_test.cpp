@@ -319,14 +319,31 @@ TEST_F(FilesScreen, ListLoadsOnceAndADownloadBlocksTheNext)
     EXPECT_TRUE(QFile::exists(saved));
     EXPECT_EQ(shell->lines(), QStringList({saved}));
     EXPECT_EQ(sound.codes.count(soundAsterisk), 1);
+    // the user is told where the file went
+    ASSERT_EQ(MessageDialog::shown().size(), 3);
+    EXPECT_EQ(MessageDialog::shown()[2].kind, MsgKind::Information);
+    EXPECT_EQ(MessageDialog::shown()[2].text,
+              QStringLiteral("Dosya kaydedildi:\r\n") + QDir::toNativeSeparators(saved));
 
     // A refused name: the error message, and the next download may start.
     MessageDialog::setNextAnswer(mrYes);
     screen->ViewMasterBUTTONPropertiesButtonClick(3);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !host.indirmeyapiliyormu(); }, 20000));
-    ASSERT_EQ(MessageDialog::shown().size(), 4);
-    EXPECT_EQ(MessageDialog::shown()[3].kind, MsgKind::Error);
-    EXPECT_TRUE(MessageDialog::shown()[3].text.startsWith(QStringLiteral("Hata: EInvalidFileName: ")));
+    ASSERT_EQ(MessageDialog::shown().size(), 5);
+    EXPECT_EQ(MessageDialog::shown()[4].kind, MsgKind::Error);
+    EXPECT_TRUE(MessageDialog::shown()[4].text.startsWith(QStringLiteral("Hata: EInvalidFileName: ")));
+    EXPECT_EQ(shell->lines().size(), 1);
+
+    // Nothing came (an empty or a short file): no file, and the user hears so.
+    for (int row : {1, 2}) {
+        MessageDialog::reset();
+        MessageDialog::setNextAnswer(mrYes);
+        screen->ViewMasterBUTTONPropertiesButtonClick(row);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !host.indirmeyapiliyormu(); }, 20000));
+        ASSERT_EQ(MessageDialog::shown().size(), 2) << row;
+        EXPECT_EQ(MessageDialog::shown()[1].kind, MsgKind::Error);
+        EXPECT_EQ(MessageDialog::shown()[1].text, QStringLiteral("Dosya indirilemedi."));
+    }
     EXPECT_EQ(shell->lines().size(), 1);
 }
 

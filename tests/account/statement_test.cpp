@@ -95,26 +95,39 @@ TEST(StatementRules, CarriedForwardRowsRunningBalanceAndFooter)
         QString footerMark;
     };
     const QDate from(2024, 1, 1);
+    // The balance footer is written like the debit and credit sums (Turkish separators); an empty
+    // statement has an empty footer.
+    struct TurkishNumbers
+    {
+        TurkishNumbers() { QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey)); }
+        ~TurkishNumbers() { QLocale::setDefault(QLocale::c()); }
+    } turkish;
     const QList<Case> cases = {
-        {"no opening totals", {{0, 0}}, {{100, 0}}, {{"Satış Faturası", 100, "B"}}, "100", "B"},
+        {"no opening totals", {{0, 0}}, {{100, 0}}, {{"Satış Faturası", 100, "B"}}, "100,00", "B"},
         {"opening 250/100, one credit of 150",
          {{250, 100}},
          {{0, 150}},
          {{"Devreden", 150, "B"}, {"Satış Faturası", 0, " "}},
-         "0",
+         "0,00",
          " "},
         {"credit balance",
          {},
          {{100, 0}, {0, 300.5}},
          {{"Satış Faturası", 100, "B"}, {"Satış Faturası", -200.5, "A"}},
-         QLocale().toString(-200.5),
+         "-200,50",
          "A"},
-        {"empty", {}, {}, {}, "0", " "},
+        {"empty", {}, {}, {}, "", ""},
         {"two opening rows, the later above",
          {{10, 0}, {0, 4}},
          {},
          {{"Devreden", -4, "A"}, {"Devreden", 6, "B"}},
-         "6",
+         "6,00",
+         "B"},
+        {"thousands are grouped",
+         {},
+         {{502113.07, 0}, {0, 437757.49}},
+         {{"Satış Faturası", 502113.07, "B"}, {"Satış Faturası", 64355.58, "B"}},
+         "64.355,58",
          "B"},
     };
     for (const Case& c : cases) {
@@ -318,6 +331,13 @@ TEST_F(StatementScreen, ShowsTheStatementWithCarriedForwardRowAndOpensItsDocumen
     EXPECT_TRUE(path.endsWith(QStringLiteral("/sanalposodeme%1.pdf").arg(receipt)));
     ASSERT_TRUE(QFile::exists(path));
     EXPECT_EQ(shell->lines(), QStringList({path, path}));
+    // each time the user is told where the receipt went
+    ASSERT_EQ(MessageDialog::shown().size(), 2);
+    for (const MessageDialog::Shown& shown : MessageDialog::shown()) {
+        EXPECT_EQ(shown.kind, MsgKind::Information);
+        EXPECT_EQ(shown.text, QStringLiteral("Dosya kaydedildi:\r\n") + QDir::toNativeSeparators(path));
+    }
+    MessageDialog::reset();
     QProcess pdftotext;
     pdftotext.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
     ASSERT_TRUE(pdftotext.waitForFinished(20000));
@@ -346,7 +366,7 @@ TEST_F(StatementScreen, ShowsTheStatementWithCarriedForwardRowAndOpensItsDocumen
     // Another customer: the statement is emptied.
     host.switchCustomer();
     EXPECT_EQ(screen->EKSTRE.rowCount(), 0);
-    EXPECT_EQ(screen->grid->footerText(2), QStringLiteral("0"));
+    EXPECT_EQ(screen->grid->footerText(2), QString()) << "an empty statement has an empty footer";
 }
 
 TEST_F(StatementScreen, ReceiptWithoutBytesLeavesNoFileAndAFailedConnectionIsReported)

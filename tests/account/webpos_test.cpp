@@ -3,11 +3,16 @@
 #include "account/SanalPos.h"
 #include "app/AppSupport.h"
 #include "app/testing/PlainHost.h"
+#include "common/Folders.h"
+#include "common/MessageDialog.h"
 #include "common/Shell.h"
 #include "remote/ServerConnection.h"
 #include "tests/app/AppTestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProcess>
@@ -199,5 +204,34 @@ TEST(SanalPosView, ShowsTheReferencePaymentPage)
     EXPECT_EQ(screen->navigations(), 2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 60000));
     EXPECT_TRUE(loadedOk);
+
+    // A payment, then its receipt: the link's download lands in the documents folder, is opened and
+    // the user is told where it went.
+    MessageDialog::reset();
+    MessageDialog::setUnattended(true);
+    LinkShell shell;
+    Shell::setInstance(&shell);
+    finished = false;
+    view->page()->runJavaScript(QStringLiteral(
+        "var f = document.querySelector('form'); f.tutar.value = '150'; f.kartsahibi.value = 'AYŞE YILMAZ';"
+        "f.kartno.value = '4111111111111111'; f.skt.value = '12/35'; f.cvv.value = '123'; f.submit();"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 60000)) << "the payment's answer";
+    view->page()->runJavaScript(
+        QStringLiteral("document.querySelector('a[href*=\"sanalposmakbuz\"]').click();"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !MessageDialog::shown().isEmpty(); }, 60000))
+        << "the receipt's download was never announced";
+    Shell::setInstance(nullptr);
+    const MessageDialog::Shown said = MessageDialog::shown().first();
+    EXPECT_EQ(said.kind, MsgKind::Information) << said.text.toStdString();
+    const QString prefix = QStringLiteral("Dosya kaydedildi:\r\n");
+    ASSERT_TRUE(said.text.startsWith(prefix)) << said.text.toStdString();
+    const QString path = QDir::fromNativeSeparators(said.text.mid(prefix.size()));
+    EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(DocumentsFolder()).absolutePath());
+    QFile receipt(path);
+    ASSERT_TRUE(receipt.open(QIODevice::ReadOnly)) << path.toStdString();
+    EXPECT_EQ(receipt.read(5), QByteArray("%PDF-"));
+    EXPECT_EQ(shell.opened, QStringList{path});
+    MessageDialog::setUnattended(false);
+    MessageDialog::reset();
 #endif
 }

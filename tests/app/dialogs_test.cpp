@@ -1,12 +1,18 @@
+#include "app/AppSupport.h"
 #include "app/Dialogs.h"
 #include "app/Ttarihsec.h"
 #include "common/Clock.h"
+#include "common/MessageDialog.h"
+#include "common/Shell.h"
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 using namespace kestrova;
@@ -78,4 +84,70 @@ TEST(Clock, SystemClockIsBackAfterTheTest)
     EXPECT_EQ(Clock::instance().today(), QDate(2001, 1, 1));
     Clock::setInstance(nullptr);
     EXPECT_EQ(Clock::instance().today(), QDate::currentDate());
+}
+
+// The file dialogs ("Excel Kaydet") are Qt's own; their labels come from Qt's Turkish translations.
+TEST(QtTranslations, TheSaveDialogSpeaksTurkish)
+{
+    QTranslator* translator = loadQtTranslations();
+    ASSERT_NE(translator, nullptr) << "Qt's Turkish translations (qt6-translations-l10n) are missing";
+    QFileDialog dialog(nullptr, QStringLiteral("Excel Kaydet"), QString(), QStringLiteral("Excel (*.xlsx)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    const struct
+    {
+        QDialogButtonBox::StandardButton button;
+        const char* text;
+    } cases[] = {{QDialogButtonBox::Cancel, "İptal"}, {QDialogButtonBox::Save, "Kaydet"}};
+    for (const auto& c : cases) {
+        QPushButton* button = buttons->button(c.button);
+        ASSERT_NE(button, nullptr) << c.text;
+        EXPECT_EQ(button->text().remove(u'&'), QString::fromUtf8(c.text));
+    }
+    QStringList labels;
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        labels << label->text().remove(u'&');
+    EXPECT_FALSE(labels.contains(QStringLiteral("File name:"))) << labels.join(u'|').toStdString();
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+}
+
+// A file saved for the user is opened, and the user hears where it went, opened or not.
+TEST(SavedFiles, AreOpenedAndAnnouncedWithTheirPlace)
+{
+    struct StubShell final : Shell
+    {
+        bool open(const QString& target, const QStringList&) override
+        {
+            opened << target;
+            return answer;
+        }
+        bool answer = true;
+        QStringList opened;
+    };
+    const struct
+    {
+        bool opens;
+        QString text;
+    } cases[] = {
+        {true, QStringLiteral("Dosya kaydedildi:\r\n/ev/Belgeler/sanalposodeme12.pdf")},
+        {false, QStringLiteral("Dosya kaydedildi:\r\n/ev/Belgeler/sanalposodeme12.pdf\r\n"
+                               "Dosya açılamadı; bulunduğu klasörden açabilirsiniz.")},
+    };
+    for (const auto& c : cases) {
+        StubShell shell;
+        shell.answer = c.opens;
+        Shell::setInstance(&shell);
+        MessageDialog::reset();
+        MessageDialog::setNextAnswer(mrOk);
+        announceSavedFile(QStringLiteral("/ev/Belgeler/sanalposodeme12.pdf"));
+        Shell::setInstance(nullptr);
+        EXPECT_EQ(shell.opened, QStringList{QStringLiteral("/ev/Belgeler/sanalposodeme12.pdf")});
+        ASSERT_EQ(MessageDialog::shown().size(), 1);
+        EXPECT_EQ(MessageDialog::shown()[0].kind, MsgKind::Information);
+        EXPECT_EQ(MessageDialog::shown()[0].text, c.text);
+    }
+    MessageDialog::reset();
 }

@@ -675,6 +675,23 @@ TEST_F(Flow, MainWindowFitsASmallScreen)
     }
 }
 
+TEST_F(Flow, TheStatusLegendIsAtTheBottomOfTheWindow)
+{
+    auto form = openMainWindow("DEMO");
+    form->showNormal();
+    form->resize(1366, 768);
+    QTest::qWait(50);
+    const auto top = [&](QWidget* w) { return w->mapTo(form.get(), QPoint(0, 0)).y(); };
+    QWidget* legend = form->durumaciklama;
+    ASSERT_TRUE(legend->isVisible());
+    EXPECT_EQ(legend->findChildren<QLabel*>().size(), 13) << "the caption and six pictures with their texts";
+    // under the tabs (and so under the search bar), above nothing but the news line
+    EXPECT_GE(top(legend), top(form->sPageControl1) + form->sPageControl1->height());
+    EXPECT_GT(top(legend), top(form->araedit) + form->araedit->height());
+    EXPECT_LE(top(legend) + legend->height(), form->height());
+    EXPECT_LE(form->height() - (top(legend) + legend->height()), 60) << "only the news line is below it";
+}
+
 } // namespace
 
 // Users of screen readers and automation over AT-SPI find controls by their accessible names: every

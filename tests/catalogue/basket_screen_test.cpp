@@ -784,7 +784,7 @@ TEST_F(BasketScreenTest, ExcelExportReadBack)
     FileDialog::setNextFileName(dir.filePath(QStringLiteral("sepet.xls")));
     screen->Button2->click();
     ASSERT_EQ(FileDialog::requests().size(), 1);
-    EXPECT_EQ(FileDialog::requests()[0].filter, QStringLiteral("Excel|*.xls*"));
+    EXPECT_EQ(FileDialog::requests()[0].filter, QStringLiteral("Excel|*.xlsx"));
     QProcess unzip;
     unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), dir.filePath(QStringLiteral("sepet.xlsx")),
                                           QStringLiteral("xl/worksheets/sheet1.xml")});

@@ -592,7 +592,7 @@ TEST_F(FakeServerTest, ExcelKaydetWritesTheGrid)
     FileDialog::setNextFileName(chosen);
     dialog.excelkaydet->click();
     ASSERT_EQ(FileDialog::requests().size(), 1);
-    EXPECT_EQ(FileDialog::requests()[0].filter, QStringLiteral("Excel|*.xls*"));
+    EXPECT_EQ(FileDialog::requests()[0].filter, QStringLiteral("Excel|*.xlsx"));
     EXPECT_GT(QFileInfo(DataGrid::xlsxFileName(chosen)).size(), 0);
     FileDialog::setNextCancel();
     dialog.excelkaydet->click();

@@ -495,7 +495,7 @@ TEST(StockColumns, DeclaredAsTheListShowsThem)
         {9, "ADI", u"Açıklama", 3, true, true},
         {10, "RESIM", u"Resim", 1, true, true},
         {19, "OZELKOD", u"Tedarikçi", 2, true, true},
-        {20, "KALAN", u"", 1, false, false},
+        {20, "KALAN", u"Kalan", 1, false, false},
         {22, "KDV", u"", 1, false, true},
         {26, "KAMPFIYAT", u"Kampanyalı Fiyat", 2, true, true},
         {27, "FIYAT", u"KDV siz Fiyat", 2, false, true},

@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -28,6 +29,7 @@ public:
     explicit GridView(DataGrid* grid) : QTableView(grid), m_grid(grid) {}
 
     void keyboardSearch(const QString& search) override { m_grid->keyboardSearch(search); }
+    int cellsWidth(int column) const { return sizeHintForColumn(column); }
 
     int scrollBarReserve() const
     {
@@ -37,6 +39,10 @@ public:
 private:
     DataGrid* m_grid;
 };
+
+// Room between a footer box and its text.
+constexpr int kFooterTextLeft = 5;
+constexpr int kFooterTextRight = 6;
 
 // The footer row: one cell per footer item, under its column, following widths and scrolling.
 class GridFooter : public QWidget
@@ -54,26 +60,33 @@ protected:
         p.fillRect(rect(), pal.color(QPalette::Button));
         p.setPen(pal.color(QPalette::Mid));
         p.drawLine(rect().topLeft(), rect().topRight());
-
-        QTableView* view = m_grid->m_view;
-        const QHeaderView* header = view->horizontalHeader();
-        const int x0 =
-            view->frameWidth() + (view->verticalHeader()->isVisible() ? view->verticalHeader()->width() : 0);
-        const int right = x0 + view->viewport()->width();
-        p.setClipRect(QRect(x0, 0, right - x0, height()));
-        const QList<FooterValue> values = m_grid->footerValues();
-        for (const FooterValue& v : values) {
-            const int logical = m_grid->logicalOf(v.field);
-            if (logical < 0 || header->isSectionHidden(logical))
-                continue;
-            const QRect cell(x0 + header->sectionViewportPosition(logical), 3, header->sectionSize(logical),
-                             height() - 6);
+        const QRect area = m_grid->footerArea();
+        p.setClipRect(QRect(area.left(), 0, area.width(), height()));
+        for (const DataGrid::FooterCell& cell : m_grid->footerCells()) {
             p.setPen(pal.color(QPalette::Mid));
-            p.drawRect(cell.adjusted(1, 0, -2, -1));
+            p.drawRect(cell.box.adjusted(1, 0, -2, -1));
             p.setPen(pal.color(QPalette::ButtonText));
-            const Qt::Alignment align = m_grid->m_model->alignmentOf(logical);
-            p.drawText(cell.adjusted(5, 0, -6, 0), int(align | Qt::AlignVCenter), v.text);
+            const Qt::Alignment align = m_grid->m_model->alignmentOf(m_grid->logicalOf(cell.field));
+            p.drawText(cell.box.adjusted(kFooterTextLeft, 0, -kFooterTextRight, 0),
+                       int(align | Qt::AlignVCenter), cell.shown);
         }
+    }
+
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            const auto* help = static_cast<QHelpEvent*>(event);
+            for (const DataGrid::FooterCell& cell : m_grid->footerCells()) {
+                if (cell.elided && cell.box.contains(help->pos())) {
+                    QToolTip::showText(help->globalPos(), cell.text, this, cell.box);
+                    return true;
+                }
+            }
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        return QWidget::event(event);
     }
 
 private:
@@ -468,6 +481,140 @@ int DataGrid::applyWeightLayout(int reserved, int gridWidth)
     return unit;
 }
 
+int DataGrid::captionWidth(int c, bool wrapped) const
+{
+    const GridColumn& col = m_model->column(c);
+    QStyle* style = m_header->style();
+    const QFontMetrics metrics(m_header->font());
+    // one line, or the longest word when the caption may wrap in the header
+    int text = 0;
+    if (wrapped) {
+        for (const QString& word : col.headerText().split(u' ', Qt::SkipEmptyParts))
+            text = qMax(text, metrics.horizontalAdvance(word));
+    } else {
+        text = metrics.horizontalAdvance(col.headerText());
+    }
+    // the style's margins on both sides, the sort mark where the list is sorted, the filter button
+    int width = text + 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, m_header) + 6;
+    if (m_header->isSortIndicatorShown() && m_header->sortIndicatorSection() == c)
+        width += style->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, m_header);
+    if (m_header->filterButtons() && (col.kind == CellKind::Text || col.kind == CellKind::Number))
+        width += 19;
+    return width;
+}
+
+int DataGrid::valuesWidth(int c) const
+{
+    int footer = 0;
+    const QFontMetrics footerMetrics(m_footer->font());
+    for (const FooterValue& v : footerValues()) {
+        if (logicalOf(v.field) == c && m_footer->isVisibleTo(this))
+            footer = qMax(footer,
+                          footerMetrics.horizontalAdvance(v.text) + kFooterTextLeft + kFooterTextRight + 3);
+    }
+    // The cells: the delegate's own measure, plus a pixel of slack against rounding.
+    const int cells = m_model->rowCount() > 0 ? m_view->cellsWidth(c) + 1 : 0;
+    return qMax(footer, cells);
+}
+
+int DataGrid::contentWidth(QStringView field) const
+{
+    const int c = logicalOf(field);
+    return c < 0 ? 0 : qMax(captionWidth(c, false), valuesWidth(c));
+}
+
+void DataGrid::fitColumnsToWidth(int reserved)
+{
+    struct Fit
+    {
+        int column;
+        int need; // caption on one line, every value whole
+        int weight;
+        int least; // how narrow it may become when room is short
+        bool text; // a text column: gives way first, its values may be shortened
+        int width = 0;
+    };
+    QList<Fit> fits;
+    int total = 0;
+    int fixed = 0;
+    for (int v = 0; v < m_header->count(); ++v) {
+        const int c = m_header->logicalIndex(v);
+        if (m_view->isColumnHidden(c))
+            continue;
+        const GridColumn& col = m_model->column(c);
+        if (col.fixedWidth > 0) {
+            fixed += m_view->columnWidth(c);
+            continue;
+        }
+        const int values = valuesWidth(c);
+        const int need = qMax(captionWidth(c, false), values);
+        const bool text = col.kind == CellKind::Text && !isNumericOrDate(c);
+        // a caption may wrap onto the header's second line; a number or a date is never cut
+        const int wrapped = captionWidth(c, true);
+        const int least = qMin(need, text ? qMax(wrapped, 40) : qMax(wrapped, values));
+        fits.append({c, need, qMax(0, col.weight), least, text});
+        total += need;
+    }
+    const int room = width() - reserved - fixed;
+    if (total <= room) {
+        // the room left over goes to the columns by their weights
+        int weights = 0;
+        qsizetype lastWeighted = -1;
+        for (qsizetype i = 0; i < fits.size(); ++i) {
+            weights += fits[i].weight;
+            if (fits[i].weight > 0)
+                lastWeighted = i;
+        }
+        const int extra = room - total;
+        int given = 0;
+        for (qsizetype i = 0; i < fits.size(); ++i) {
+            int share = 0;
+            if (weights > 0 && fits[i].weight > 0) {
+                share = i == lastWeighted ? extra - given : extra * fits[i].weight / weights;
+                given += share;
+            }
+            m_view->setColumnWidth(fits[i].column, fits[i].need + share);
+        }
+        return;
+    }
+    // Short of room: first the text columns give way, then the captions wrap; each in proportion
+    // to what it can give. What still does not fit scrolls.
+    int deficit = total - qMax(0, room);
+    for (Fit& f : fits)
+        f.width = f.need;
+    for (const bool textFirst : {true, false}) {
+        int canGive = 0;
+        for (const Fit& f : fits) {
+            if (f.text == textFirst)
+                canGive += f.width - f.least;
+        }
+        if (canGive <= 0 || deficit <= 0)
+            continue;
+        const int taking = qMin(deficit, canGive);
+        int taken = 0;
+        for (Fit& f : fits) {
+            if (f.text != textFirst)
+                continue;
+            const int give = int(qint64(taking) * (f.width - f.least) / canGive);
+            f.width -= give;
+            taken += give;
+        }
+        deficit -= taken;
+    }
+    for (const Fit& f : fits)
+        m_view->setColumnWidth(f.column, f.width);
+}
+
+bool DataGrid::isNumericOrDate(int column) const
+{
+    const MemTable* table = m_model->table();
+    const int tc = table ? table->columnIndex(m_model->column(column).field) : -1;
+    if (tc < 0)
+        return false;
+    const FieldType type = table->columnType(tc);
+    return isNumericType(type) || type == FieldType::DateTime;
+}
+
 void DataGrid::setRowSelect(bool wholeRow)
 {
     m_view->setSelectionBehavior(wholeRow ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
@@ -790,21 +937,20 @@ void DataGrid::recalculateFooter()
         const int c = logicalOf(item.field);
         if (item.kind == FooterKind::Count) {
             v.value = shown;
-            v.text = QString::number(shown);
-        } else {
-            double sum = 0;
-            if (c >= 0 && m_model->isBound(c)) {
-                // the order on screen does not matter to a sum: walk the table, skip filtered rows
-                std::function<bool(int)> accept;
-                if (m_proxy->hasValueFilters())
-                    accept = [this](int row) { return m_proxy->acceptsRow(row); };
-                sum = m_model->sum(c, accept);
-            }
+            if (shown > 0)
+                v.text = QString::number(shown);
+        } else if (shown > 0 && c >= 0 && m_model->isBound(c)) {
+            // the order on screen does not matter to a sum: walk the table, skip filtered rows
+            std::function<bool(int)> accept;
+            if (m_proxy->hasValueFilters())
+                accept = [this](int row) { return m_proxy->acceptsRow(row); };
+            const double sum = m_model->sum(c, accept);
             v.value = sum;
-            const QString format =
-                !item.format.isEmpty() ? item.format : (c >= 0 ? m_model->formatOf(c) : QString());
+            const QString format = !item.format.isEmpty() ? item.format : m_model->formatOf(c);
             v.text = format.isEmpty() ? QLocale().toString(sum, 'g', 15) : formatFloat(format, sum);
         }
+        // No rows, or no such column: nothing to count or add up, and the cell stays empty rather than
+        // showing a 0 that nobody summed.
         values << v;
     }
     if (m_footerHook)
@@ -812,6 +958,83 @@ void DataGrid::recalculateFooter()
     m_footerValues = values;
     m_footer->update();
     Q_EMIT footerChanged();
+}
+
+QRect DataGrid::footerArea() const
+{
+    const int x0 = m_view->frameWidth() +
+                   (m_view->verticalHeader()->isVisible() ? m_view->verticalHeader()->width() : 0);
+    return QRect(x0, 3, m_view->viewport()->width(), m_footer->height() - 6);
+}
+
+QWidget* DataGrid::footerWidget() const
+{
+    return m_footer;
+}
+
+QList<DataGrid::FooterCell> DataGrid::footerCells() const
+{
+    const QList<FooterValue> values = footerValues();
+    const QRect area = footerArea();
+    const QFontMetrics metrics(m_footer->font());
+    // The shown columns left to right, and which of them carry a footer cell.
+    struct Section
+    {
+        int logical;
+        int left;
+        int width;
+        bool taken;
+    };
+    QList<Section> sections;
+    for (int v = 0; v < m_header->count(); ++v) {
+        const int logical = m_header->logicalIndex(v);
+        if (m_header->isSectionHidden(logical) || m_header->sectionSize(logical) <= 0)
+            continue;
+        bool taken = false;
+        for (const FooterValue& value : values)
+            taken = taken || logicalOf(value.field) == logical;
+        sections.append({logical, area.left() + m_header->sectionViewportPosition(logical),
+                         m_header->sectionSize(logical), taken});
+    }
+    QList<FooterCell> cells;
+    for (const FooterValue& value : values) {
+        const int logical = logicalOf(value.field);
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < sections.size() && at < 0; ++i) {
+            if (sections[i].logical == logical)
+                at = i;
+        }
+        if (at < 0)
+            continue;
+        FooterCell cell{value.field, QRect(sections[at].left, area.top(), sections[at].width, area.height()),
+                        value.text, value.text, false};
+        const int needed = metrics.horizontalAdvance(value.text) + kFooterTextLeft + kFooterTextRight + 2;
+        int missing = needed - cell.box.width();
+        if (missing > 0 && !value.text.isEmpty()) {
+            // Free room: the neighbouring columns up to the next footer cell.
+            int freeLeft = 0, freeRight = 0;
+            for (qsizetype i = at - 1; i >= 0 && !sections[i].taken; --i)
+                freeLeft += sections[i].width;
+            for (qsizetype i = at + 1; i < sections.size() && !sections[i].taken; ++i)
+                freeRight += sections[i].width;
+            // A number reads from its right end: it grows to the left first; text grows to the right.
+            const bool leftFirst = !(m_model->alignmentOf(logical) & Qt::AlignLeft);
+            const int first = qMin(missing, leftFirst ? freeLeft : freeRight);
+            missing -= first;
+            const int second = qMin(missing, leftFirst ? freeRight : freeLeft);
+            missing -= second;
+            const int growLeft = leftFirst ? first : second;
+            const int growRight = leftFirst ? second : first;
+            cell.box.adjust(-growLeft, 0, growRight, 0);
+            if (missing > 0) {
+                cell.shown = metrics.elidedText(value.text, Qt::ElideRight,
+                                                cell.box.width() - kFooterTextLeft - kFooterTextRight);
+                cell.elided = true;
+            }
+        }
+        cells.append(cell);
+    }
+    return cells;
 }
 
 QList<FooterValue> DataGrid::footerValues() const

@@ -79,6 +79,14 @@ public:
     int applyWeightLayout(int reserved);
     int applyWeightLayout(int reserved, int gridWidth);
     static int weightUnit(int gridWidth, int reserved, int weightSum);
+    // The width a column needs to show its caption on one line, every cell and its footer whole.
+    int contentWidth(QStringView field) const;
+    // The content layout: every shown column as wide as contentWidth(); room left within
+    // (grid width - reserved) goes to the columns by their weights. When the contents need more than
+    // that, the text columns give way first (down to their caption's longest word; their texts are
+    // shortened with "…"), then captions wrap onto a second header line; a number or a date is never
+    // cut, and what still does not fit scrolls.
+    void fitColumnsToWidth(int reserved);
     void setRowSelect(bool wholeRow);
     void setMultiSelect(bool on);
     void setSortingAllowed(bool allowed);
@@ -117,14 +125,30 @@ public:
     QString footerText(int item) const;
     QString footerText(QStringView field) const; // first item under the field
     void recalculateFooter();
+    // A footer cell as it is drawn, in the footer's coordinates. A text wider than its column takes the
+    // room of neighbouring columns that have no footer cell; what still does not fit is shortened with
+    // "…" and shown whole in the cell's tooltip. A number is never cut without a mark.
+    struct FooterCell
+    {
+        QString field;
+        QRect box;
+        QString shown; // the text drawn
+        QString text;  // the whole text
+        bool elided = false;
+    };
+    QList<FooterCell> footerCells() const;
+    QWidget* footerWidget() const;
 
     // Cells the screen draws --------------------------------------------------------------------
     void setCustomDraw(QStringView field, CustomDrawFn draw, CustomTextFn text = {});
 
     // Export ------------------------------------------------------------------------------------
     // Writes the shown rows and visible columns, in their order, to an .xlsx workbook.
+    // Numbers are written the same under every locale; the sheet is named after the grid's accessible name.
     bool exportXlsx(const QString& path, QString* error = nullptr) const;
-    // "Excel Kaydet": asks for a file (filter "Excel|*.xls*") and exports; false when cancelled or failed.
+    static constexpr QStringView kExcelFilter = u"Excel|*.xlsx";
+    // "Excel Kaydet": asks for a file (in the documents folder, filter kExcelFilter) and exports; false
+    // when cancelled or failed.
     // A name ending in .xls becomes .xlsx and a name without it gets .xlsx, so the file opens.
     bool saveToExcel(QString* error = nullptr, QString* savedPath = nullptr);
     static QString xlsxFileName(const QString& chosen);
@@ -147,6 +171,10 @@ private:
     friend class GridView;
     friend class GridFooter;
     int logicalOf(QStringView field) const;
+    QRect footerArea() const;                         // where the footer cells go: under the table's viewport
+    bool isNumericOrDate(int column) const;           // by the bound table column's type
+    int captionWidth(int column, bool wrapped) const; // one line, or its longest word
+    int valuesWidth(int column) const;                // the widest cell or footer text
     int currentColumn() const;
     void keyboardSearch(const QString& typed);
     void scheduleFooter();

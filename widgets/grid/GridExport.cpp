@@ -1,5 +1,6 @@
 // Spreadsheet export of the grid ("Excel Kaydet"), written with libxlsxwriter.
 #include "common/FileDialog.h"
+#include "common/Folders.h"
 #include "model/MemTable.h"
 #include "widgets/grid/DataGrid.h"
 #include "widgets/grid/GridModel.h"
@@ -11,6 +12,7 @@
 #include <QTableView>
 #include <QTemporaryFile>
 #include <cmath>
+#include <locale.h>
 #include <xlsxwriter.h>
 
 namespace kestrova {
@@ -42,6 +44,63 @@ QByteArray excelNumberFormat(const QString& picture)
     if (required + optional > 0)
         result += u'.' + QString(required, u'0') + QString(optional, u'#');
     return result.toUtf8();
+}
+
+// libxlsxwriter prints numbers (cell values, column widths) with the C library, which follows the
+// process locale: under tr_TR a value came out as "1273,98", which no spreadsheet program reads.
+// The writing thread uses the "C" numeric rules while the workbook is written; other threads and
+// the rest of the process keep theirs.
+class CNumbersOnThisThread
+{
+public:
+    CNumbersOnThisThread()
+    {
+        locale_t base = duplocale(uselocale(locale_t(nullptr)));
+        if (!base)
+            return;
+        m_locale = newlocale(LC_NUMERIC_MASK, "C", base);
+        if (!m_locale) {
+            freelocale(base);
+            return;
+        }
+        m_previous = uselocale(m_locale);
+    }
+    ~CNumbersOnThisThread()
+    {
+        if (!m_locale)
+            return;
+        uselocale(m_previous);
+        freelocale(m_locale);
+    }
+    bool ok() const { return m_locale != locale_t(nullptr); }
+    CNumbersOnThisThread(const CNumbersOnThisThread&) = delete;
+    CNumbersOnThisThread& operator=(const CNumbersOnThisThread&) = delete;
+
+private:
+    locale_t m_locale = locale_t(nullptr);
+    locale_t m_previous = locale_t(nullptr);
+};
+
+// The sheet is named after the grid ("Cari Ekstre", "Sepet"): the name the user knows the list by.
+// Spreadsheet programs refuse names longer than 31 characters and the characters []:*?/\.
+QByteArray sheetName(const QString& gridName)
+{
+    QString name;
+    for (const QChar ch : gridName) {
+        if (QStringView(u"[]:*?/\\").contains(ch) || ch.category() == QChar::Other_Control)
+            continue;
+        name += ch;
+    }
+    name = name.trimmed();
+    while (name.startsWith(u'\''))
+        name.remove(0, 1);
+    while (name.endsWith(u'\''))
+        name.chop(1);
+    if (name.size() > 31)
+        name = name.left(31).trimmed();
+    if (name.isEmpty() || name.compare(u"History", Qt::CaseInsensitive) == 0)
+        name = QStringLiteral("Liste");
+    return name.toUtf8();
 }
 
 struct Workbook
@@ -76,13 +135,18 @@ bool DataGrid::exportXlsx(const QString& path, QString* error) const
     temp.close();
     const QByteArray tempName = QFile::encodeName(temp.fileName());
 
+    const CNumbersOnThisThread cNumbers;
+    if (!cNumbers.ok())
+        return fail(QStringLiteral("Excel dosyası yazılamadı: sayı biçimi ayarlanamadı."));
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE; // rows are written once, in order
     Workbook wb;
     wb.book = workbook_new_opt(tempName.constData(), &options);
     if (!wb.book)
         return fail(QStringLiteral("Dosya yazılamıyor: %1").arg(QDir::toNativeSeparators(path)));
-    lxw_worksheet* sheet = workbook_add_worksheet(wb.book, nullptr);
+    lxw_worksheet* sheet = workbook_add_worksheet(wb.book, sheetName(accessibleName()).constData());
+    if (!sheet)
+        sheet = workbook_add_worksheet(wb.book, nullptr);
     lxw_format* bold = workbook_add_format(wb.book);
     format_set_bold(bold);
     lxw_format* dateFormat = workbook_add_format(wb.book);
@@ -216,8 +280,9 @@ QString DataGrid::xlsxFileName(const QString& chosen)
 
 bool DataGrid::saveToExcel(QString* error, QString* savedPath)
 {
-    const QString chosen = FileDialog::getSaveFileName(this, QStringLiteral("Excel Kaydet"), QString(),
-                                                       QStringLiteral("Excel|*.xls*"));
+    // Not the working folder of the process, which the user neither chose nor knows.
+    const QString chosen = FileDialog::getSaveFileName(this, QStringLiteral("Excel Kaydet"),
+                                                       DocumentsFolder(), kExcelFilter.toString());
     if (chosen.isEmpty()) {
         if (error)
             error->clear();

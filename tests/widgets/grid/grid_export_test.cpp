@@ -5,10 +5,14 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <clocale>
 #include <gtest/gtest.h>
+#include <string>
 
 using namespace kestrova;
 using namespace kestrova::test;
@@ -172,9 +176,63 @@ TEST_F(GridExport, SaveDialogAsksWithTheExcelFilterAndNamesTheFileXlsx)
     EXPECT_EQ(readSheet(saved)["B2"].text, "FB-100");
     ASSERT_EQ(FileDialog::requests().size(), 1);
     EXPECT_EQ(FileDialog::requests().at(0).caption, "Excel Kaydet");
-    EXPECT_EQ(FileDialog::requests().at(0).filter, "Excel|*.xls*");
+    EXPECT_EQ(FileDialog::requests().at(0).filter, "Excel|*.xlsx");
+    EXPECT_EQ(FileDialog::requests().at(0).dir,
+              QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 
     FileDialog::setNextCancel();
     EXPECT_FALSE(grid.saveToExcel(&error, &saved));
     EXPECT_TRUE(error.isEmpty()); // cancelled, not failed
+}
+
+// libxlsxwriter prints numbers with the C library, which follows the process locale; the workbook
+// must not: spreadsheet programs read "1250,5" as no number at all.
+TEST_F(GridExport, NumbersAreWrittenTheSameUnderEveryLocale)
+{
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    int ran = 0;
+    for (const char* locale : {"C", "tr_TR.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8"}) {
+        if (!std::setlocale(LC_ALL, locale)) {
+            ASSERT_NE(std::string(locale), "tr_TR.UTF-8") << "the users' locale must be there for this test";
+            continue; // not generated on this system
+        }
+        ++ran;
+        SCOPED_TRACE(locale);
+        const QString path = dir.filePath(QStringLiteral("yerel-%1.xlsx").arg(ran));
+        QString error;
+        ASSERT_TRUE(grid.exportXlsx(path, &error)) << error.toStdString();
+        const QMap<QString, Cell> cells = readSheet(path);
+        ASSERT_FALSE(cells.isEmpty());
+        EXPECT_EQ(cells["D2"].text, "1250.5");
+        EXPECT_EQ(cells["D3"].text, "85.25");
+        const QByteArray sheet = unzipEntry(path, "xl/worksheets/sheet1.xml");
+        static const QRegularExpression commaNumber(QStringLiteral("(<v>|width=\")-?[0-9]+,[0-9]"));
+        EXPECT_FALSE(QString::fromUtf8(sheet).contains(commaNumber)) << sheet.constData();
+        EXPECT_TRUE(sheet.contains("width=\"")) << "the column widths are written";
+    }
+    std::setlocale(LC_ALL, before.c_str());
+    EXPECT_GE(ran, 2);
+}
+
+TEST_F(GridExport, TheSheetIsNamedAfterTheList)
+{
+    const struct
+    {
+        const char* name;
+        const char* sheet;
+    } cases[] = {
+        {"Cari Ekstre", "Cari Ekstre"},
+        {"Sipariş Ayrıntısı", "Sipariş Ayrıntısı"},
+        {"Liste: [2026/11]", "Liste 202611"}, // characters a sheet name may not have
+        {"Çok uzun bir liste adı ki otuz bir harfi geçer", "Çok uzun bir liste adı ki otuz"}, // 31 at most
+        {"", "Liste"},
+    };
+    for (const auto& c : cases) {
+        grid.setAccessibleName(QString::fromUtf8(c.name));
+        const QString path = dir.filePath(QStringLiteral("ad.xlsx"));
+        ASSERT_TRUE(grid.exportXlsx(path)) << c.name;
+        const QByteArray book = unzipEntry(path, "xl/workbook.xml");
+        const QByteArray expected = QByteArray("<sheet name=\"") + QByteArray(c.sheet) + QByteArray("\"");
+        EXPECT_TRUE(book.contains(expected)) << c.name << "\n" << book.constData();
+    }
 }

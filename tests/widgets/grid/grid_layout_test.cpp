@@ -201,3 +201,118 @@ TEST(GridLayout, CaptionsThatDoNotFitTakeASecondHeaderLine)
     QApplication::processEvents();
     EXPECT_EQ(header->height(), 40);
 }
+
+namespace {
+
+// Order lines as the order detail and all-orders grids show them: dates, codes, a description,
+// money with the display format, rates and quantities, under captions of one or two words.
+MemTable orderLines()
+{
+    MemTable t;
+    t.setColumns({{"VERILISTARIHI", FieldType::DateTime},
+                  {"BARKOD", FieldType::Text},
+                  {"STOKADI", FieldType::Text},
+                  {"MIKTAR", FieldType::Double},
+                  {"BIRIMFIYAT", FieldType::Double},
+                  {"TUTAR", FieldType::Double},
+                  {"INDIRIMORANI1", FieldType::Double},
+                  {"K", FieldType::Int32}});
+    for (int c : {3, 4, 5, 6})
+        t.setDisplayFormat(c, QStringLiteral("#,###,##0.00"));
+    const struct
+    {
+        const char* code;
+        const char* name;
+        double qty, price, amount, rate;
+    } rows[] = {
+        {"FB-100", "FREN BALATASI ÖN TAKIM SERAMİK", 12, 2035.4, 24424.8, 12.5},
+        {"YF-200", "YAĞ FİLTRESİ", 1, 85.25, 85.25, 0},
+        {"AM-300", "AMORTİSÖR ARKA SOL GAZLI", 150, 8230.99, 1234648.5, 7.25},
+    };
+    for (const auto& row : rows) {
+        const int r = t.appendRow();
+        t.setValue(r, 0, QDateTime(QDate(2026, 11, 30), QTime(14, 25, 31)));
+        t.setText(r, 1, QString::fromUtf8(row.code));
+        t.setText(r, 2, QString::fromUtf8(row.name));
+        t.setDouble(r, 3, row.qty);
+        t.setDouble(r, 4, row.price);
+        t.setDouble(r, 5, row.amount);
+        t.setDouble(r, 6, row.rate);
+        t.setInt(r, 7, r % 2);
+    }
+    return t;
+}
+
+QList<GridColumn> orderLineColumns()
+{
+    return {GridColumn{.field = "VERILISTARIHI", .caption = "Sipariş Tarihi"},
+            GridColumn{.field = "BARKOD", .caption = "Barkod", .weight = 2},
+            GridColumn{.field = "STOKADI", .caption = "Stok Açıklama", .weight = 3},
+            GridColumn{.field = "MIKTAR", .caption = "Miktar", .kind = CellKind::Number},
+            GridColumn{.field = "BIRIMFIYAT", .caption = "Birim Fiyat", .kind = CellKind::Number},
+            GridColumn{.field = "TUTAR", .caption = "Tutar", .kind = CellKind::Number},
+            GridColumn{.field = "INDIRIMORANI1", .caption = "İn.Oranı%", .kind = CellKind::Number},
+            GridColumn{.field = "K", .caption = "Kampanyalı", .kind = CellKind::Number}};
+}
+
+// What a column needs to show a text whole, measured here and not by the grid: the text and the
+// style's margins on both sides of a cell or a header section.
+int textNeed(const QWidget* w, const QString& text, QStyle::PixelMetric margin)
+{
+    return QFontMetrics(w->font()).horizontalAdvance(text) +
+           2 * w->style()->pixelMetric(margin, nullptr, w);
+}
+
+} // namespace
+
+TEST(GridContentLayout, NumbersDatesAndCaptionsAreWholeWithinTheWindow)
+{
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    MemTable t = orderLines();
+    const struct
+    {
+        const char* name;
+        int width;
+        bool room; // everything fits: the columns fill the width exactly
+    } cases[] = {
+        {"a 1366 pixel screen's dialog", 1266, true},
+        {"a narrow window: the description gives way", 760, false},
+        {"too narrow for the numbers alone: it scrolls, nothing is cut", 300, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataGrid grid;
+        grid.setColumns(orderLineColumns());
+        grid.setFooterItems({{"VERILISTARIHI", FooterKind::Count}, {"MIKTAR"}, {"TUTAR"}});
+        grid.attach(&t);
+        grid.resize(c.width, 300);
+        grid.show();
+        QApplication::processEvents();
+        grid.fitColumnsToWidth(30);
+
+        const QTableView* view = grid.view();
+        int total = 0;
+        for (const GridColumn& column : orderLineColumns()) {
+            const int width = grid.columnWidth(column.field);
+            total += width;
+            if (column.field == u"STOKADI" || column.field == u"BARKOD")
+                continue; // text may give way
+            const QString what = column.field;
+            // the header wraps a caption at its blanks: each word is whole
+            for (const QString& word : column.headerText().split(u' ', Qt::SkipEmptyParts))
+                EXPECT_GE(width, textNeed(view->horizontalHeader(), word, QStyle::PM_HeaderMargin))
+                    << "caption of " << what.toStdString();
+            for (int r = 0; r < t.rowCount(); ++r)
+                EXPECT_GE(width, textNeed(view, grid.cellText(r, column.field), QStyle::PM_FocusFrameHMargin))
+                    << what.toStdString() << " row " << r;
+        }
+        if (c.room)
+            EXPECT_EQ(total, c.width - 30) << "the room left over is shared out";
+        else
+            EXPECT_LT(grid.columnWidth(u"STOKADI"), grid.contentWidth(u"STOKADI"));
+        for (const DataGrid::FooterCell& cell : grid.footerCells())
+            EXPECT_FALSE(cell.elided) << cell.field.toStdString();
+        grid.detach();
+    }
+    QLocale::setDefault(QLocale::c());
+}
