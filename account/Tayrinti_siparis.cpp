@@ -66,6 +66,7 @@ Tayrinti_siparis::Tayrinti_siparis(QWidget* owner) : QDialog(owner)
                                 "kapat", QStringLiteral("Kapat")));
     connect(excelkaydet, &QPushButton::clicked, this, &Tayrinti_siparis::ExcelKaydetClick);
     connect(kapat, &QPushButton::clicked, this, &QDialog::close);
+    kapat->setDefault(true); // Enter closes, as Escape does
 }
 
 Tayrinti_siparis::~Tayrinti_siparis()

@@ -22,15 +22,26 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "These packages are missing; run this as root (or with sudo): ${missing[*]}" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-echo "Installing: ${missing[*]}"
-if [ "$(id -u)" -ne 0 ]; then
-  echo "These packages are missing; run this as root (or with sudo): ${missing[*]}" >&2
-  exit 1
-fi
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The tests run under the users' Turkish locale and under an English one (a dealer's desktop may be
+# English; numbers and dates must stay Turkish there too).
+for loc in tr_TR en_US; do
+  if ! locale -a 2>/dev/null | grep -qiE "^${loc}\.utf-?8$"; then
+    if [ "$(id -u)" -ne 0 ]; then
+      echo "The locale ${loc}.UTF-8 is missing; run this as root to generate it" >&2
+      exit 1
+    fi
+    echo "Generating the locale ${loc}.UTF-8"
+    localedef -i "$loc" -f UTF-8 "${loc}.UTF-8"
+  fi
+done
