@@ -124,7 +124,7 @@ int main(int argc, char** argv)
             continue;
         QTimer::singleShot(300, [] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (auto* d = qobject_cast<Tstokayarinti*>(w); d && d->isVisible()) {
+                if (auto* d = dynamic_cast<Tstokayarinti*>(w); d && d->isVisible()) {
                     d->adet->setValue(2);
                     d->accept();
                 }
