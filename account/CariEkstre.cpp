@@ -180,6 +180,7 @@ CariEkstre::CariEkstre(ScreenHost& host) : QObject(&host), m_host(host)
     popekstre->setObjectName(QStringLiteral("popekstre"));
     H1 = popekstre->addAction(QStringLiteral("Hareket İncele"));
     H1->setObjectName(QStringLiteral("H1"));
+    H1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
     grid->setPopupMenu(popekstre);
     connect(H1, &QAction::triggered, this, &CariEkstre::H1Click);
     connect(grid, &DataGrid::rowDoubleClicked, this, [this](int, const QString&) { H1Click(); });

@@ -29,6 +29,7 @@ EvrakAyrinti::EvrakAyrinti(QWidget* owner, const QString& caption) : QDialog(own
     m_layout->addLayout(m_buttons);
     connect(excelkaydet, &QPushButton::clicked, this, &EvrakAyrinti::ExcelKaydet);
     connect(kapat, &QPushButton::clicked, this, &QDialog::accept);
+    kapat->setDefault(true); // Enter closes, as Escape does
 }
 
 void EvrakAyrinti::ExcelKaydet()

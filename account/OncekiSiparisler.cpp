@@ -80,6 +80,9 @@ OncekiSiparisler::OncekiSiparisler(ScreenHost& host) : QObject(&host), m_host(ho
     S1 = poponceki->addAction(QStringLiteral("Siparişi İncele"));
     B1 = poponceki->addAction(QStringLiteral("Sipariş Bakiyeleriniz"));
     T1 = poponceki->addAction(QStringLiteral("Tüm Siparişler"));
+    S1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    B1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    T1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     poponceki->addSeparator();
     tekrarSiparis = poponceki->addAction(QStringLiteral("Tekrar Sipariş Ver"));
     tekrarSiparis->setObjectName(QStringLiteral("tekrarsiparis"));

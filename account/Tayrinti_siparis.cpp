@@ -73,6 +73,7 @@ Tayrinti_siparis::Tayrinti_siparis(QWidget* owner) : QDialog(owner)
     layout->addLayout(tuslar);
     connect(excelkaydet, &QPushButton::clicked, this, &Tayrinti_siparis::ExcelKaydetClick);
     connect(kapat, &QPushButton::clicked, this, &QDialog::close);
+    kapat->setDefault(true); // Enter closes, as Escape does
 }
 
 Tayrinti_siparis::~Tayrinti_siparis()

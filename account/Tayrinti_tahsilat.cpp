@@ -83,7 +83,10 @@ Tayrinti_tahsilat::Tayrinti_tahsilat(QWidget* owner, MemTable tah, int receipt, 
     belgeyaz = new QPushButton(QStringLiteral("PDF Al"), this);
     belgeyaz->setObjectName(QStringLiteral("belgeyaz"));
     belgeyaz->setVisible(sirano > 0);
-    m_buttons->insertWidget(0, belgeyaz);
+    m_buttons->insertWidget(1, belgeyaz); // after the stretch, before "Excel Kaydet": the reading order
+    setTabOrder(grid, belgeyaz);
+    setTabOrder(belgeyaz, excelkaydet);
+    setTabOrder(excelkaydet, kapat);
     connect(belgeyaz, &QPushButton::clicked, this, &Tayrinti_tahsilat::belgeyazClick);
     EnIyile();
 }

@@ -98,6 +98,7 @@ Tmailform::Tmailform(QWidget* owner, const TSonucBilgisi& bilgi, const ServerCon
     Button1->setObjectName(QStringLiteral("Button1"));
     Button2->setAutoDefault(false);
     Button1->setAutoDefault(false);
+    Button2->setDefault(true); // Enter sends (the message field keeps Enter for its new lines)
     layout->addWidget(konuLabel, 0, 0);
     layout->addWidget(baslik, 0, 1);
     layout->addWidget(mailLabel, 1, 0, Qt::AlignTop);

@@ -63,6 +63,7 @@ Ttumsiparisler::Ttumsiparisler(QWidget* owner, const TSonucBilgisi& bilgi,
                                 "kapat", QStringLiteral("Kapat")));
     connect(excelkaydet, &QPushButton::clicked, this, &Ttumsiparisler::ExcelKaydetClick);
     connect(kapat, &QPushButton::clicked, this, &QDialog::close);
+    kapat->setDefault(true); // Enter closes, as Escape does
 }
 
 Ttumsiparisler::~Ttumsiparisler()

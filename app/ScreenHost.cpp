@@ -1,5 +1,7 @@
 #include "app/ScreenHost.h"
 
+#include "app/StatusNotice.h"
+#include "common/Turkish.h"
 #include "remote/ServerConnection.h"
 
 #include <QTabWidget>
@@ -64,8 +66,30 @@ QString counterCaption(qint64 count, const QString& suffix)
     return QString::number(count) + suffix;
 }
 
-ScreenHost::ScreenHost() = default;
+// The screens show Turkish numbers and dates even on an English desktop.
+ScreenHost::ScreenHost()
+{
+    useTurkishConventions();
+}
 ScreenHost::~ScreenHost() = default;
+
+void ScreenHost::showNotice(const QString& text)
+{
+    if (StatusNotice* notice = statusNotice())
+        notice->showNotice(text, StatusNotice::kShortMs);
+}
+
+void ScreenHost::showLastingNotice(const QString& text)
+{
+    if (StatusNotice* notice = statusNotice())
+        notice->showNotice(text, 0);
+}
+
+void ScreenHost::clearNotice()
+{
+    if (StatusNotice* notice = statusNotice())
+        notice->clearNotice();
+}
 
 bool ScreenHost::hasTab(Tab tab) const
 {

@@ -33,6 +33,7 @@ namespace kestrova {
 
 class ServerConnection;
 class Spinner;
+class StatusNotice;
 
 // The tabs of the main window, in their designed order.
 enum class Tab {
@@ -93,6 +94,13 @@ public:
     virtual QPushButton* temizletus() const = 0;
     // The strip that explains the stock status pictures; empty until the stock list fills it.
     virtual QWidget* legendPlace() const = 0;
+    // The status notice beside the search bar; nullptr for a frame without one.
+    virtual StatusNotice* statusNotice() const { return nullptr; }
+    // A short notice of what just happened; it goes away by itself. Never modal.
+    void showNotice(const QString& text);
+    // A notice that stays until the next one or clearNotice() (what a list's contents mean).
+    void showLastingNotice(const QString& text);
+    void clearNotice();
 
     // Tabs ------------------------------------------------------------------------------------
     virtual QTabWidget* tabs() const = 0;

@@ -6,6 +6,7 @@
 #include "app/Remote.h"
 #include "app/ScreenHost.h"
 #include "app/Screens.h"
+#include "app/StatusNotice.h"
 #include "app/Tgirisform.h"
 #include "app/Tkullanicikayit.h"
 #include "app/Tseccari.h"
@@ -85,6 +86,7 @@ public:
     QPushButton* aratus() const override { return m_form.aratus; }
     QPushButton* temizletus() const override { return m_form.temizletus; }
     QWidget* legendPlace() const override { return m_form.durumaciklama; }
+    StatusNotice* statusNotice() const override { return m_form.bildirim; }
     QTabWidget* tabs() const override { return m_form.sPageControl1; }
     int windowWidth() const override { return m_form.width(); }
     ServerConnection& bagc() const override { return *m_form.m_bagc; }
@@ -222,6 +224,8 @@ void TForm1::buildUi()
     for (Spinner* s : {gifstokara, gifyeniler, gifkampanyali, gifduyuru, gifoncekiler, gifekstre, gifdosyalar,
                        gifsanalpos})
         searchLayout->addWidget(s);
+    bildirim = new StatusNotice(search);
+    searchLayout->addWidget(bildirim);
     searchLayout->addStretch(1);
     musteritus = new QPushButton(QStringLiteral("Başka Cari Seç"), search);
     musteritus->setObjectName(QStringLiteral("musteritus"));

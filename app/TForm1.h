@@ -21,6 +21,7 @@ namespace kestrova {
 class ScreenHost;
 class ServerConnection;
 class Spinner;
+class StatusNotice;
 class TRealTimeMarquee;
 
 // The main window: owns the run's connection profile and session record, runs the login from its
@@ -84,6 +85,7 @@ public:
     QPushButton* musteritus = nullptr;
     // The stock status legend between the search bar and the tabs; the stock list fills it.
     QWidget* durumaciklama = nullptr;
+    StatusNotice* bildirim = nullptr; // the status notice beside the search bar
     // Tabs
     QTabWidget* sPageControl1 = nullptr;
     QWidget* sstoklistesi = nullptr;

@@ -128,11 +128,16 @@ Tgirisform::Tgirisform(ServerConnection& bagim, TSonucBilgisi& Bilgim, ScreenHos
                                     "destek@kestrova.com.tr"));
     contact->setGeometry(14, 380, 340, 90);
 
-    setTabOrder(Button1, Button2);
-    setTabOrder(Button2, benihatirla);
-    setTabOrder(benihatirla, adi);
+    // Tab follows the reading order: name, password, "Beni hatırla", "Giriş", "Vazgeç", "Şifremi Unuttum".
     setTabOrder(adi, sifre);
-    setTabOrder(sifre, tussifreunuttum);
+    setTabOrder(sifre, benihatirla);
+    setTabOrder(benihatirla, Button1);
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, tussifreunuttum);
+    nameCaption->setBuddy(adi);
+    passCaption->setBuddy(sifre);
+    adi->setAccessibleName(QStringLiteral("Kullanıcı Adı"));
+    sifre->setAccessibleName(QStringLiteral("Şifre"));
 
     adi->installEventFilter(this);
     sifre->installEventFilter(this);

@@ -74,7 +74,14 @@ Tkullanicikayit::Tkullanicikayit(QWidget* owner, TIstek kind, const ServerConnec
     yetkili = edit(this, "yetkili");
     int row = 0;
     auto addRow = [&](QGridLayout* grid, const QString& caption, QLineEdit* a, QLineEdit* b = nullptr) {
-        grid->addWidget(new QLabel(caption, this), row, 0, Qt::AlignRight);
+        auto* label = new QLabel(caption, this);
+        label->setBuddy(a);
+        grid->addWidget(label, row, 0, Qt::AlignRight);
+        // A screen reader names each field by the row's caption ("İlçe/Şehir:" names both, in turn).
+        const QStringList parts = QString(caption).remove(u':').split(u'/');
+        a->setAccessibleName(parts.first().trimmed());
+        if (b)
+            b->setAccessibleName(parts.last().trimmed());
         if (b) {
             grid->addWidget(a, row, 1);
             grid->addWidget(b, row, 2);
@@ -114,6 +121,7 @@ Tkullanicikayit::Tkullanicikayit(QWidget* owner, TIstek kind, const ServerConnec
     gonder = new QPushButton(QStringLiteral("Gönder"), this);
     gonder->setObjectName(QStringLiteral("gonder"));
     gonder->setAutoDefault(false);
+    gonder->setDefault(true); // Enter sends, as the button does
     kapat = new QPushButton(QStringLiteral("Kapat"), this);
     kapat->setObjectName(QStringLiteral("kapat"));
     kapat->setAutoDefault(false);

@@ -7,6 +7,7 @@
 #include "app/Ttarihsec.h"
 #include "common/NumberFormat.h"
 #include "common/Shell.h"
+#include "common/Turkish.h"
 #include "model/MemTable.h"
 #include "widgets/grid/DataGrid.h"
 
@@ -25,6 +26,7 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QSplitter>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace kestrova {
@@ -92,6 +94,8 @@ QPushButton* statusButton(QWidget* parent, const char* name, const char* picture
     b->setIcon(QIcon(QStringLiteral(":/kestrova/%1.svg").arg(QLatin1String(picture))));
     b->setIconSize(QSize(40, 40));
     b->setToolTip(hint);
+    // The caption is a count (or nothing): a screen reader names the button by what it lists.
+    b->setAccessibleName(QString(hint).replace(QStringLiteral("\r\n"), QString()).simplified());
     b->setFixedSize(155, 60);
     b->setAutoDefault(false);
     QFont f = b->font();
@@ -143,7 +147,9 @@ Tseccari::Tseccari(QWidget* owner, ServerConnection& bag, const TSonucBilgisi& b
     searchFont.setPixelSize(18);
     NEdit1->setFont(searchFont);
     forceUpperCase(NEdit1);
+    NEdit1->setAccessibleName(QStringLiteral("Cari Ara"));
     connect(NEdit1, &QLineEdit::returnPressed, this, &Tseccari::NEdit1Enter);
+    NEdit1->installEventFilter(this);
     layout->addWidget(NEdit1);
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
@@ -154,6 +160,14 @@ Tseccari::Tseccari(QWidget* owner, ServerConnection& bag, const TSonucBilgisi& b
     grid->setFooterItems({FooterItem{QStringLiteral("CARIKOD"), FooterKind::Count, {}}});
     grid->setRowSelect(true);
     grid->attach(&CARILER);
+    grid->view()->installEventFilter(this);
+    {
+        // The focused customer stays marked when the focus is in the search field.
+        QPalette marked = grid->view()->palette();
+        for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+            marked.setColor(QPalette::Inactive, role, marked.color(QPalette::Active, role));
+        grid->view()->setPalette(marked);
+    }
     connect(grid, &DataGrid::focusedRowChanged, this, &Tseccari::detailChanged);
     connect(grid, &DataGrid::rowDoubleClicked, this, &Tseccari::SecClick);
 
@@ -169,6 +183,10 @@ Tseccari::Tseccari(QWidget* owner, ServerConnection& bag, const TSonucBilgisi& b
     CariAlSatTablosuSatcl1->setObjectName(QStringLiteral("CariAlSatTablosuSatcl1"));
     CariTopluAlacakVadeleri1 = popup->addAction(QStringLiteral("Cari Toplu Alacak Vadeleri"));
     CariTopluAlacakVadeleri1->setObjectName(QStringLiteral("CariTopluAlacakVadeleri1"));
+    C1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    B1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    CariAlSatTablosuSatcl1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    CariTopluAlacakVadeleri1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
     connect(C1, &QAction::triggered, this, &Tseccari::C1Click);
     connect(B1, &QAction::triggered, this, &Tseccari::B1Click);
     connect(CariAlSatTablosuSatcl1, &QAction::triggered, this, &Tseccari::CariAlSatTablosuSatcl1Click);
@@ -285,6 +303,28 @@ void Tseccari::showEvent(QShowEvent* event)
     grid->bestFit();
 }
 
+bool Tseccari::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        // Down from the search field goes into the list, on the focused customer (the first one at first).
+        if (watched == NEdit1 && key->key() == Qt::Key_Down && grid->shownRowCount() > 0) {
+            if (grid->focusedRow() < 0)
+                grid->setFocusedRow(grid->tableRowAt(0));
+            grid->view()->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        // Enter in the list chooses the focused customer, as "Seç" does.
+        if (watched == grid->view() && enter) {
+            if (grid->focusedRow() >= 0)
+                SecClick();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 template <class T, class F> std::optional<T> Tseccari::callServer(F&& call)
 {
     // On bag itself, not a clone: everything here runs on the UI thread, and the caller's own
@@ -343,6 +383,7 @@ void Tseccari::fillList(const MemTable& table)
     grid->beginUpdate();
     grid->detach();
     CARILER.copyFrom(table);
+    sortRowsByText(CARILER, u"CARIADI"); // in Turkish order: ÇELİK after CAN, not after YILMAZ
     CARILER.open();
     FormatFloatFields(CARILER);
     grid->attach(&CARILER);

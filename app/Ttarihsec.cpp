@@ -26,6 +26,10 @@ Ttarihsec::Ttarihsec(QWidget* owner, Mode mode) : QDialog(owner, Qt::Tool), m_mo
     }
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
     DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
+    Label1->setBuddy(DateTimePicker1);
+    Label2->setBuddy(DateTimePicker2);
+    DateTimePicker1->setAccessibleName(Label1->text().remove(u':').trimmed());
+    DateTimePicker2->setAccessibleName(Label2->text().remove(u':').trimmed());
     secbtn = new QPushButton(QStringLiteral("Seç"), this);
     secbtn->setObjectName(QStringLiteral("secbtn"));
     layout->addWidget(Label1, 0, 0);

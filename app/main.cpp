@@ -3,6 +3,7 @@
 #include "app/TForm1.h"
 #include "app/Tgirisform.h"
 #include "app/Theme.h"
+#include "common/Turkish.h"
 #include "remote/ServerAddress.h"
 
 #include <QApplication>
@@ -26,6 +27,8 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kestrova"));
+    // Turkish numbers and dates even on an English desktop.
+    kestrova::useTurkishConventions();
     // The process ends through the exit notice, not by the last window closing.
     QApplication::setQuitOnLastWindowClosed(false);
     // A mistyped --server or --web is reported before any window opens.

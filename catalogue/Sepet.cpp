@@ -9,6 +9,7 @@
 #include "widgets/grid/DataGrid.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QTableView>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -271,13 +274,23 @@ void Sepet::buildPage(QWidget* page)
     layout->addWidget(grid, 1);
 
     popup = new QMenu(grid);
-    popup->addAction(QStringLiteral("Satır Değiştir"), this, &Sepet::SatirDegistir);
+    popup->addAction(QStringLiteral("Satır Değiştir"), this, &Sepet::SatirDegistir)->setShortcut(Qt::Key_F2);
     popup->addSeparator();
-    popup->addAction(QStringLiteral("Satır Sil"), this, &Sepet::SatirSil);
+    popup->addAction(QStringLiteral("Satır Sil"), this, &Sepet::SatirSil)->setShortcut(Qt::Key_Delete);
     popup->addSeparator();
-    popup->addAction(QStringLiteral("Hepsini Sil"), this, &Sepet::HepsiniSil);
+    popup->addAction(QStringLiteral("Hepsini Sil"), this, &Sepet::HepsiniSil)
+        ->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Delete));
     grid->setPopupMenu(popup);
-    connect(grid, &DataGrid::rowDoubleClicked, this, &Sepet::satirDegistir);
+    // "Seç" flips with one click (a double-click's first click has flipped it already) and with Space.
+    connect(grid, &DataGrid::rowDoubleClicked, this, [this](int row, const QString& field) {
+        if (field.compare(u"SEC", Qt::CaseInsensitive) != 0)
+            satirDegistir(row, field);
+    });
+    connect(grid->view(), &QAbstractItemView::clicked, this, [this] {
+        if (grid->focusedField().compare(u"SEC", Qt::CaseInsensitive) == 0)
+            satirDegistir(grid->focusedRow(), QStringLiteral("SEC"));
+    });
+    grid->view()->installEventFilter(this);
 
     auto* marks = new QHBoxLayout;
     hepsiniSecTus = new QPushButton(QStringLiteral("Hepsini Seç"), page);
@@ -319,7 +332,11 @@ QWidget* Sepet::buildOrderPanel(QWidget* parent)
     m_kargoTuruGroup = new QButtonGroup(boxkargo);
     m_kargoTuru = NumaraliSecenekler(boxkargo, m_kargoTuruGroup);
     row->addWidget(boxkargo);
-    connect(m_kargoTuruGroup, &QButtonGroup::buttonClicked, this, &Sepet::boxkargoClick);
+    // The choice, however it was made: a click, the arrow keys, a screen reader's "Toggle" action.
+    connect(m_kargoTuruGroup, &QButtonGroup::buttonToggled, this, [this](QAbstractButton*, bool checked) {
+        if (checked)
+            boxkargoClick();
+    });
 
     auto* kargoBox = new QGroupBox(QStringLiteral("Kargo"), panel);
     auto* kargoLayout = new QVBoxLayout(kargoBox);
@@ -379,6 +396,9 @@ QWidget* Sepet::buildOrderPanel(QWidget* parent)
     row->addLayout(buttons);
     connect(Button1, &QPushButton::clicked, this, &Sepet::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &Sepet::Button2Click);
+    // Enter on a focused button does what a click does (outside a dialog a push button takes Space only).
+    Button1->installEventFilter(this);
+    Button2->installEventFilter(this);
     return panel;
 }
 
@@ -386,6 +406,19 @@ bool Sepet::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == grid && event->type() == QEvent::Resize && grid->isEnabled())
         layoutGrid();
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier;
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (watched == grid->view() && key->key() == Qt::Key_Space && plain) {
+            satirDegistir(grid->focusedRow(), QStringLiteral("SEC"));
+            return true;
+        }
+        if ((watched == Button1 || watched == Button2) && enter && plain && !key->isAutoRepeat()) {
+            static_cast<QPushButton*>(watched)->click();
+            return true;
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -589,11 +622,12 @@ void Sepet::SatirSil()
         return;
     const qint32 sirano = qint32(sepet.intAt(row, sepet.columnIndex(u"SIRANO")));
     sepet.locate(u"SIRANO", sirano);
-    if (ShowMessageDialog(QStringLiteral("Satırı silmek istiyor musunuz "), MsgKind::Question, mbYesNo, 0,
-                          MsgButton::No) != mrYes)
-        return;
     const QString aciklama = sepet.textAt(row, sepet.columnIndex(u"BARKOD")) + QLatin1Char('-') +
                              sepet.textAt(row, sepet.columnIndex(u"STOKADI"));
+    // The question names the line: the Delete key acts on the focused row, which the user may not see.
+    if (ShowMessageDialog(QStringLiteral("Satırı silmek istiyor musunuz ") + QStringLiteral("\r\n") + aciklama,
+                          MsgKind::Question, mbYesNo, 0, MsgButton::No) != mrYes)
+        return;
     CallOutcome<qint32> deleted;
     {
         BusyCursor busy;

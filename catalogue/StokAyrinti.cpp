@@ -88,8 +88,10 @@ void StokAyrinti::StokEkle(StockList list, MemTable& table, int stokno)
     const QString stokadi = textOf(table, row, u"ADI");
     const int kdv = qRound(numberOf(table, row, u"KDV"));
     const int k = qRound(numberOf(table, row, u"K"));
+    int eklenen = 0;
     const auto sonuc = openAndSend(
         girdi, [&](TServerMethods1Client& client, const TSonucBilgisi& bilgi, const StokSatiri& satir) {
+            eklenen = satir.adet;
             return client.SepetEkle(bilgi, bilgi.CARINO(), stokno, barkod, stokadi, satir.adet, kdv,
                                     satir.birimfiyat, satir.indoran, bilgi.Sirano(), k);
         });
@@ -99,6 +101,10 @@ void StokAyrinti::StokEkle(StockList list, MemTable& table, int stokno)
         errorBox(sonuc->error); // the server's own words
     else if (sonuc->succeeded() && sonuc->value == 1)
         m_host.SepetYukle();
+    // Seen and heard: the tab caption alone changes too quietly.
+    if (sonuc && sonuc->succeeded() && sonuc->value == 1)
+        m_host.showNotice(stokadi + QStringLiteral(" — ") + QString::number(eklenen) +
+                          QStringLiteral(" adet sepete eklendi"));
 }
 
 void StokAyrinti::SepetSatiriDegistir(int sirano)

@@ -5,17 +5,21 @@
 #include "catalogue/StockPriceCell.h"
 #include "catalogue/StockSearchText.h"
 #include "common/TableHelpers.h"
+#include "common/Turkish.h"
 #include "remote/RemoteCall.h"
 #include "widgets/grid/DataGrid.h"
 #include "widgets/grid/GridPictures.h"
 
 #include <QAction>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
@@ -26,6 +30,8 @@ namespace kestrova {
 namespace {
 
 const QString kStokListesi = QStringLiteral("Stok Listesi");
+// The server answers a search with this many rows at most; a full answer means there are more.
+constexpr int kAramaSiniri = 250;
 
 GridColumn text(const char* field, const char16_t* caption, int weight, bool visible, bool offered = true)
 {
@@ -156,6 +162,10 @@ StokListesi::StokListesi(ScreenHost& host) : QObject(&host), m_host(host)
     cxGrid1->setFilterButtons(true);
     cxGrid1->setPixelScrolling(true);
     cxGrid1->setCustomDraw(QString::fromUtf16(kPriceInfoField), fiyatBilgisiCiz, fiyatBilgisiMetni);
+    // The name cell carries "Sepette: 2" under the name of a stock that is in the basket already.
+    cxGrid1->setCustomDraw(
+        u"ADI", [this](const CustomCell& cell) { adiCiz(cell); },
+        [](const GridRow& row) { return row.text(u"ADI"); });
     cxGrid1->attach(&m_stok);
 
     m_splitter->addWidget(departmangrid);
@@ -190,6 +200,9 @@ StokListesi::StokListesi(ScreenHost& host) : QObject(&host), m_host(host)
     connect(departmangrid, &DataGrid::rowDoubleClicked, this, [this](int row) { departmanAc(row); });
 
     connect(&host, &ScreenHost::signedIn, this, [this] {
+        // The other screens have registered their dialogs by now: the menus' shortcuts work unopened.
+        prepareMenu(stokMenu);
+        prepareMenu(departmanMenu);
         stockListRules().applyAccountKind(*cxGrid1, stokKolonlari(), m_host.accountKind());
         StokGridDuzenle();
     });
@@ -198,6 +211,7 @@ StokListesi::StokListesi(ScreenHost& host) : QObject(&host), m_host(host)
         if (m_host.araedit()->isEnabled())
             StokGridDuzenle();
     });
+    connect(&host, &ScreenHost::basketChanged, this, &StokListesi::sepettekileriOku);
     connect(&host, &ScreenHost::customerChanged, this, [this] {
         if (!araniyor())
             emptyList(counterCaption(0, counterSuffix(Tab::StokListesi)));
@@ -218,15 +232,18 @@ QMenu* StokListesi::buildMenu(QWidget* parent)
     auto* menu = new QMenu(parent);
     QAction* ekle = menu->addAction(QStringLiteral("Sepete Ekle"));
     ekle->setObjectName(QStringLiteral("sepeteekle"));
+    ekle->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     connect(ekle, &QAction::triggered, this, [this] { stokSatiriAc(cxGrid1->focusedRow()); });
     menu->addSeparator();
     QAction* bakiye = menu->addAction(QStringLiteral("Sipariş Bakiyeleriniz"));
     bakiye->setObjectName(QStringLiteral("bakiyeler"));
+    bakiye->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
     connect(bakiye, &QAction::triggered, this,
             [this] { m_host.BakiyeSiparisleriAc(m_host.window(), m_host.sbilgi()); });
     menu->addSeparator();
     QAction* siparisler = menu->addAction(QStringLiteral("Siparişleri Göster"));
     siparisler->setObjectName(QStringLiteral("siparisler"));
+    siparisler->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     connect(siparisler, &QAction::triggered, this, [this] {
         // Without a focused stock there is nothing to show (stock number 0 would mean every order).
         const int row = cxGrid1->focusedRow();
@@ -312,6 +329,8 @@ void StokListesi::araeditEnter()
     cxGrid1->detach();
     cxGrid1->beginUpdate();
     cxGrid1->clearFilters();
+    cxGrid1->setEmptyText(QString());
+    m_host.clearNotice();
 }
 
 void StokListesi::searchDone(CallOutcome<MemTable>& outcome)
@@ -331,6 +350,7 @@ void StokListesi::searchDone(CallOutcome<MemTable>& outcome)
     }
     if (ok) {
         m_host.setTabCounter(Tab::StokListesi, m_stok.rowCount());
+        aramaSonucunuBildir();
     } else {
         // A search the server refused says why; anything else is the connection.
         errorBox(outcome.refused ? outcome.error : connectionFailureText());
@@ -339,8 +359,77 @@ void StokListesi::searchDone(CallOutcome<MemTable>& outcome)
     StokGridDuzenle();
 }
 
+void StokListesi::sepettekileriOku()
+{
+    m_sepettekiler.clear();
+    const MemTable* sepet = m_host.sepet();
+    const int stokno = sepet ? sepet->columnIndex(u"STOKNO") : -1;
+    const int miktar = sepet ? sepet->columnIndex(u"MIKTAR") : -1;
+    if (stokno >= 0 && miktar >= 0) {
+        for (int r = 0; r < sepet->rowCount(); ++r)
+            m_sepettekiler[sepet->intAt(r, stokno)] += sepet->doubleAt(r, miktar);
+    }
+    cxGrid1->view()->viewport()->update();
+}
+
+QString StokListesi::sepetteMetni(int row) const
+{
+    const int stokno = m_stok.columnIndex(u"STOK_STOKNO");
+    if (stokno < 0 || row < 0 || row >= m_stok.rowCount())
+        return {};
+    const auto it = m_sepettekiler.constFind(m_stok.intAt(row, stokno));
+    if (it == m_sepettekiler.cend())
+        return {};
+    return QStringLiteral("Sepette: ") + QLocale().toString(*it, 'f', QLocale::FloatingPointShortest);
+}
+
+void StokListesi::adiCiz(const CustomCell& cell)
+{
+    QPainter& p = *cell.painter;
+    p.save();
+    p.fillRect(cell.rect, cell.background);
+    const QPalette::ColorRole role = cell.selected ? QPalette::HighlightedText : QPalette::Text;
+    p.setPen(cell.palette ? cell.palette->color(role) : QColor(Qt::black));
+    QRect area = cell.rect.adjusted(4, 2, -4, -2);
+    const QString sepette = sepetteMetni(cell.row->row());
+    if (!sepette.isEmpty()) {
+        // A purple tag at the bottom; the name keeps the space above it.
+        QFont bold = p.font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        const QRect tag(area.left(), area.bottom() - metrics.height() - 2, metrics.horizontalAdvance(sepette) + 12,
+                        metrics.height() + 2);
+        area.setBottom(tag.top() - 1);
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x6a, 0x35, 0x95));
+        p.drawRoundedRect(tag, 4, 4);
+        p.setFont(bold);
+        p.setPen(Qt::white);
+        p.drawText(tag, int(Qt::AlignCenter), sepette);
+        p.restore();
+    }
+    p.drawText(area, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap), cell.row->text(u"ADI"));
+    p.restore();
+}
+
+void StokListesi::aramaSonucunuBildir()
+{
+    const int rows = m_stok.rowCount();
+    if (rows == 0) {
+        const QString yok = QStringLiteral("Sonuç bulunamadı");
+        cxGrid1->setEmptyText(yok);
+        m_host.showLastingNotice(yok);
+    } else if (rows >= kAramaSiniri) {
+        m_host.showLastingNotice(QString::number(kAramaSiniri) + QStringLiteral("+ sonuç — aramayı daraltın"));
+    }
+}
+
 void StokListesi::emptyList(const QString& caption)
 {
+    cxGrid1->setEmptyText(QString());
+    m_host.clearNotice();
     if (m_stok.isOpen())
         m_stok.clearRows();
     m_host.setTabCaption(Tab::StokListesi, caption);
@@ -355,6 +444,8 @@ void StokListesi::temizletusClick()
         m_stok.clearRows();
         m_host.setTabCaption(Tab::StokListesi, kStokListesi);
     }
+    cxGrid1->setEmptyText(QString());
+    m_host.clearNotice();
     m_host.setTab(Tab::StokListesi);
     cxGrid1->clearFilters();
     araedit->clear();
@@ -375,6 +466,7 @@ void StokListesi::DepGoster()
         [](TServerMethods1Client& client, MemTable& out) {
             if (!client.DepartmanlariGetir(out))
                 return false;
+            sortRowsByText(out, u"ADI"); // the server's order is byte order: Ç would follow Z
             out.open();
             return true;
         },

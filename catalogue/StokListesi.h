@@ -11,6 +11,7 @@
 #include "model/MemTable.h"
 #include "widgets/grid/GridColumn.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -46,6 +47,8 @@ public:
     bool araniyor() const; // a search runs
 
     MemTable& stok() { return m_stok; }
+    // "Sepette: 2" for a row whose stock is in the basket (quantities of its lines added up); else "".
+    QString sepetteMetni(int row) const;
     MemTable& DEP() { return m_dep; }
     DataGrid* cxGrid1 = nullptr;       // the stock grid
     DataGrid* departmangrid = nullptr; // the departments
@@ -62,6 +65,9 @@ private:
     void stokSatiriAc(int row);
     void departmanAc(int row);
     void searchDone(CallOutcome<MemTable>& outcome);
+    void aramaSonucunuBildir(); // "Sonuç bulunamadı", "250+ sonuç — aramayı daraltın"
+    void sepettekileriOku();    // what the basket holds of each stock, after every basket load
+    void adiCiz(const CustomCell& cell);
     void emptyList(const QString& caption);
     int focusedStokNo() const;
 
@@ -69,6 +75,7 @@ private:
     QPointer<QLineEdit> m_araedit;
     MemTable m_stok;
     MemTable m_dep;
+    QHash<qint64, double> m_sepettekiler; // STOKNO -> quantity in the basket
     QSplitter* m_splitter = nullptr;
     bool m_depLoading = false;
     // The searches' own connection, kept open from one search to the next (they come one at a time).

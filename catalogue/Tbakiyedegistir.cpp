@@ -99,6 +99,7 @@ Tbakiyedegistir::Tbakiyedegistir(QWidget* owner, const MemTable& satirlar, int r
     layout->addLayout(tusSirasi(this, degistir, "degistir", QStringLiteral("Değiştir"), vazgec, "vazgec",
                                 QStringLiteral("Vazgeç")));
     connect(degistir, &QPushButton::clicked, this, &QDialog::accept);
+    degistir->setDefault(true); // Enter changes, Escape is "Vazgeç"
     connect(vazgec, &QPushButton::clicked, this, &QDialog::reject);
     adet->installEventFilter(this);
     adet->setFocus();

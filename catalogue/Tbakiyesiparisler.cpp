@@ -106,6 +106,7 @@ Tbakiyesiparisler::Tbakiyesiparisler(QWidget* owner, ScreenHost& host, ServerCon
                                 "kapat", QStringLiteral("Kapat")));
     connect(excelkaydet, &QPushButton::clicked, this, &Tbakiyesiparisler::ExcelKaydetClick);
     connect(kapat, &QPushButton::clicked, this, &QDialog::close);
+    kapat->setDefault(true); // Enter closes, as Escape does
 
     popup = new QMenu(this);
     BakiyeyiSil1 = popup->addAction(QStringLiteral("Bakiyeyi Sil"));
@@ -113,6 +114,9 @@ Tbakiyesiparisler::Tbakiyesiparisler(QWidget* owner, ScreenHost& host, ServerCon
     BakiyeDegistir1 = popup->addAction(QStringLiteral("Bakiye Değiştir"));
     QAction* priceSeparator = popup->addSeparator();
     FiyatDegistir1 = popup->addAction(QStringLiteral("Fiyat Değiştir"));
+    BakiyeyiSil1->setShortcut(Qt::Key_Delete);
+    BakiyeDegistir1->setShortcut(Qt::Key_F2);
+    FiyatDegistir1->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F2));
     // Only kind 2 may reprice a balance line.
     FiyatDegistir1->setVisible(kind == 2);
     priceSeparator->setVisible(kind == 2);

@@ -71,6 +71,7 @@ Tfiyatdegistir::Tfiyatdegistir(QWidget* owner, double fiyat, double iskonto, dou
     layout->addLayout(tusSirasi(this, degistir, "degistir", QStringLiteral("Değiştir"), vazgec, "vazgec",
                                 QStringLiteral("Vazgeç")));
     connect(degistir, &QPushButton::clicked, this, &QDialog::accept);
+    degistir->setDefault(true); // Enter changes, Escape is "Vazgeç"
     connect(vazgec, &QPushButton::clicked, this, &QDialog::reject);
 
     // The rate cannot go above 100.

@@ -25,7 +25,7 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -ne 0 ]; then
+if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   if [ "$(id -u)" -ne 0 ]; then
     echo "These packages are missing; run this as root (or with sudo): ${missing[*]}" >&2
@@ -36,15 +36,15 @@ if [ ${#missing[@]} -ne 0 ]; then
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The tests of what writes numbers, dates and files run under the users' locale, tr_TR.UTF-8.
-if ! locale -a 2>/dev/null | grep -qiE '^tr_TR\.utf-?8$'; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "The Turkish locale tr_TR.UTF-8 is missing (the tests need it); run this as root to generate it" >&2
-  else
-    echo "Generating the Turkish locale tr_TR.UTF-8"
-    if [ -f /etc/locale.gen ]; then
-      grep -q '^tr_TR.UTF-8 UTF-8' /etc/locale.gen || echo 'tr_TR.UTF-8 UTF-8' >>/etc/locale.gen
+# The tests run under the users' Turkish locale and under an English one (a dealer's desktop may be
+# English; numbers and dates must stay Turkish there too).
+for loc in tr_TR en_US; do
+  if ! locale -a 2>/dev/null | grep -qiE "^${loc}\.utf-?8$"; then
+    if [ "$(id -u)" -ne 0 ]; then
+      echo "The locale ${loc}.UTF-8 is missing; run this as root to generate it" >&2
+      exit 1
     fi
-    locale-gen tr_TR.UTF-8 >/dev/null 2>&1 || locale-gen >/dev/null 2>&1 || true
+    echo "Generating the locale ${loc}.UTF-8"
+    localedef -i "$loc" -f UTF-8 "${loc}.UTF-8"
   fi
-fi
+done

@@ -1,6 +1,7 @@
 #include "app/testing/PlainHost.h"
 
 #include "app/AppSupport.h"
+#include "app/StatusNotice.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,6 +42,8 @@ PlainHost::PlainHost(ServerConnection& bagc, TSonucBilgisi bilgi)
             m_spinners[size_t(tab)] = spinner;
         }
     }
+    m_notice = new StatusNotice(bar);
+    barLayout->addWidget(m_notice, 1);
     m_window->resize(m_width, 800);
     watchTabs();
     announceWidth(m_width);

@@ -26,6 +26,7 @@ public:
     QPushButton* aratus() const override { return m_aratus; }
     QPushButton* temizletus() const override { return m_temizletus; }
     QWidget* legendPlace() const override { return m_legend; }
+    StatusNotice* statusNotice() const override { return m_notice; }
     QTabWidget* tabs() const override { return m_tabs; }
     int windowWidth() const override { return m_width; }
     ServerConnection& bagc() const override { return m_bagc; }
@@ -47,6 +48,7 @@ private:
     QPushButton* m_aratus = nullptr;
     QPushButton* m_temizletus = nullptr;
     QWidget* m_legend = nullptr;
+    StatusNotice* m_notice = nullptr;
     std::array<QWidget*, kTabCount> m_pages{};
     std::array<Spinner*, kTabCount> m_spinners{};
     int m_width = 1280;

@@ -1,8 +1,12 @@
-// Renders the stock list (wide and narrow windows) and the stock detail dialog with its picture, from
-// the reference server's demo data, into PNG files. Usage: catalogue_screenshots OUTPUT_FOLDER
+// Renders the stock list (wide and narrow windows), the stock detail dialog with its picture, the add
+// notice with the list's basket marks and the "250+" hint, from the reference server's demo data,
+// into PNG files. Usage: catalogue_screenshots OUTPUT_FOLDER
 #include "app/Theme.h"
+#include "app/StatusNotice.h"
 #include "app/testing/PlainHost.h"
 #include "bench/BenchServer.h"
+#include "catalogue/Sepet.h"
+#include "catalogue/StokAyrinti.h"
 #include "catalogue/StokListesi.h"
 #include "catalogue/Tstokayarinti.h"
 #include "common/MessageDialog.h"
@@ -14,6 +18,8 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QLocale>
+#include <QSpinBox>
+#include <QTimer>
 #include <cstdio>
 
 using namespace kestrova;
@@ -69,6 +75,8 @@ int main(int argc, char** argv)
 
     testing::PlainHost host(bagc, bilgi);
     auto* list = new StokListesi(host);
+    new Sepet(host);
+    new StokAyrinti(host);
     host.signIn(bilgi.MusteriTipi());
     host.window()->setWindowTitle(QStringLiteral("Kestrova Online Sipariş Programı"));
     host.window()->show();
@@ -105,6 +113,40 @@ int main(int argc, char** argv)
         return 1;
     settle();
     dialog.grab().save(out.filePath(QStringLiteral("stock_detail.png")));
+    dialog.hide();
+
+    // Two lines put into the basket with the keyboard: the notice of the second, the marks of both.
+    host.window()->resize(1366, 768);
+    host.resizeTo(1366);
+    host.SepetYukle();
+    for (int added = 0, r = 0; added < 2 && r < stok.rowCount(); ++r) {
+        if (!list->sepetteMetni(r).isEmpty())
+            continue;
+        QTimer::singleShot(300, [] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* d = dynamic_cast<Tstokayarinti*>(w); d && d->isVisible()) {
+                    d->adet->setValue(2);
+                    d->accept();
+                }
+            }
+        });
+        host.StokAyrintiAc(StockList::Stok, list->stok(), r);
+        ++added;
+    }
+    settle();
+    list->StokGridDuzenle();
+    settle();
+    if (!host.statusNotice()->isVisible())
+        return 1;
+    host.window()->grab().save(out.filePath(QStringLiteral("add-notice-1366x768.png")));
+
+    // A search that reaches the server's 250 rows.
+    host.araedit()->setText(QStringLiteral("FREN"));
+    list->araeditEnter();
+    if (!waitFor([&] { return !list->araniyor(); }) || list->stok().rowCount() < 250)
+        return 1;
+    settle();
+    host.window()->grab().save(out.filePath(QStringLiteral("search-limit-hint-1366x768.png")));
     return 0;
 #endif
 }

@@ -66,11 +66,18 @@ TEST_F(LoginDialog, ControlsTextsAndTabOrder)
     EXPECT_FALSE(dialog.RxGIFAnimator1->isVisibleTo(&dialog));
     EXPECT_EQ(dialog.idsi(), GetMachineId());
 
-    // Tab order: Giriş, Vazgeç, Beni hatırla, name, password, Şifremi Unuttum.
-    const QList<QWidget*> expected = {dialog.Button1, dialog.Button2, dialog.benihatirla,
-                                      dialog.adi,     dialog.sifre,   dialog.tussifreunuttum};
+    // Tab order, as the dialog reads: name, password, Beni hatırla, Giriş, Vazgeç, Şifremi Unuttum.
+    const QList<QWidget*> expected = {dialog.adi,     dialog.sifre,   dialog.benihatirla,
+                                      dialog.Button1, dialog.Button2, dialog.tussifreunuttum};
+    // The next control Tab reaches (labels take no focus).
+    const auto nextTab = [](QWidget* w) {
+        do
+            w = w->nextInFocusChain();
+        while (!(w->focusPolicy() & Qt::TabFocus));
+        return w;
+    };
     for (int i = 0; i + 1 < expected.size(); ++i)
-        EXPECT_EQ(expected[i]->nextInFocusChain(), expected[i + 1]) << i;
+        EXPECT_EQ(nextTab(expected[i]), expected[i + 1]) << i;
 }
 
 TEST_F(LoginDialog, FirstStartWithoutSettingsFile)

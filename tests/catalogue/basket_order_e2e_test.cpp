@@ -216,6 +216,9 @@ TEST_F(BasketOrderE2E, DoublePressAndDoubleEnterStoreOneOrderOfTheMarkedLines)
             auto* d = qobject_cast<QDialog*>(w);
             if (!d || !d->isVisible() || d->objectName() != u"ONAYSIP" || seen.contains(d))
                 continue;
+            // "Evet" is the default once the summary has been on screen for a moment.
+            if (!d->findChild<QPushButton*>(QStringLiteral("evet"))->isDefault())
+                continue;
             seen.insert(d);
             ++confirmations;
             EXPECT_FALSE(screen->Button1->isEnabled()) << "Gönder waits for the send";

@@ -418,8 +418,8 @@ TEST_F(BasketScreenTest, DeletionsOnlyOnYes)
         int linesAfter;
     };
     const Case cases[] = {
-        {"Satır Sil", &Sepet::SatirSil, "Satırı silmek istiyor musunuz ", "SepetSatirSil", "Satır silindi !",
-         2},
+        {"Satır Sil", &Sepet::SatirSil, "Satırı silmek istiyor musunuz \r\nKOD-12-PARÇA 12", "SepetSatirSil",
+         "Satır silindi !", 2},
         {"Hepsini Sil", &Sepet::HepsiniSil, "Tüm Sepeti Silmek İstiyor musunuz ", "SepetHepsiniSil",
          "Sepet Silindi !", 0},
     };

@@ -334,12 +334,17 @@ TEST_F(StockSearch, DepartmentsLoadAtStartAndSearchOnDoubleClick)
     EXPECT_TRUE(screen->departmangrid->isAttached());
     EXPECT_EQ(screen->departmangrid->columns()[0].caption, QStringLiteral("    Departmanlar"));
 
+    // In Turkish alphabetical order (the blank name first).
+    const int adi = screen->DEP().columnIndex(u"ADI");
+    EXPECT_EQ(screen->DEP().textAt(0, adi), QStringLiteral("   "));
+    EXPECT_EQ(screen->DEP().textAt(1, adi), QStringLiteral("2DEBRİYAJ"));
+    EXPECT_EQ(screen->DEP().textAt(2, adi), QStringLiteral("FREN SİSTEMİ"));
     // A blank name does nothing.
-    Q_EMIT screen->departmangrid->rowDoubleClicked(1, QStringLiteral("ADI"));
+    Q_EMIT screen->departmangrid->rowDoubleClicked(0, QStringLiteral("ADI"));
     EXPECT_FALSE(screen->araniyor());
     EXPECT_TRUE(searched().isEmpty());
     // A name goes into the field as the list shows it, and is searched.
-    Q_EMIT screen->departmangrid->rowDoubleClicked(2, QStringLiteral("ADI"));
+    Q_EMIT screen->departmangrid->rowDoubleClicked(1, QStringLiteral("ADI"));
     ASSERT_TRUE(waitSearch());
     EXPECT_EQ(searched(), QStringList{QString::fromUtf16(u"2DEBRİYAJ")});
     EXPECT_EQ(host->araedit()->text(), QString::fromUtf16(u"2DEBRİYAJ"));

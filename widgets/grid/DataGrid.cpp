@@ -1,16 +1,19 @@
 #include "widgets/grid/DataGrid.h"
 
 #include "common/NumberFormat.h"
+#include "common/Turkish.h"
 #include "model/MemTable.h"
 #include "widgets/grid/GridDelegate.h"
 #include "widgets/grid/GridHeader.h"
 #include "widgets/grid/GridModel.h"
 #include "widgets/grid/GridProxy.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCollator>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
@@ -30,6 +33,41 @@ public:
 
     void keyboardSearch(const QString& search) override { m_grid->keyboardSearch(search); }
     int cellsWidth(int column) const { return sizeHintForColumn(column); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QTableView::paintEvent(event);
+        if (m_grid->m_emptyText.isEmpty() || model()->rowCount() > 0)
+            return;
+        QPainter p(viewport());
+        QFont big = font();
+        big.setPointSizeF(big.pointSizeF() * 1.4);
+        p.setFont(big);
+        p.setPen(palette().color(QPalette::PlaceholderText));
+        p.drawText(viewport()->rect().adjusted(10, 10, -10, -10), int(Qt::AlignCenter | Qt::TextWordWrap),
+                   m_grid->m_emptyText);
+    }
+    // The context-menu key and Shift+F10 open the pop-up at the focused row, not under the mouse.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Menu ||
+            (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+            m_grid->showPopupAtFocusedRow();
+            event->accept();
+            return;
+        }
+        QTableView::keyPressEvent(event);
+    }
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ContextMenu &&
+            static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+            m_grid->showPopupAtFocusedRow();
+            return true;
+        }
+        return QTableView::event(event);
+    }
 
     int scrollBarReserve() const
     {
@@ -664,7 +702,41 @@ void DataGrid::clearSort()
 
 void DataGrid::setPopupMenu(QMenu* menu)
 {
+    if (m_popup) {
+        for (QAction* action : m_popup->actions())
+            removeAction(action);
+    }
     m_popup = menu;
+    if (!menu)
+        return;
+    // The grid carries the menu's actions so that their shortcuts work while it has the focus.
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        action->setShortcutVisibleInContextMenu(true);
+        addAction(action);
+    }
+}
+
+void DataGrid::setEmptyText(const QString& text)
+{
+    if (text == m_emptyText)
+        return;
+    m_emptyText = text;
+    // A screen reader on the empty list hears why it is empty.
+    m_view->setAccessibleDescription(text);
+    m_view->viewport()->update();
+}
+
+void DataGrid::showPopupAtFocusedRow()
+{
+    if (!m_popup)
+        return;
+    QRect cell = m_view->visualRect(m_view->currentIndex());
+    if (!cell.isValid() || !m_view->viewport()->rect().intersects(cell))
+        cell = QRect(m_view->viewport()->rect().topLeft(), QSize(1, 1));
+    m_popup->popup(m_view->viewport()->mapToGlobal(cell.bottomLeft()));
 }
 
 // --- Rows -------------------------------------------------------------------------------------
@@ -831,7 +903,7 @@ QStringList DataGrid::filterValues(QStringView field) const
     for (int r = 0; r < rows; ++r)
         seen.insert(m_model->displayText(r, c));
     QStringList values(seen.begin(), seen.end());
-    QCollator collator;
+    QCollator collator = turkishCollator();
     collator.setNumericMode(true);
     std::sort(values.begin(), values.end(),
               [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });

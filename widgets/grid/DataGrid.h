@@ -93,7 +93,15 @@ public:
     bool isSortingAllowed() const;
     void sortBy(QStringView field, Qt::SortOrder order = Qt::AscendingOrder);
     void clearSort();
-    void setPopupMenu(QMenu* menu); // shown on right-click over the rows, after focusing the row
+    // Shown on right-click over the rows, after focusing the row, and on the context-menu key
+    // (Menu, Shift+F10) at the focused row. The shortcuts of its actions work while the grid has the
+    // focus and are shown in the menu.
+    void setPopupMenu(QMenu* menu);
+    QMenu* popupMenu() const { return m_popup; }
+    void showPopupAtFocusedRow();
+    // Shown in the middle of the grid while it has no rows ("Sonuç bulunamadı"); empty: nothing.
+    void setEmptyText(const QString& text);
+    QString emptyText() const { return m_emptyText; }
 
     // Rows ------------------------------------------------------------------------------------
     int shownRowCount() const;                               // rows on screen after filtering
@@ -188,6 +196,7 @@ private:
     GridDelegate* m_delegate;
     GridFooter* m_footer;
     QMenu* m_popup = nullptr;
+    QString m_emptyText;
     QList<FooterItem> m_footerItems;
     QList<FooterValue> m_footerValues;
     FooterHook m_footerHook;

@@ -1,6 +1,7 @@
 #include "widgets/grid/GridModel.h"
 
 #include "common/NumberFormat.h"
+#include "common/Turkish.h"
 
 #include <QThread>
 
@@ -30,10 +31,8 @@ QString GridRow::text(QStringView field) const
     return c < 0 || m_row < 0 || m_row >= m_table->rowCount() ? QString() : m_table->textAt(m_row, c);
 }
 
-GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent)
-{
-    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
-}
+// Text columns sort in Turkish alphabetical order whatever the desktop's locale.
+GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent), m_collator(turkishCollator()) {}
 
 GridModel::~GridModel()
 {
