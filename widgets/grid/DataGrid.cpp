@@ -569,8 +569,9 @@ void DataGrid::fitColumnsToWidth(int reserved)
         int need; // caption on one line, every value whole
         int weight;
         int least; // how narrow it may become when room is short
-        bool text; // a text column: gives way first, its values may be shortened
+        bool text; // a text column: its values may be shortened
         int width = 0;
+        int wrapped = 0; // the caption wrapped, every value whole
     };
     QList<Fit> fits;
     int total = 0;
@@ -588,9 +589,10 @@ void DataGrid::fitColumnsToWidth(int reserved)
         const int need = qMax(captionWidth(c, false), values);
         const bool text = col.kind == CellKind::Text && !isNumericOrDate(c);
         // a caption may wrap onto the header's second line; a number or a date is never cut
-        const int wrapped = captionWidth(c, true);
-        const int least = qMin(need, text ? qMax(wrapped, 40) : qMax(wrapped, values));
-        fits.append({c, need, qMax(0, col.weight), least, text});
+        const int caption = captionWidth(c, true);
+        const int wrapped = qMin(need, qMax(caption, values));
+        const int least = text ? qMin(wrapped, qMax(caption, 40)) : wrapped;
+        fits.append({c, need, qMax(0, col.weight), least, text, 0, wrapped});
         total += need;
     }
     const int room = width() - reserved - fixed;
@@ -615,25 +617,23 @@ void DataGrid::fitColumnsToWidth(int reserved)
         }
         return;
     }
-    // Short of room: first the text columns give way, then the captions wrap; each in proportion
-    // to what it can give. What still does not fit scrolls.
+    // Short of room: first the captions wrap onto the header's second line, which loses nothing; then
+    // the text columns give way. Each column in proportion to what it can give; what still does not
+    // fit scrolls.
     int deficit = total - qMax(0, room);
     for (Fit& f : fits)
         f.width = f.need;
-    for (const bool textFirst : {true, false}) {
+    for (const bool wrapOnly : {true, false}) {
+        auto floor = [wrapOnly](const Fit& f) { return wrapOnly ? f.wrapped : f.least; };
         int canGive = 0;
-        for (const Fit& f : fits) {
-            if (f.text == textFirst)
-                canGive += f.width - f.least;
-        }
+        for (const Fit& f : fits)
+            canGive += f.width - floor(f);
         if (canGive <= 0 || deficit <= 0)
             continue;
         const int taking = qMin(deficit, canGive);
         int taken = 0;
         for (Fit& f : fits) {
-            if (f.text != textFirst)
-                continue;
-            const int give = int(qint64(taking) * (f.width - f.least) / canGive);
+            const int give = int(qint64(taking) * (f.width - floor(f)) / canGive);
             f.width -= give;
             taken += give;
         }
