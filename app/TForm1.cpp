@@ -389,7 +389,7 @@ void TForm1::FormCreate()
     m_host->raiseSignedIn();
 
     // The start-up job: header labels, news line, banner, advert count, tab counters, in this order;
-    // each step reports its own connection failure and the next one still runs.
+    // the first connection failure is reported once and the next steps still run.
     BaslikYaz();
     startupNews();
     // The start-up loads of the screens (the stock tab's departments) run beside it.
@@ -419,10 +419,11 @@ void TForm1::BaslikYaz()
 
 void TForm1::startupNews()
 {
-    // The start-up steps report their own connection failure, from the worker.
+    m_startupUnreachable = false;
     callInBackground<QString>(
-        this, *m_bagc, Connect::Retry, [](TServerMethods1Client& client) { return client.KayanYaziGetir(); },
+        this, *m_bagc, startupConnect(), [](TServerMethods1Client& client) { return client.KayanYaziGetir(); },
         [this](CallOutcome<QString>& news) {
+            noteStartupConnection(news.connected);
             if (news.succeeded())
                 showNewsText(*kayanyazi, news.value);
             startupBanner();
@@ -432,7 +433,7 @@ void TForm1::startupNews()
 void TForm1::startupBanner()
 {
     callInBackground<QByteArray>(
-        this, *m_bagc, Connect::Retry,
+        this, *m_bagc, startupConnect(),
         [](TServerMethods1Client& client, QByteArray& bytes) {
             qint64 size = 0;
             const auto answer = client.BannerResimVer(size);
@@ -443,10 +444,22 @@ void TForm1::startupBanner()
             return true;
         },
         [this](CallOutcome<QByteArray>& picture) {
+            noteStartupConnection(picture.connected);
             if (picture.succeeded())
                 showBanner(picture.value);
             startupAdvertCount();
         });
+}
+
+void TForm1::noteStartupConnection(bool connected)
+{
+    if (!connected)
+        m_startupUnreachable = true;
+}
+
+Connect TForm1::startupConnect() const
+{
+    return m_startupUnreachable ? Connect::OpenOnce : Connect::Retry;
 }
 
 void TForm1::showBanner(const QByteArray& picture)
@@ -473,12 +486,13 @@ void TForm1::startupAdvertCount()
 {
     m_host->setAcilisadet(0);
     callInBackground<qint32>(
-        this, *m_bagc, Connect::Retry,
+        this, *m_bagc, startupConnect(),
         [](TServerMethods1Client& client, qint32& count) {
             count = client.AcilisReklamAdet().value_or(0); // an error counts as none
             return true;
         },
         [this](CallOutcome<qint32>& count) {
+            noteStartupConnection(count.connected);
             if (count.connected) {
                 m_host->setAcilisadet(count.value);
                 setTabCounter(sTabSheetduyuru, count.value, QStringLiteral("=Duyurular"));
@@ -491,7 +505,7 @@ void TForm1::startupCounters()
 {
     using Row = std::array<qint64, 3>;
     callInBackground<QList<Row>>(
-        this, *m_bagc, Connect::Retry,
+        this, *m_bagc, startupConnect(),
         [copy = m_sbilgi](TServerMethods1Client& client, QList<Row>& rows) {
             MemTable t;
             if (!client.BalonGetir(copy, t) || t.columnCount() < 3)

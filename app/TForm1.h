@@ -18,6 +18,8 @@ class QBuffer;
 
 namespace kestrova {
 
+enum class Connect;
+
 class ScreenHost;
 class ServerConnection;
 class Spinner;
@@ -121,6 +123,8 @@ private:
     void startupBanner();
     void showBanner(const QByteArray& picture);
     void startupAdvertCount();
+    void noteStartupConnection(bool connected);
+    Connect startupConnect() const;
     void startupCounters();
     void CikisGonder();
 
@@ -128,6 +132,8 @@ private:
     TSonucBilgisi m_sbilgi;
     std::unique_ptr<Host> m_host;
     bool m_startupDone = false;
+    // After one start-up step could not connect, the rest try once and say nothing: one message.
+    bool m_startupUnreachable = false;
     bool m_exiting = false;
     QMovie* m_bannerMovie = nullptr;
     QBuffer* m_bannerBytes = nullptr;

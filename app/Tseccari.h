@@ -45,6 +45,8 @@ public:
     // Before it is shown: the basket count and the order-status counts.
     void prepare();
     std::optional<Result> answer() const;
+    // The connection it works on (the caller's).
+    ServerConnection& bag() { return m_bag; }
 
     void SepetSayisiYaz();
     void TusSonuclari();

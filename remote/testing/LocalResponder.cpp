@@ -1,5 +1,7 @@
 #include "LocalResponder.h"
 
+#include <QTcpSocket>
+
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
@@ -205,6 +207,30 @@ Handler methodHandler(MethodImpl impl)
         answer.body = body.toStdString();
         return answer;
     };
+}
+
+CannedAnswer forwardTo(quint16 port, const RawRequest& r)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    if (!socket.waitForConnected(5000))
+        return {502, "application/json", "{\"error\":\"proxy\"}"};
+    QByteArray request = QByteArray::fromStdString(r.method + ' ' + r.target) +
+                         " HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nConnection: close\r\n";
+    if (!r.pragma.empty())
+        request += "Pragma: " + QByteArray::fromStdString(r.pragma) + "\r\n";
+    request += "Content-Length: " + QByteArray::number(qsizetype(r.body.size())) + "\r\n\r\n" +
+               QByteArray::fromStdString(r.body);
+    socket.write(request);
+    QByteArray data;
+    while (socket.waitForReadyRead(5000))
+        data += socket.readAll();
+    const qsizetype end = data.indexOf("\r\n\r\n");
+    CannedAnswer a{data.mid(9, 3).toInt(), "application/json", data.mid(end + 4).toStdString()};
+    for (const QByteArray& line : data.left(end).split('\n'))
+        if (line.toLower().startsWith("pragma:"))
+            a.headers.push_back({"Pragma", line.mid(7).trimmed().toStdString()});
+    return a;
 }
 
 } // namespace kestrova::testing

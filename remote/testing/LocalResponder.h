@@ -75,4 +75,8 @@ Handler methodHandler(MethodImpl impl);
 // ("/datasnap/rest/TServerMethods1/%22Name%22/a/b?json=true"); false when it is not such a path.
 bool splitMethodTarget(const std::string& target, QString& method, QStringList& segments, bool& jsonStreams);
 
+// Forwards one request to a server on 127.0.0.1:`port` and reads its whole answer (blocking), for
+// proxies that tests put between the client and the server; 502 when the server cannot be reached.
+CannedAnswer forwardTo(quint16 port, const RawRequest& request);
+
 } // namespace kestrova::testing

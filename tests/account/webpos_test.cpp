@@ -6,6 +6,9 @@
 #include "common/Folders.h"
 #include "common/MessageDialog.h"
 #include "common/Shell.h"
+#include "model/identity/Identity.h"
+#include "remote/RemoteCall.h"
+#include "remote/TServerMethods1Client.h"
 #include "remote/ServerConnection.h"
 #include "tests/app/AppTestSupport.h"
 
@@ -162,8 +165,16 @@ TEST(SanalPosView, ShowsTheReferencePaymentPage)
     ASSERT_TRUE(server.ok) << server.error.toStdString();
     test::prepareClient();
     ServerConnection bagc;
+    bagc.setHostName(QStringLiteral("127.0.0.1"));
+    bagc.setPort(server.port);
+    // The page takes a payment only from the program's signed-in session: sign in as the login does.
+    ASSERT_TRUE(server.registerMachine(GetMachineId(), QStringLiteral("DEMO")));
+    const auto session =
+        callRemote<TSonucBilgisi>(bagc, Via::Main, Connect::OpenOnce,
+                                  [](TServerMethods1Client& c) { return c.BuyukGetir(GetMachineId()); });
+    ASSERT_TRUE(session.succeeded()) << session.error.toStdString();
     TSonucBilgisi bilgi = TSonucBilgisi::Create();
-    bilgi.setCARINO(1001);
+    bilgi.setCARINO(session.value.CARINO());
     kestrova::testing::PlainHost host(bagc, bilgi);
     auto* screen = new SanalPos(host);
     host.signIn(0);
@@ -175,7 +186,7 @@ TEST(SanalPosView, ShowsTheReferencePaymentPage)
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->objectName(), QStringLiteral("sitem"));
     EXPECT_EQ(screen->adres().toString(),
-              server.webBase() + QStringLiteral("onlineodeme.aspx?carinosu=1001"));
+              server.webBase() + QStringLiteral("onlineodeme.aspx?carinosu=%1").arg(bilgi.CARINO()));
     bool finished = false;
     bool loadedOk = false;
     QObject::connect(view, &QWebEngineView::loadFinished, [&](bool ok) {

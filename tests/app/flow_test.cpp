@@ -32,6 +32,7 @@
 #include <QMenu>
 #include <QMovie>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -327,6 +328,32 @@ TEST_F(Flow, ConnectionFailureLeavesTheDialogOpenForAnotherTry)
     EXPECT_EQ(dialog.Button1->text(), QStringLiteral("Giriş!"));
     EXPECT_EQ(record.ADI(), before.ADI());
     EXPECT_EQ(record.Disip(), QStringLiteral("127.0.0.1"));
+}
+
+// The server goes away between the customer choice and the start-up job: its four steps say so once.
+TEST_F(Flow, StartUpWithoutAServerSaysSoOnce)
+{
+    signInAs("TEMSILCI");
+    IniFile ini(SettingsFilePath());
+    writeLogin(ini, QStringLiteral("TEMSILCI"), QStringLiteral("1234"), true);
+    ASSERT_TRUE(ini.save());
+    setConnectSleeper([](std::chrono::milliseconds) {}); // no real pauses between the retries
+    const auto restore = qScopeGuard([] { setConnectSleeper({}); });
+    whenShown<Tgirisform>([](Tgirisform* d) { d->Button1Click(); });
+    whenShown<Tseccari>([](Tseccari* d) {
+        chooseCustomer(d, [](const MemTable&) { return 0; });
+        d->bag().setPort(1); // nothing listens there
+    });
+    MessageDialog::reset();
+    MessageDialog::setUnattended(true);
+    const auto attended = qScopeGuard([] { MessageDialog::setUnattended(false); });
+    auto form = std::make_unique<TForm1>();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->startupDone(); }, 30000));
+    QStringList texts;
+    for (const auto& shown : MessageDialog::shown())
+        texts << shown.text;
+    EXPECT_EQ(texts, QStringList{QStringLiteral("Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!")});
 }
 
 TEST_F(Flow, RepresentativeChoosesACustomerAndSwitchesToAnother)

@@ -43,31 +43,6 @@ using namespace kestrova::testing;
 
 namespace {
 
-// Forwards one request to the server and reads its whole answer (blocking, on the responder's thread).
-CannedAnswer forward(quint16 port, const RawRequest& r)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-    if (!socket.waitForConnected(5000))
-        return {502, "application/json", "{\"error\":\"proxy\"}"};
-    QByteArray request = QByteArray::fromStdString(r.method + ' ' + r.target) +
-                         " HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nConnection: close\r\n";
-    if (!r.pragma.empty())
-        request += "Pragma: " + QByteArray::fromStdString(r.pragma) + "\r\n";
-    request += "Content-Length: " + QByteArray::number(qsizetype(r.body.size())) + "\r\n\r\n" +
-               QByteArray::fromStdString(r.body);
-    socket.write(request);
-    QByteArray data;
-    while (socket.waitForReadyRead(5000))
-        data += socket.readAll();
-    const qsizetype end = data.indexOf("\r\n\r\n");
-    CannedAnswer a{data.mid(9, 3).toInt(), "application/json", data.mid(end + 4).toStdString()};
-    for (const QByteArray& line : data.left(end).split('\n'))
-        if (line.toLower().startsWith("pragma:"))
-            a.headers.push_back({"Pragma", line.mid(7).trimmed().toStdString()});
-    return a;
-}
-
 struct Stok
 {
     int stokno;
@@ -243,7 +218,7 @@ TEST_F(QuickOrder, ASendWhoseConnectionDropsAddsEachLineExactlyOnce)
     std::atomic<bool> dropSome{true};
     // Forwards everything; the answers of the 2nd and 4th add and of the change are lost on the way back.
     LocalResponder proxy([&](const RawRequest& r) {
-        CannedAnswer a = forward(server.port, r);
+        CannedAnswer a = forwardTo(server.port, r);
         if (r.target.find("SepetEkle") != std::string::npos) {
             const int n = ++adds;
             if (dropSome && (n == 2 || n == 4))
