@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -155,6 +156,12 @@ int main(int argc, char** argv)
         return failWith(QStringLiteral("bilinmeyen komut: ") + command);
 
     const QString dbPath = parser.value(dbOption);
+    // A database address ("postgresql://…") is not a file name: it would become an SQLite file in a
+    // folder named after the scheme.
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    if (scheme.match(dbPath).hasMatch())
+        return failWith(QStringLiteral("bu veritabanı adresi desteklenmiyor (yalnızca bir SQLite dosyası): ") +
+                        dbPath);
     QDir().mkpath(QFileInfo(dbPath).absolutePath());
     if (parser.isSet(resetOption) && !removeDatabaseFiles(dbPath))
         return failWith(QStringLiteral("veritabanı silinemedi: ") + dbPath);

@@ -3,9 +3,11 @@
 
 #include "ServerFixture.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 using namespace kestrova;
 using namespace kestrova::server;
@@ -74,6 +76,25 @@ private:
     QProcess m_process;
     QString m_output;
 };
+
+// A database address the server does not understand is refused, not turned into a file.
+TEST(ServerProcess, RefusesADatabaseAddressItDoesNotUnderstand)
+{
+    QTemporaryDir dir;
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(KESTROVA_SERVER_EXE),
+            {QStringLiteral("--db"), QStringLiteral("postgresql://kestrova@127.0.0.1:5432/kestrova"),
+             QStringLiteral("list")});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QString output = QString::fromLocal8Bit(p.readAll());
+    EXPECT_NE(p.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("postgresql://kestrova@127.0.0.1:5432/kestrova")))
+        << output.toStdString();
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty())
+        << QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(u' ').toStdString();
+}
 
 TEST(ServerProcess, RegistersListsAndRemovesMachines)
 {
