@@ -96,6 +96,20 @@ protected:
         qputenv("KESTROVA_SERVER", server.hostPort().toUtf8());
         qputenv("KESTROVA_WEB", server.webBase().toUtf8());
     }
+    // A server that asks for client version 25 and serves a package of version 24, this computer
+    // registered for DEMO, an empty cache and a PATH without pkexec.
+    void useServerOfPackage24()
+    {
+        ReferenceServer& server =
+            ReferenceServer::shared("deb24", {QStringLiteral("--client-version"), QStringLiteral("25"),
+                                              QStringLiteral("--setup-file"), deb("kestrova_24.deb", "24")});
+        ASSERT_TRUE(server.ok) << server.error.toStdString();
+        ASSERT_TRUE(server.registerMachine(GetMachineId(), QStringLiteral("DEMO")));
+        useServer(server);
+        usePath(false);
+        emptyCache();
+        cleanShellLog();
+    }
 
     // The update package: the cache folder it goes to, emptied by the parent only.
     static QString cache() { return CacheFolder(); }
@@ -464,19 +478,24 @@ kestrova::testing::Handler packageHost(QByteArray version, QByteArray sum, QByte
     };
 }
 
+// In the death test's child: signs in, as the remembered login does, with the web pages and the
+// update package served by a host of the test's own; the update's end ends the process.
+[[noreturn]] void signInWithWebHost(kestrova::testing::Handler handler)
+{
+    watchdog();
+    kestrova::testing::LocalResponder host(std::move(handler));
+    qputenv("KESTROVA_WEB", QStringLiteral("http://127.0.0.1:%1/").arg(host.port()).toUtf8());
+    MessageDialog::setNextAnswer(mrOk);
+    whenShown<Tgirisform>([](Tgirisform* d) { d->Button1Click(); });
+    TForm1 form;
+    std::_Exit(3);
+}
+
 TEST_F(Exit, PackageOfAnotherVersionIsRefused)
 {
     const QString older = deb("kestrova_24.deb", "24");
     ASSERT_TRUE(QFile::exists(older));
-    ReferenceServer& server =
-        ReferenceServer::shared("deb24", {QStringLiteral("--client-version"), QStringLiteral("25"),
-                                          QStringLiteral("--setup-file"), older});
-    ASSERT_TRUE(server.ok) << server.error.toStdString();
-    ASSERT_TRUE(server.registerMachine(GetMachineId(), QStringLiteral("DEMO")));
-    useServer(server);
-    usePath(false);
-    emptyCache();
-    cleanShellLog();
+    ASSERT_NO_FATAL_FAILURE(useServerOfPackage24());
     // The server itself says its package is version 24: nothing is downloaded.
     EXPECT_EXIT(
         {
@@ -496,15 +515,7 @@ TEST_F(Exit, PackageOfAnotherVersionIsRefused)
     const QByteArray body = bytesOf(older);
     const QByteArray sum = QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
     EXPECT_EXIT(
-        {
-            watchdog();
-            kestrova::testing::LocalResponder host(packageHost("25", sum, body, false, requests));
-            qputenv("KESTROVA_WEB", QStringLiteral("http://127.0.0.1:%1/").arg(host.port()).toUtf8());
-            MessageDialog::setNextAnswer(mrOk);
-            whenShown<Tgirisform>([](Tgirisform* d) { d->Button1Click(); });
-            TForm1 form;
-            std::_Exit(3);
-        },
+        signInWithWebHost(packageHost("25", sum, body, false, requests)),
         ::testing::ExitedWithCode(0), "24, sunucunun istedi.* 25.*silindi");
     EXPECT_TRUE(shell->lines().isEmpty());
     EXPECT_EQ(cacheFiles(), QStringList{});
@@ -518,15 +529,7 @@ TEST_F(Exit, PackageOfAnotherVersionIsRefused)
 TEST_F(Exit, InterruptedPackageDownloadLeavesNothing)
 {
     const QString package = deb("kestrova_25_cut.deb", "25");
-    ReferenceServer& server =
-        ReferenceServer::shared("deb24", {QStringLiteral("--client-version"), QStringLiteral("25"),
-                                          QStringLiteral("--setup-file"), deb("kestrova_24.deb", "24")});
-    ASSERT_TRUE(server.ok) << server.error.toStdString();
-    ASSERT_TRUE(server.registerMachine(GetMachineId(), QStringLiteral("DEMO")));
-    useServer(server);
-    usePath(false);
-    emptyCache();
-    cleanShellLog();
+    ASSERT_NO_FATAL_FAILURE(useServerOfPackage24());
     if (!isChild()) {
         // A piece left by a process that ended in the middle of an earlier download.
         QDir().mkpath(cache());
@@ -539,15 +542,7 @@ TEST_F(Exit, InterruptedPackageDownloadLeavesNothing)
     const QString cutLog = QDir(sharedFolder("requests")).filePath(QStringLiteral("cut.log"));
     const QByteArray sum = QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
     EXPECT_EXIT(
-        {
-            watchdog();
-            kestrova::testing::LocalResponder host(packageHost("25", sum, body, true, cutLog));
-            qputenv("KESTROVA_WEB", QStringLiteral("http://127.0.0.1:%1/").arg(host.port()).toUtf8());
-            MessageDialog::setNextAnswer(mrOk);
-            whenShown<Tgirisform>([](Tgirisform* d) { d->Button1Click(); });
-            TForm1 form;
-            std::_Exit(3);
-        },
+        signInWithWebHost(packageHost("25", sum, body, true, cutLog)),
         ::testing::ExitedWithCode(0), "Hata Olu");
     EXPECT_TRUE(shell->lines().isEmpty());
     EXPECT_EQ(cacheFiles(), QStringList{});
