@@ -206,23 +206,33 @@ void HizliSiparisListesi::anahtarlariKur()
         m_anahtarlar[m_satirlar[i].anahtar] << i;
 }
 
+namespace {
+
+// The job that reads the account's basket (a read: resent after a dropped connection).
+auto sepetiOku(qint32 carino)
+{
+    return [carino](ServerConnection& c) {
+        TabloSonucu r;
+        auto o = callOn<MemTable>(
+            c, Connect::RetrySilently,
+            [&](TServerMethods1Client& client, MemTable& t) { return client.SepetVer(carino, t); },
+            Afterwards::KeepOpen);
+        r.ok = o.succeeded();
+        r.hata = o.error;
+        r.tablo = std::move(o.value);
+        return r;
+    };
+}
+
+} // namespace
+
 void HizliSiparisListesi::coz()
 {
     const int nesil = m_nesil;
     // The basket: which stocks are already there.
     const TSonucBilgisi bilgi = m_bilgi;
     m_cagrilar->ekle<TabloSonucu>(
-        [carino = bilgi.CARINO()](ServerConnection& c) {
-            TabloSonucu r;
-            auto o = callOn<MemTable>(
-                c, Connect::RetrySilently,
-                [&](TServerMethods1Client& client, MemTable& t) { return client.SepetVer(carino, t); },
-                Afterwards::KeepOpen);
-            r.ok = o.succeeded();
-            r.hata = o.error;
-            r.tablo = std::move(o.value);
-            return r;
-        },
+        sepetiOku(bilgi.CARINO()),
         [this, nesil](TabloSonucu& r) {
             if (nesil != m_nesil)
                 return;
@@ -486,17 +496,7 @@ void HizliSiparisListesi::gonder()
     const int nesil = m_nesil;
     // The basket as it is now: a stock whose earlier add landed is not added again.
     m_cagrilar->ekle<TabloSonucu>(
-        [carino = m_bilgi.CARINO()](ServerConnection& c) {
-            TabloSonucu r;
-            auto o = callOn<MemTable>(
-                c, Connect::RetrySilently,
-                [&](TServerMethods1Client& client, MemTable& t) { return client.SepetVer(carino, t); },
-                Afterwards::KeepOpen);
-            r.ok = o.succeeded();
-            r.hata = o.error;
-            r.tablo = std::move(o.value);
-            return r;
-        },
+        sepetiOku(m_bilgi.CARINO()),
         [this, nesil](TabloSonucu& r) {
             if (nesil != m_nesil || !m_gonderim)
                 return;

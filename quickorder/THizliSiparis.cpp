@@ -70,6 +70,19 @@ void adlandir(QWidget* w, const char* nesne, const QString& ad)
     w->setAccessibleName(ad);
 }
 
+// "Tamam" accepts and "Vazgeç" rejects `dialog`.
+QDialogButtonBox* tamamVazgec(QDialog* dialog)
+{
+    auto* tuslar = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    tuslar->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Tamam"));
+    tuslar->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Vazgeç"));
+    adlandir(tuslar->button(QDialogButtonBox::Ok), "tamam", QStringLiteral("Tamam"));
+    adlandir(tuslar->button(QDialogButtonBox::Cancel), "vazgec", QStringLiteral("Vazgeç"));
+    QObject::connect(tuslar, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(tuslar, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return tuslar;
+}
+
 // "Satırı Düzenle": the code, the quantity and, when the code matched several stocks, the stock.
 class TSatirDuzenle final : public QDialog
 {
@@ -103,14 +116,7 @@ public:
         stok->setEnabled(!satir.adaylar.isEmpty());
         form->addRow(QStringLiteral("Stok:"), stok);
         m_kod = satir.kaynak.kod;
-        auto* tuslar = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-        tuslar->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Tamam"));
-        tuslar->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Vazgeç"));
-        adlandir(tuslar->button(QDialogButtonBox::Ok), "tamam", QStringLiteral("Tamam"));
-        adlandir(tuslar->button(QDialogButtonBox::Cancel), "vazgec", QStringLiteral("Vazgeç"));
-        connect(tuslar, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(tuslar, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        form->addRow(tuslar);
+        form->addRow(tamamVazgec(this));
         // A changed code is searched again: the stock list no longer belongs to it.
         connect(kod, &QLineEdit::textChanged, this, [this](const QString& t) { stok->setEnabled(t == m_kod); });
         if (satir.adaylar.size() > 1 && satir.secilen < 0)
@@ -165,14 +171,7 @@ public:
         miktar->setCurrentIndex(qMin(2, miktar->count() - 1));
         form->addRow(QStringLiteral("Kod sütunu:"), kod);
         form->addRow(QStringLiteral("Miktar sütunu:"), miktar);
-        auto* tuslar = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-        tuslar->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Tamam"));
-        tuslar->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Vazgeç"));
-        adlandir(tuslar->button(QDialogButtonBox::Ok), "tamam", QStringLiteral("Tamam"));
-        adlandir(tuslar->button(QDialogButtonBox::Cancel), "vazgec", QStringLiteral("Vazgeç"));
-        connect(tuslar, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(tuslar, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        form->addRow(tuslar);
+        form->addRow(tamamVazgec(this));
     }
     std::optional<Result> answer() const { return Sutunlar{kod->currentData().toInt(), miktar->currentData().toInt()}; }
 
