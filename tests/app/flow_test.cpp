@@ -3,6 +3,7 @@
 // The flows that end the process are in exit_test.cpp.
 #include "AppTestSupport.h"
 #include "account/Tacilisreklam.h"
+#include "account/Tayrinti_siparis.h"
 #include "app/HeaderWidgets.h"
 #include "app/TForm1.h"
 #include "app/Tgirisform.h"
@@ -860,4 +861,34 @@ TEST_F(Flow, StockSearchAndStatementThroughAccessibleActionsOnly)
     ASSERT_TRUE(press(byAccessibleName(form.get(), QStringLiteral("Göster"))));
     EXPECT_TRUE(QTest::qWaitFor([&] { return accessibleRows(ekstre) > 0; }, 20000))
         << "\"Göster\" fills the statement";
+}
+
+// An earlier order's detail through the accessibility interface alone: the tab pressed, the grid's
+// pop-up menu opened by its "ShowMenu" action and "Siparişi İncele" pressed in it.
+TEST_F(Flow, PreviousOrderDetailThroughTheGridsMenuAction)
+{
+    auto form = openMainWindow("DEMO");
+    ASSERT_TRUE(chooseTab(form->sPageControl1, QStringLiteral("Önceki")));
+    QWidget* grid = byAccessibleName(form.get(), QStringLiteral("Önceki Siparişler"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return accessibleRows(grid) > 0; }, 20000));
+    ASSERT_TRUE(doAccessibleAction(QAccessible::queryAccessibleInterface(grid),
+                                   QAccessibleActionInterface::showMenuAction()));
+    auto* menu = qobject_cast<DataGrid*>(grid)->popupMenu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000));
+    QAccessibleInterface* menuA = QAccessible::queryAccessibleInterface(menu);
+    QAccessibleInterface* incele = nullptr;
+    for (int i = 0; i < menuA->childCount(); ++i)
+        if (menuA->child(i)->text(QAccessible::Name) == QStringLiteral("Siparişi İncele"))
+            incele = menuA->child(i);
+    ASSERT_NE(incele, nullptr);
+    int detailRows = -1;
+    whenShown<Tayrinti_siparis>([&](Tayrinti_siparis* d) {
+        QTest::qWaitFor([&] { return accessibleRows(d->cxGrid1) > 0; }, 10000);
+        detailRows = accessibleRows(d->cxGrid1);
+        d->reject();
+    });
+    ASSERT_TRUE(doAccessibleAction(incele, QAccessibleActionInterface::pressAction()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return detailRows >= 0; }, 20000)) << "the detail dialog opened";
+    EXPECT_GT(detailRows, 0) << "it shows the order's lines";
 }
