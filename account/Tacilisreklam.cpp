@@ -55,6 +55,8 @@ Tacilisreklam::Tacilisreklam(QWidget* owner, const ServerConnection& connection)
     layout->addWidget(Label1);
 
     m_pictureArea = new QScrollArea(this);
+    m_pictureArea->setObjectName(QStringLiteral("resim"));
+    m_pictureArea->setAccessibleName(QStringLiteral("Reklam resmi")); // it takes the focus first
     m_pictureArea->setAlignment(Qt::AlignCenter);
     m_pictureArea->setFrameShape(QFrame::NoFrame);
     cxImage1 = new QLabel;
@@ -91,6 +93,7 @@ Tacilisreklam::Tacilisreklam(QWidget* owner, const ServerConnection& connection)
     Button1xxx = new QPushButton(QStringLiteral("Kapat"), this);
     Button1xxx->setObjectName(QStringLiteral("Button1xxx"));
     Button1xxx->setAutoDefault(false);
+    Button1xxx->setDefault(true); // Enter closes, like every key but the arrows
     for (QPushButton* b : {Button1, Button2})
         b->setAutoDefault(false);
     bar->addWidget(Button1);
@@ -228,7 +231,23 @@ void Tacilisreklam::Button1xxxClick()
 
 bool Tacilisreklam::FormKeyDown(int key)
 {
-    // While an advert loads the keys rest, as the paging buttons do.
+    // Tab and Shift+Tab walk the controls, so that the keyboard reaches them like the mouse does; a
+    // modifier pressed on its own (the Shift of Shift+Tab, a screen reader's key) is not a key press.
+    switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+        return false;
+    default:
+        break;
+    }
+    // While an advert loads the other keys rest, as the paging buttons do.
     if (!Button1->isEnabled())
         return true;
     if (key == Qt::Key_Left)
@@ -254,7 +273,8 @@ bool Tacilisreklam::eventFilter(QObject* watched, QEvent* event)
 
 void Tacilisreklam::keyPressEvent(QKeyEvent* event)
 {
-    FormKeyDown(event->key());
+    if (!FormKeyDown(event->key()))
+        QDialog::keyPressEvent(event);
 }
 
 void Tacilisreklam::resizeEvent(QResizeEvent* event)

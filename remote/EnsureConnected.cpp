@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QMutex>
 #include <QThread>
+#include <QThreadPool>
 
 namespace kestrova {
 
@@ -55,9 +56,14 @@ void notifyOnUiThread(const FailureNotifier& notify, const QString& message)
         notify(message);
         return;
     }
-    // The worker waits here until the message has been closed on the UI thread.
+    // The worker waits here until the message has been closed on the UI thread. Its pool slot is
+    // lent out meanwhile: the UI thread's own painting may need a pool thread, and a pool full of
+    // workers waiting for the UI thread would otherwise hang the program (two cores, no server).
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->releaseThread();
     QMetaObject::invokeMethod(
         app, [&notify, &message] { notify(message); }, Qt::BlockingQueuedConnection);
+    pool->reserveThread();
 }
 
 bool EnsureConnected(ServerConnection& connection, int mesaj, QString* lastError)

@@ -522,6 +522,26 @@ TEST_F(Feeds, AdvertKeysRestWhileLoadingAndAnyOtherKeyCloses)
     EXPECT_EQ(result, QDialog::Rejected);
 }
 
+// Tab walks the controls and a modifier pressed alone (Shift of Shift+Tab) is no key press: neither
+// closes the dialog, which any other key does.
+TEST_F(Feeds, AdvertTabAndModifiersKeepTheDialogOpen)
+{
+    Tacilisreklam dialog(host.window(), bagc);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isLoading(); }));
+    dialog.Button2->setFocus();
+    QTest::keyClick(dialog.Button2, Qt::Key_Shift);
+    QTest::keyClick(dialog.Button2, Qt::Key_Control);
+    QTest::keyClick(dialog.Button2, Qt::Key_Tab);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_NE(QApplication::focusWidget(), dialog.Button2) << "Tab moved the focus";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), dialog.Button2);
+    QTest::keyClick(dialog.Button2, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
 TEST_F(Feeds, AdvertPictureClickOpensTheAddressOrAnswersTheActionText)
 {
     struct Case

@@ -2,6 +2,7 @@
 // reading order (top to bottom, left to right), every control Tab reaches has an accessible name,
 // Enter has a default action and Escape closes (or is the "Hayır"/"Vazgeç" answer).
 #include "AppTestSupport.h"
+#include "account/Tacilisreklam.h"
 #include "account/Tayrinti_fatura.h"
 #include "account/Tayrinti_siparis.h"
 #include "account/Tayrinti_tahsilat.h"
@@ -245,6 +246,14 @@ TEST_F(DialogKeyboard, EveryDialogWalksInReadingOrderWithDefaultAndEscape)
     {
         Ttumsiparisler d(nullptr, bilgi, bagc.clone(), 0);
         checkDialog(d, {"Ttumsiparisler", QStringLiteral("cxGrid1"), false, false});
+    }
+    {
+        // Its keys rest while an advert loads: the failed load (nothing answers) is waited for.
+        const Sleeper oldSleeper = setConnectSleeper([](std::chrono::milliseconds) {});
+        Tacilisreklam d(nullptr, bagc);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isLoading(); }, 20000));
+        setConnectSleeper(oldSleeper);
+        checkDialog(d, {"Tacilisreklam", QStringLiteral("resim"), false, false});
     }
     {
         Tgirisform d(bagc, bilgi);

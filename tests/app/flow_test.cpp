@@ -3,6 +3,7 @@
 // The flows that end the process are in exit_test.cpp.
 #include "AppTestSupport.h"
 #include "account/Tacilisreklam.h"
+#include "account/Tayrinti_siparis.h"
 #include "app/HeaderWidgets.h"
 #include "app/TForm1.h"
 #include "app/Tgirisform.h"
@@ -774,4 +775,120 @@ TEST_F(Flow, CtrlTabAndCtrlPageKeysStepThroughTheTabsFromTheSearchField)
         QTest::keyClick(form->araedit, s.key, s.modifiers);
         EXPECT_EQ(tabs->currentIndex(), s.index) << s.key;
     }
+}
+
+namespace {
+
+// The first visible control under `root` whose accessible name is `name`, as a screen reader finds it.
+QWidget* byAccessibleName(QWidget* root, const QString& name)
+{
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisible())
+            continue;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        if (a && a->text(QAccessible::Name) == name)
+            return w;
+    }
+    return nullptr;
+}
+
+// Does the named accessible action of `a`, as AT-SPI's "doAction" does.
+bool doAccessibleAction(QAccessibleInterface* a, const QString& action)
+{
+    QAccessibleActionInterface* actions = a ? a->actionInterface() : nullptr;
+    if (!actions || !actions->actionNames().contains(action))
+        return false;
+    actions->doAction(action);
+    QCoreApplication::processEvents();
+    return true;
+}
+
+bool press(QWidget* w)
+{
+    return w && doAccessibleAction(QAccessible::queryAccessibleInterface(w),
+                                   QAccessibleActionInterface::pressAction());
+}
+
+// Chooses the tab whose caption contains `caption` through the tab bar's accessible children.
+bool chooseTab(QTabWidget* tabs, const QString& caption)
+{
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(tabs->tabBar());
+    for (int i = 0; bar && i < bar->childCount(); ++i) {
+        QAccessibleInterface* tab = bar->child(i);
+        if (tab && tab->text(QAccessible::Name).contains(caption))
+            return doAccessibleAction(tab, QAccessibleActionInterface::pressAction());
+    }
+    return false;
+}
+
+// The rows a grid reports to assistive technology (its table's accessible table).
+int accessibleRows(QWidget* grid)
+{
+    QTableView* view = grid ? grid->findChild<QTableView*>() : nullptr;
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(view ? static_cast<QWidget*>(view) : grid);
+    QAccessibleTableInterface* table = a ? a->tableInterface() : nullptr;
+    return table ? table->rowCount() : -1;
+}
+
+} // namespace
+
+// The main paths of the stock search and the statement through the accessibility interface alone:
+// controls found by their accessible names, text typed through the editable-text interface, buttons
+// and tabs pressed by their accessible actions.
+TEST_F(Flow, StockSearchAndStatementThroughAccessibleActionsOnly)
+{
+    auto form = openMainWindow("DEMO");
+    QTabWidget* tabs = form->sPageControl1;
+
+    QWidget* arama = byAccessibleName(form.get(), QStringLiteral("Arama"));
+    ASSERT_NE(arama, nullptr);
+    QAccessibleInterface* aramaA = QAccessible::queryAccessibleInterface(arama);
+    ASSERT_NE(aramaA->editableTextInterface(), nullptr);
+    aramaA->editableTextInterface()->replaceText(0, aramaA->textInterface()->characterCount(),
+                                                 QStringLiteral("FREN"));
+    EXPECT_EQ(aramaA->text(QAccessible::Value), QStringLiteral("FREN"));
+    QWidget* stok = byAccessibleName(form.get(), QStringLiteral("Stok Listesi"));
+    ASSERT_NE(stok, nullptr);
+    ASSERT_EQ(accessibleRows(stok), 0) << "nothing searched yet";
+    ASSERT_TRUE(press(byAccessibleName(form.get(), QStringLiteral("Ara"))));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return accessibleRows(stok) > 0; }, 20000))
+        << "the stock search fills its grid";
+
+    ASSERT_TRUE(chooseTab(tabs, QStringLiteral("Ekstre")));
+    QWidget* ekstre = byAccessibleName(form.get(), QStringLiteral("Cari Ekstre"));
+    ASSERT_NE(ekstre, nullptr);
+    ASSERT_EQ(accessibleRows(ekstre), 0) << "the statement loads on \"Göster\" only";
+    ASSERT_TRUE(press(byAccessibleName(form.get(), QStringLiteral("Göster"))));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return accessibleRows(ekstre) > 0; }, 20000))
+        << "\"Göster\" fills the statement";
+}
+
+// An earlier order's detail through the accessibility interface alone: the tab pressed, the grid's
+// pop-up menu opened by its "ShowMenu" action and "Siparişi İncele" pressed in it.
+TEST_F(Flow, PreviousOrderDetailThroughTheGridsMenuAction)
+{
+    auto form = openMainWindow("DEMO");
+    ASSERT_TRUE(chooseTab(form->sPageControl1, QStringLiteral("Önceki")));
+    QWidget* grid = byAccessibleName(form.get(), QStringLiteral("Önceki Siparişler"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return accessibleRows(grid) > 0; }, 20000));
+    ASSERT_TRUE(doAccessibleAction(QAccessible::queryAccessibleInterface(grid),
+                                   QAccessibleActionInterface::showMenuAction()));
+    auto* menu = qobject_cast<DataGrid*>(grid)->popupMenu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000));
+    QAccessibleInterface* menuA = QAccessible::queryAccessibleInterface(menu);
+    QAccessibleInterface* incele = nullptr;
+    for (int i = 0; i < menuA->childCount(); ++i)
+        if (menuA->child(i)->text(QAccessible::Name) == QStringLiteral("Siparişi İncele"))
+            incele = menuA->child(i);
+    ASSERT_NE(incele, nullptr);
+    int detailRows = -1;
+    whenShown<Tayrinti_siparis>([&](Tayrinti_siparis* d) {
+        QTest::qWaitFor([&] { return accessibleRows(d->cxGrid1) > 0; }, 10000);
+        detailRows = accessibleRows(d->cxGrid1);
+        d->reject();
+    });
+    ASSERT_TRUE(doAccessibleAction(incele, QAccessibleActionInterface::pressAction()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return detailRows >= 0; }, 20000)) << "the detail dialog opened";
+    EXPECT_GT(detailRows, 0) << "it shows the order's lines";
 }

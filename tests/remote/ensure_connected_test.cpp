@@ -2,7 +2,9 @@
 #include "remote/ServerConnection.h"
 
 #include <QCoreApplication>
+#include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 #include <boost/asio/ip/tcp.hpp>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -127,4 +129,33 @@ TEST_F(EnsureConnectedTest, FromAWorkerTheMessageIsShownOnTheUiThreadWhileTheWor
     EXPECT_EQ(messagesSeenByWorker, 1);
     ASSERT_EQ(rec.onUiThread.size(), 1u);
     EXPECT_TRUE(rec.onUiThread[0]);
+}
+
+// A pool worker waiting for the message must not starve the UI thread of pool threads: Qt's own
+// painting runs pieces on the global pool and waits for them.
+TEST_F(EnsureConnectedTest, WorkerWaitingForTheMessageLeavesThePoolToTheUiThread)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int oldMax = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    bool poolTaskRanMeanwhile = false;
+    QSemaphore finished;
+    setConnectionFailureNotifier([&](const QString&) {
+        pool->start([&] { finished.release(); });
+        // The limit only keeps a failure from hanging the test; it is not a timing check.
+        poolTaskRanMeanwhile = finished.tryAcquire(1, 10000);
+    });
+    ServerConnection connection(profile(freePort()));
+    std::atomic_bool done = false;
+    pool->start([&] {
+        EnsureConnected(connection, 1);
+        done = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    pool->waitForDone();
+    pool->setMaxThreadCount(oldMax);
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(poolTaskRanMeanwhile);
 }

@@ -8,6 +8,8 @@
 #include "widgets/grid/GridModel.h"
 #include "widgets/grid/GridProxy.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QCollator>
@@ -131,11 +133,47 @@ private:
     DataGrid* m_grid;
 };
 
+namespace {
+
+// The grid as assistive technology sees it: its pop-up menu is one "ShowMenu" action away, as it is
+// the context-menu key away for the keyboard (the table inside has no actions of its own).
+class GridAccessible final : public QAccessibleWidget
+{
+public:
+    explicit GridAccessible(DataGrid* grid) : QAccessibleWidget(grid) {}
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        const auto* grid = static_cast<const DataGrid*>(widget());
+        if (grid->popupMenu() && grid->isEnabled())
+            names << showMenuAction();
+        return names;
+    }
+    void doAction(const QString& name) override
+    {
+        if (name == showMenuAction())
+            static_cast<DataGrid*>(widget())->showPopupAtFocusedRow();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+};
+
+QAccessibleInterface* gridAccessible(const QString&, QObject* object)
+{
+    if (auto* grid = qobject_cast<DataGrid*>(object))
+        return new GridAccessible(grid);
+    return nullptr;
+}
+
+} // namespace
+
 DataGrid::DataGrid(QWidget* parent)
     : QWidget(parent), m_model(new GridModel(this)), m_proxy(new GridProxy(m_model, this)),
       m_view(new GridView(this)), m_header(new GridHeader(m_view)),
       m_delegate(new GridDelegate(m_model, this)), m_footer(new GridFooter(this))
 {
+    static const bool accessibleInstalled = (QAccessible::installFactory(gridAccessible), true);
+    Q_UNUSED(accessibleInstalled);
     m_proxy->setSortRole(GridModel::RawRole);
     m_view->setHorizontalHeader(m_header);
     m_view->setModel(m_proxy);
