@@ -40,9 +40,9 @@ QList<GridColumn> onizlemeSutunlari()
 {
     GridColumn fiyat = sutun("NETFIYAT", u"Net Fiyat", 2, CellKind::Number);
     fiyat.format = QStringLiteral("#,###,##0.00");
-    GridColumn mesaj = sutun("MESAJ", u"Not", 6);
+    GridColumn mesaj = sutun("MESAJ", u"Not", 4);
     mesaj.wrap = true;
-    GridColumn durum = sutun("DURUM", u"Durum", 1, CellKind::Picture);
+    GridColumn durum = sutun("DURUM", u"Durum", 2, CellKind::Picture);
     durum.pictures = PictureSet::Status;
     return {
         sutun("SEC", u"Seç", 1, CellKind::Check),
@@ -53,7 +53,7 @@ QList<GridColumn> onizlemeSutunlari()
         sutun("MARKA", u"Marka", 2),
         durum,
         fiyat,
-        sutun("MIKTAR", u"Miktar", 1, CellKind::Number),
+        sutun("MIKTAR", u"Miktar", 2, CellKind::Number),
         sutun("SONUC", u"Sonuç", 2),
         mesaj,
     };
