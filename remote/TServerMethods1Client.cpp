@@ -85,6 +85,13 @@ wire::Value TServerMethods1Client::record(const TSonucBilgisi& value)
     return wire::JsonText{json::recordToJsonText(&value)};
 }
 
+template <class... Inputs>
+bool TServerMethods1Client::table(QStringView method, MemTable& result, const Inputs&... inputs)
+{
+    std::vector<wire::Value> out;
+    return execute(method, {argument(inputs)...}, out) && takeTable(out[0], result);
+}
+
 bool TServerMethods1Client::takeTable(wire::Value& value, MemTable& result)
 {
     if (wire::isNull(value))
@@ -195,10 +202,7 @@ std::optional<qint32> TServerMethods1Client::MailGonserCariNormal(
 
 bool TServerMethods1Client::CariAra(const TSonucBilgisi& bil, const QString& aranan, MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"CariAra", {record(bil), aranan}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"CariAra", result, record(bil), aranan);
 }
 
 std::optional<qint32> TServerMethods1Client::SepetSayisi(const TSonucBilgisi& bil)
@@ -219,10 +223,7 @@ std::optional<TTusSonuclari> TServerMethods1Client::TusSonuclariVer(const TSonuc
 
 bool TServerMethods1Client::CariSepetVer(const TSonucBilgisi& bil, qint32 n, MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"CariSepetVer", {record(bil), n}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"CariSepetVer", result, record(bil), n);
 }
 
 std::optional<QByteArray> TServerMethods1Client::RaporGetir(qint32 raporno, qint32 bolum, qint32 idno,
@@ -238,26 +239,17 @@ std::optional<QByteArray> TServerMethods1Client::RaporGetir(qint32 raporno, qint
 
 bool TServerMethods1Client::BalonGetir(const TSonucBilgisi& bil, MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"BalonGetir", {record(bil)}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"BalonGetir", result, record(bil));
 }
 
 bool TServerMethods1Client::StokAraDulvane(const QString& kod, const TSonucBilgisi& bilgi, MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"StokAraDulvane", {kod, record(bilgi)}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"StokAraDulvane", result, kod, record(bilgi));
 }
 
 bool TServerMethods1Client::DepartmanlariGetir(MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"DepartmanlariGetir", {}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"DepartmanlariGetir", result);
 }
 
 std::optional<QByteArray> TServerMethods1Client::ResimVer5(qint32 stokno, qint64& boy)
@@ -271,34 +263,22 @@ std::optional<QByteArray> TServerMethods1Client::ResimVer5(qint32 stokno, qint64
 
 bool TServerMethods1Client::YenilerVer(qint32 carino, MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"YenilerVer", {carino}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"YenilerVer", result, carino);
 }
 
 bool TServerMethods1Client::KampanyaliVer(qint32 cario, qint32 satici, MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"KampanyaliVer", {cario, satici}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"KampanyaliVer", result, cario, satici);
 }
 
 bool TServerMethods1Client::TumSiparislerVer(qint32 carino, qint32 stokno, MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"TumSiparislerVer", {carino, stokno}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"TumSiparislerVer", result, carino, stokno);
 }
 
 bool TServerMethods1Client::SepetVer(qint32 carino, MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"SepetVer", {carino}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"SepetVer", result, carino);
 }
 
 std::optional<qint32> TServerMethods1Client::SepetEkle(const TSonucBilgisi& bilgim, qint32 carino,
@@ -354,26 +334,17 @@ bool TServerMethods1Client::SepetSecimGuncelle(qint32 sirano, qint32 secim)
 
 bool TServerMethods1Client::TeslimVer(MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"TeslimVer", {}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"TeslimVer", result);
 }
 
 bool TServerMethods1Client::KargoVer(MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"KargoVer", {}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"KargoVer", result);
 }
 
 bool TServerMethods1Client::KargolarVer(qint32 gn, MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"KargolarVer", {gn}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"KargolarVer", result, gn);
 }
 
 std::optional<bool> TServerMethods1Client::SiparisKaydet(const TSonucBilgisi& BB, qint32 _carino,
@@ -390,10 +361,7 @@ std::optional<bool> TServerMethods1Client::SiparisKaydet(const TSonucBilgisi& BB
 
 bool TServerMethods1Client::BakiyelerVer(qint32 carino, MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"BakiyelerVer", {carino}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"BakiyelerVer", result, carino);
 }
 
 std::optional<qint32> TServerMethods1Client::BakiyeDuzenle(const TSonucBilgisi& k, qint32 stokno,
@@ -441,58 +409,37 @@ std::optional<TSiparisDipAyrinti> TServerMethods1Client::SiparisAytintisiDip(qin
 
 bool TServerMethods1Client::OncekiSiparisler2(qint32 carino, MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"OncekiSiparisler2", {carino}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"OncekiSiparisler2", result, carino);
 }
 
 bool TServerMethods1Client::SiparisAyrintisi(qint32 carino, qint32 idnosu, MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"SiparisAyrintisi", {carino, idnosu}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"SiparisAyrintisi", result, carino, idnosu);
 }
 
 bool TServerMethods1Client::CariEkstreVer2(qint32 carino, double TARIH1, double TARIH2, MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"CariEkstreVer2", {carino, TARIH1, TARIH2}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"CariEkstreVer2", result, carino, TARIH1, TARIH2);
 }
 
 bool TServerMethods1Client::CariEkstreVer2Baslik(qint32 carino, double tarih1, MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"CariEkstreVer2Baslik", {carino, tarih1}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"CariEkstreVer2Baslik", result, carino, tarih1);
 }
 
 bool TServerMethods1Client::FaturaGetir(qint32 carino, qint32 idnosu, MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"FaturaGetir", {carino, idnosu}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"FaturaGetir", result, carino, idnosu);
 }
 
 bool TServerMethods1Client::FaturaAltGetir(qint32 idnosu, MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"FaturaAltGetir", {idnosu}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"FaturaAltGetir", result, idnosu);
 }
 
 bool TServerMethods1Client::Tahsilat(qint32 idnosu, MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"Tahsilat", {idnosu}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"Tahsilat", result, idnosu);
 }
 
 std::optional<qint32> TServerMethods1Client::SanalposSiranoVer(qint32 idnosu)
@@ -514,10 +461,7 @@ std::optional<QByteArray> TServerMethods1Client::SAnalPosPdfVer(qint32 sirano, q
 
 bool TServerMethods1Client::DosyaListesi2(MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"DosyaListesi2", {}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"DosyaListesi2", result);
 }
 
 std::optional<QByteArray> TServerMethods1Client::BelgeIndir(qint32 sirano, qint64& size, QString& adi)
@@ -596,98 +540,62 @@ std::optional<QString> TServerMethods1Client::ReverseString(const QString& Value
 bool TServerMethods1Client::StokAra(const QString& kod, const QString& carino, qint32 satici,
                                     MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"StokAra", {kod, carino, satici}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"StokAra", result, kod, carino, satici);
 }
 
 bool TServerMethods1Client::SepetVer2(qint32 carino, MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"SepetVer2", {carino}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"SepetVer2", result, carino);
 }
 
 bool TServerMethods1Client::OncekiSiparisler(qint32 carino, MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"OncekiSiparisler", {carino}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"OncekiSiparisler", result, carino);
 }
 
 bool TServerMethods1Client::CariEkstreVer(qint32 carino, MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"CariEkstreVer", {carino}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"CariEkstreVer", result, carino);
 }
 
 bool TServerMethods1Client::QuorrinYenilerVer(qint32 carino, MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"QuorrinYenilerVer", {carino}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"QuorrinYenilerVer", result, carino);
 }
 
 bool TServerMethods1Client::YenilerVerMobile(qint32 carino, MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"YenilerVerMobile", {carino}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"YenilerVerMobile", result, carino);
 }
 
 bool TServerMethods1Client::KampanyaliVer2(qint32 cario, qint32 satici, MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"KampanyaliVer2", {cario, satici}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"KampanyaliVer2", result, cario, satici);
 }
 
 bool TServerMethods1Client::QuorrinKampanyaliVer(qint32 cario, qint32 satici, MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"QuorrinKampanyaliVer", {cario, satici}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"QuorrinKampanyaliVer", result, cario, satici);
 }
 
 bool TServerMethods1Client::KampanyaliVermMobil(qint32 cario, qint32 satici, MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"KampanyaliVermMobil", {cario, satici}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"KampanyaliVermMobil", result, cario, satici);
 }
 
 bool TServerMethods1Client::DuyuruVer(MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"DuyuruVer", {}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"DuyuruVer", result);
 }
 
 bool TServerMethods1Client::DuyuruVer2(MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"DuyuruVer2", {}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"DuyuruVer2", result);
 }
 
 bool TServerMethods1Client::BakiyelerVer2(qint32 carino, MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"BakiyelerVer2", {carino}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"BakiyelerVer2", result, carino);
 }
 
 std::optional<QByteArray> TServerMethods1Client::ResimVer6(qint32 stokno, qint64& boy)
@@ -701,50 +609,32 @@ std::optional<QByteArray> TServerMethods1Client::ResimVer6(qint32 stokno, qint64
 
 bool TServerMethods1Client::StokAraGetir(const QString& kod, const TSonucBilgisi& bilgi, MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"StokAraGetir", {kod, record(bilgi)}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"StokAraGetir", result, kod, record(bilgi));
 }
 
 bool TServerMethods1Client::StokAraZorvik2(const QString& kod, const TSonucBilgisi& bilgi, MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"StokAraZorvik2", {kod, record(bilgi)}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"StokAraZorvik2", result, kod, record(bilgi));
 }
 
 bool TServerMethods1Client::YenilerVer2(qint32 carino, MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"YenilerVer2", {carino}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"YenilerVer2", result, carino);
 }
 
 bool TServerMethods1Client::Hastrel(const QString& kod, const TSonucBilgisi& bilgi, MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"Hastrel", {kod, record(bilgi)}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"Hastrel", result, kod, record(bilgi));
 }
 
 bool TServerMethods1Client::StokAraQuorrin(const QString& kod, const TSonucBilgisi& bilgi, MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"StokAraQuorrin", {kod, record(bilgi)}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"StokAraQuorrin", result, kod, record(bilgi));
 }
 
 bool TServerMethods1Client::StokAraZorvik(const QString& kod, const TSonucBilgisi& bilgi, MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"StokAraZorvik", {kod, record(bilgi)}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"StokAraZorvik", result, kod, record(bilgi));
 }
 
 std::optional<qint32> TServerMethods1Client::SepetEkle2(const TSonucBilgisi& bilgim, qint32 carino,
@@ -780,18 +670,12 @@ std::optional<qint32> TServerMethods1Client::SepetGuncelle2(const TSonucBilgisi&
 
 bool TServerMethods1Client::Oncekiler(qint32 carino, MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"Oncekiler", {carino}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"Oncekiler", result, carino);
 }
 
 bool TServerMethods1Client::SiparisAyrintisi2(qint32 carino, qint32 idnosu, MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"SiparisAyrintisi2", {carino, idnosu}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"SiparisAyrintisi2", result, carino, idnosu);
 }
 
 std::optional<QByteArray> TServerMethods1Client::DosyaIndir(qint64& size)
@@ -895,26 +779,17 @@ std::optional<TMobilStoklar> TServerMethods1Client::MobilStokaraAdimli(const QSt
 
 bool TServerMethods1Client::QuorrindeAra(const QString& s, MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"QuorrindeAra", {s}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"QuorrindeAra", result, s);
 }
 
 bool TServerMethods1Client::DosyaListesi(MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"DosyaListesi", {}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"DosyaListesi", result);
 }
 
 bool TServerMethods1Client::AcilisEkranlariVerData(MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"AcilisEkranlariVerData", {}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"AcilisEkranlariVerData", result);
 }
 
 std::optional<QString> TServerMethods1Client::BuyukResimVer(qint32 stokno, qint32& boy)
@@ -976,19 +851,13 @@ std::optional<qint32> TServerMethods1Client::MobilSiparisKaydet(qint32 idnosu)
 bool TServerMethods1Client::RaporAlinanSiparisler(const TSonucBilgisi& bilgi, double tarih1, double tarih2,
                                                   MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"RaporAlinanSiparisler", {record(bilgi), tarih1, tarih2}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"RaporAlinanSiparisler", result, record(bilgi), tarih1, tarih2);
 }
 
 bool TServerMethods1Client::RaporEnCokSatilanStoklar(const TSonucBilgisi& bilgi, double tarih1, double tarih2,
                                                      MemTable& result)
 {
-    std::vector<wire::Value> out;
-    if (!execute(u"RaporEnCokSatilanStoklar", {record(bilgi), tarih1, tarih2}, out))
-        return false;
-    return takeTable(out[0], result);
+    return table(u"RaporEnCokSatilanStoklar", result, record(bilgi), tarih1, tarih2);
 }
 
 std::optional<QString> TServerMethods1Client::CariDurumVer(qint32 carino)

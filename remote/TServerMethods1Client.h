@@ -221,6 +221,12 @@ private:
     ServerMethodCommand& prepare(const MethodSpec& method);
     bool fail(const QString& error);
     static wire::Value record(const TSonucBilgisi& value);
+    // A typed argument as the wire carries it: the session record as its JSON text, the rest as they are.
+    static wire::Value argument(const TSonucBilgisi& value) { return record(value); }
+    template <class T> static wire::Value argument(const T& value) { return wire::Value(value); }
+    // The methods that answer one table: run `method` with `inputs` in its parameter order and take the
+    // table into `result` (untouched unless the whole answer decoded).
+    template <class... Inputs> bool table(QStringView method, MemTable& result, const Inputs&... inputs);
     bool takeTable(wire::Value& value, MemTable& result);
     std::optional<QByteArray> takeStream(wire::Value& value);
     std::optional<QByteArray> takeJson(wire::Value& value);
