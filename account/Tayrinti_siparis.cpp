@@ -135,7 +135,7 @@ bool SiparisAyrintisiAl(ServerConnection& bagc, int carino, MemTable& hedef, int
     return true;
 }
 
-bool SiparisDipAl(ServerConnection& bagc, int musteriTipi, TSiparisDipAyrinti& hedef, int idno)
+bool SiparisDipAl(ServerConnection& bagc, AccountKind kind, TSiparisDipAyrinti& hedef, int idno)
 {
     auto outcome =
         callRemote<TSiparisDipAyrinti>(bagc, Via::Main, Connect::Retry, [idno](TServerMethods1Client& c) {
@@ -144,7 +144,7 @@ bool SiparisDipAl(ServerConnection& bagc, int musteriTipi, TSiparisDipAyrinti& h
     if (!reported(outcome))
         return false;
     hedef = outcome.value;
-    SaticiNotuKurali(hedef, musteriTipi);
+    SaticiNotuKurali(hedef, kind);
     return true;
 }
 

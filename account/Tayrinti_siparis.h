@@ -48,7 +48,7 @@ protected:
 // call has been reported when they answer false.
 bool SiparisAyrintisiAl(ServerConnection& bagc, int carino, MemTable& hedef, int idno);
 // The footer keeps the seller's note for representatives only.
-bool SiparisDipAl(ServerConnection& bagc, int musteriTipi, TSiparisDipAyrinti& hedef, int idno);
+bool SiparisDipAl(ServerConnection& bagc, AccountKind kind, TSiparisDipAyrinti& hedef, int idno);
 
 // Shows order `idno` of the signed-in account modally; false (and nothing shown) when a call failed.
 bool SiparisAyrintisiniAc(ScreenHost& host, int idno);

@@ -55,7 +55,7 @@ Ttumsiparisler::Ttumsiparisler(QWidget* owner, const TSonucBilgisi& bilgi,
     cxGrid1->setColumns(kolonlar());
     cxGrid1->setFooterItems(siparisSatiriAltBilgisi());
     cxGrid1->attach(&bakiyesepet);
-    allOrderRules().applyAccountKind(*cxGrid1, kolonlar(), m_bilgi.MusteriTipi());
+    allOrderRules().applyAccountKind(*cxGrid1, kolonlar(), accountKindOf(m_bilgi.MusteriTipi()));
     cxGrid1->installEventFilter(this);
     layout->addWidget(cxGrid1, 1);
 

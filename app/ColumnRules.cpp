@@ -6,8 +6,10 @@ namespace kestrova {
 
 namespace {
 
-// Representatives (1 and 2) see the quantities on hand and on order.
-const AccountKinds kRepresentatives{1, 2};
+// Representatives see the quantities on hand and on order.
+constexpr AccountKinds kRepresentatives = AccountKinds::where(isRepresentative);
+constexpr AccountKinds kWithoutCampaigns{AccountKind::DealerWithoutCampaigns};
+constexpr AccountKinds kWithoutStatus{AccountKind::DealerWithoutStatus};
 
 ColumnRule shownForRepresentatives(const char* field)
 {
@@ -25,7 +27,7 @@ const ColumnRule* ColumnRules::rule(QStringView field) const
     return nullptr;
 }
 
-ColumnState ColumnRules::stateForKind(const GridColumn& declared, int kind) const
+ColumnState ColumnRules::stateForKind(const GridColumn& declared, AccountKind kind) const
 {
     ColumnState s{declared.visible, declared.offered};
     const ColumnRule* r = rule(declared.field);
@@ -38,7 +40,7 @@ ColumnState ColumnRules::stateForKind(const GridColumn& declared, int kind) cons
     return s;
 }
 
-ColumnState ColumnRules::state(const GridColumn& declared, int kind, bool wide) const
+ColumnState ColumnRules::state(const GridColumn& declared, AccountKind kind, bool wide) const
 {
     ColumnState s = stateForKind(declared, kind);
     const ColumnRule* r = rule(declared.field);
@@ -48,7 +50,7 @@ ColumnState ColumnRules::state(const GridColumn& declared, int kind, bool wide) 
     return s;
 }
 
-void ColumnRules::applyAccountKind(DataGrid& grid, const QList<GridColumn>& declared, int kind) const
+void ColumnRules::applyAccountKind(DataGrid& grid, const QList<GridColumn>& declared, AccountKind kind) const
 {
     for (const GridColumn& column : declared) {
         if (!rule(column.field))
@@ -59,7 +61,7 @@ void ColumnRules::applyAccountKind(DataGrid& grid, const QList<GridColumn>& decl
     }
 }
 
-void ColumnRules::applyWidth(DataGrid& grid, int kind, bool wide) const
+void ColumnRules::applyWidth(DataGrid& grid, AccountKind kind, bool wide) const
 {
     for (const ColumnRule& r : m_rules) {
         if (r.width == WidthRule::Any)
@@ -76,9 +78,9 @@ const ColumnRules& stockListRules()
         shownForRepresentatives("ALINANSIPARIS"),
         shownForRepresentatives("VERILENSIPARIS"),
         {QStringLiteral("LISTEFIYAT1"), {}, {}, WidthRule::WideOnly},
-        // Kind 4 has no campaigns: the campaign price stays away on wide windows too.
-        {QStringLiteral("KAMPFIYAT"), {}, {4}, WidthRule::WideOnly},
-        {QStringLiteral("K"), {}, {4}, WidthRule::Any},
+        // A dealer without campaigns: the campaign price stays away on wide windows too.
+        {QStringLiteral("KAMPFIYAT"), {}, kWithoutCampaigns, WidthRule::WideOnly},
+        {QStringLiteral("K"), {}, kWithoutCampaigns, WidthRule::Any},
         {QStringLiteral("NETFIYAT"), {}, {}, WidthRule::WideOnly},
         {QStringLiteral("INDIRIM"), {}, {}, WidthRule::WideOnly},
         {QStringLiteral("KDVDAHIL"), {}, {}, WidthRule::WideOnly},
@@ -93,8 +95,8 @@ const ColumnRules& newStockRules()
         shownForRepresentatives("KALAN"),
         shownForRepresentatives("ALINANSIPARIS"),
         shownForRepresentatives("VERILENSIPARIS"),
-        {QStringLiteral("K"), {}, {4}, WidthRule::Any},
-        {QStringLiteral("KAMPFIYAT"), {}, {4}, WidthRule::Any},
+        {QStringLiteral("K"), {}, kWithoutCampaigns, WidthRule::Any},
+        {QStringLiteral("KAMPFIYAT"), {}, kWithoutCampaigns, WidthRule::Any},
     };
     return rules;
 }
@@ -113,7 +115,7 @@ const ColumnRules& basketRules()
 {
     static const ColumnRules rules{
         shownForRepresentatives("KALAN"),
-        {QStringLiteral("DURUM"), {}, {3}, WidthRule::Any},
+        {QStringLiteral("DURUM"), {}, kWithoutStatus, WidthRule::Any},
     };
     return rules;
 }
@@ -121,9 +123,9 @@ const ColumnRules& basketRules()
 const ColumnRules& balanceRules()
 {
     static const ColumnRules rules{
-        {QStringLiteral("ILKFIYAT"), {2}, {}, WidthRule::Any},
+        {QStringLiteral("ILKFIYAT"), AccountKinds::where(mayRepriceBalances), {}, WidthRule::Any},
         shownForRepresentatives("ELDEKI"),
-        {QStringLiteral("DURUM"), {}, {3}, WidthRule::Any},
+        {QStringLiteral("DURUM"), {}, kWithoutStatus, WidthRule::Any},
     };
     return rules;
 }
@@ -140,7 +142,7 @@ const ColumnRules& allOrderRules()
 {
     static const ColumnRules rules{
         shownForRepresentatives("ELDEKI"),
-        {QStringLiteral("DURUM"), {}, {3}, WidthRule::Any},
+        {QStringLiteral("DURUM"), {}, kWithoutStatus, WidthRule::Any},
     };
     return rules;
 }

@@ -13,6 +13,7 @@
 // the columns that have a rule of its sort, so the user's own choices for other columns stay.
 
 #include "app/ScreenHost.h"
+#include "model/AccountKind.h"
 
 #include <QList>
 #include <QString>
@@ -23,21 +24,39 @@ namespace kestrova {
 class DataGrid;
 struct GridColumn;
 
-// A set of account kinds (MusteriTipi 0 to 4).
+// A set of account kinds.
 class AccountKinds
 {
 public:
     constexpr AccountKinds() = default;
-    constexpr AccountKinds(std::initializer_list<int> kinds)
+    constexpr AccountKinds(std::initializer_list<AccountKind> kinds)
     {
-        for (int k : kinds)
+        for (AccountKind k : kinds)
             m_bits |= bit(k);
     }
-    constexpr bool has(int kind) const { return (m_bits & bit(kind)) != 0; }
+    static constexpr AccountKinds all()
+    {
+        return where([](AccountKind) { return true; });
+    }
+    // The kinds for which `rule` holds (isRepresentative, …).
+    static constexpr AccountKinds where(bool (*rule)(AccountKind))
+    {
+        AccountKinds kinds;
+        for (qint32 k = 0; k < kAccountKindCount; ++k) {
+            if (rule(accountKindOf(k)))
+                kinds.m_bits |= bit(accountKindOf(k));
+        }
+        return kinds;
+    }
+    constexpr bool has(AccountKind kind) const { return (m_bits & bit(kind)) != 0; }
     constexpr bool empty() const { return m_bits == 0; }
 
 private:
-    static constexpr unsigned bit(int kind) { return kind >= 0 && kind < 32 ? 1u << kind : 0u; }
+    static constexpr unsigned bit(AccountKind kind)
+    {
+        const qint32 k = musteriTipiOf(kind);
+        return k >= 0 && k < 32 ? 1u << k : 0u;
+    }
     unsigned m_bits = 0;
 };
 
@@ -74,14 +93,14 @@ public:
     const QList<ColumnRule>& rules() const { return m_rules; }
 
     // The column as a kind sees it on a window of the given width class.
-    ColumnState state(const GridColumn& declared, int kind, bool wide) const;
+    ColumnState state(const GridColumn& declared, AccountKind kind, bool wide) const;
     // The kind part alone (what sign-in applies).
-    ColumnState stateForKind(const GridColumn& declared, int kind) const;
+    ColumnState stateForKind(const GridColumn& declared, AccountKind kind) const;
 
     // Applies the kind rules to the grid's declared columns (visibility and chooser).
-    void applyAccountKind(DataGrid& grid, const QList<GridColumn>& declared, int kind) const;
+    void applyAccountKind(DataGrid& grid, const QList<GridColumn>& declared, AccountKind kind) const;
     // Applies the width rules (visibility), keeping withheld columns hidden.
-    void applyWidth(DataGrid& grid, int kind, bool wide) const;
+    void applyWidth(DataGrid& grid, AccountKind kind, bool wide) const;
 
 private:
     QList<ColumnRule> m_rules;

@@ -128,7 +128,7 @@ public:
     virtual const TSonucBilgisi& sbilgi() const = 0; // the live record: read it, never keep it
     TSonucBilgisi sbilgiCopy() const { return sbilgi(); }
     std::unique_ptr<ServerConnection> cloneConnection() const;
-    int accountKind() const { return sbilgi().MusteriTipi(); }
+    AccountKind accountKind() const { return accountKindOf(sbilgi().MusteriTipi()); }
 
     // Shared state ----------------------------------------------------------------------------
     bool sepettevar() const { return m_sepettevar; }

@@ -398,9 +398,9 @@ void TForm1::FormCreate()
 
 void TForm1::adaptToAccountKind()
 {
-    const int kind = m_sbilgi.MusteriTipi();
-    musteritus->setVisible(kind == 1 || kind == 2);
-    if (kind == 4) {
+    const AccountKind kind = accountKindOf(m_sbilgi.MusteriTipi());
+    musteritus->setVisible(isRepresentative(kind));
+    if (!seesCampaigns(kind)) {
         const int index = sPageControl1->indexOf(skampanyali);
         if (index >= 0)
             sPageControl1->removeTab(index);

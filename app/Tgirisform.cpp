@@ -279,8 +279,7 @@ void Tgirisform::secondStageDone(bool ok)
     if (adi->text() == m_Bilgim.ADI() && sifre->text() == m_Bilgim.SIFRE()) {
         saveSettings();
         if (m_Bilgim.AKTIF() == 1) {
-            const int kind = m_Bilgim.MusteriTipi();
-            if (kind == 1 || kind == 2) {
+            if (isRepresentative(accountKindOf(m_Bilgim.MusteriTipi()))) {
                 const auto chosen = openDialog<Tseccari>(this, m_bagim, m_Bilgim, m_host);
                 if (!chosen)
                     endProcess();

@@ -99,14 +99,14 @@ QList<FooterItem> siparisSatiriAltBilgisi()
     };
 }
 
-bool saticiNotuGorur(int musteriTipi)
+bool saticiNotuGorur(AccountKind kind)
 {
-    return musteriTipi == 1 || musteriTipi == 2;
+    return isRepresentative(kind);
 }
 
-void SaticiNotuKurali(TSiparisDipAyrinti& dip, int musteriTipi)
+void SaticiNotuKurali(TSiparisDipAyrinti& dip, AccountKind kind)
 {
-    if (!saticiNotuGorur(musteriTipi))
+    if (!saticiNotuGorur(kind))
         dip.setSaticiNotu(QString());
 }
 

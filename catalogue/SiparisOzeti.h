@@ -45,8 +45,8 @@ QHBoxLayout* tusSirasi(QWidget* parent, QPushButton*& left, const char* leftName
 QList<FooterItem> siparisSatiriAltBilgisi();
 
 // The seller's note is for representatives (kinds 1 and 2); the other kinds never see it.
-bool saticiNotuGorur(int musteriTipi);
-void SaticiNotuKurali(TSiparisDipAyrinti& dip, int musteriTipi);
+bool saticiNotuGorur(AccountKind kind);
+void SaticiNotuKurali(TSiparisDipAyrinti& dip, AccountKind kind);
 // The "Siparişi Alanın Notu:" memo: our message, and the seller's note below a rule when it is not blank.
 QString alaninNotu(const TSiparisDipAyrinti& dip);
 

@@ -1,10 +1,10 @@
 #pragma once
 
 // The search field's text rules: Turkish letters folded to their unaccented Latin forms while the
-// text is typed or pasted, shown in upper case, and at least three letters before a search runs (the server's
-// own rule).
+// text is typed or pasted, shown in upper case, and at least three letters before a search runs. Both
+// rules are the server's own (protocol/SearchText.h).
 
-#include "protocol/SearchText.h" // isSearchTextLongEnough, shared with the server
+#include "protocol/SearchText.h" // foldForSearch, isSearchTextLongEnough, shared with the server
 
 #include <QString>
 #include <QValidator>
@@ -12,12 +12,6 @@
 class QLineEdit;
 
 namespace kestrova {
-
-// "ğ" → "g", "Ş" → "S", "ı" → "I", …; any other character comes back unchanged.
-QChar foldSearchChar(QChar c);
-// Every character folded, then upper-cased with the plain (not Turkish) rules, so that the server
-// receives unaccented upper-case Latin letters: "şöğüçı" → "SOGUCI", "i" → "I".
-QString foldSearchText(const QString& text);
 
 // Folds whatever enters the field (typing, pasting, dropping) and keeps the cursor where it was.
 class SearchTextValidator final : public QValidator

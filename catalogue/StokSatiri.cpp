@@ -39,7 +39,7 @@ QString indirimEtiketi(const MemTable& t, int row)
 }
 
 // The stock's header labels, VAT rate and editability, from a list row or a basket line.
-StokAyrintiGirdisi header(const MemTable& t, int row, int kind, QStringView stoknoColumn,
+StokAyrintiGirdisi header(const MemTable& t, int row, AccountKind kind, QStringView stoknoColumn,
                           QStringView nameColumn)
 {
     StokAyrintiGirdisi g;
@@ -103,7 +103,7 @@ double paraOku(const QString& text)
     return ok && std::isfinite(value) ? value : 0.0;
 }
 
-StokAyrintiGirdisi stokEkleGirdisi(StockList list, const MemTable& t, int row, int kind)
+StokAyrintiGirdisi stokEkleGirdisi(StockList list, const MemTable& t, int row, AccountKind kind)
 {
     StokAyrintiGirdisi g = header(t, row, kind, u"STOK_STOKNO", u"ADI");
     const bool kampanyali = number(t, row, u"K") > 0;
@@ -137,7 +137,7 @@ StokAyrintiGirdisi stokEkleGirdisi(StockList list, const MemTable& t, int row, i
     return g;
 }
 
-StokAyrintiGirdisi sepetSatiriGirdisi(const MemTable& sepet, int row, int kind)
+StokAyrintiGirdisi sepetSatiriGirdisi(const MemTable& sepet, int row, AccountKind kind)
 {
     StokAyrintiGirdisi g = header(sepet, row, kind, u"STOKNO", u"STOKADI");
     const double f = 1 + g.kdvoran / 100;

@@ -71,14 +71,14 @@ SatirReddi satirReddi(const QString& adetMetni, double birimfiyat, double indora
 double paraOku(const QString& text);
 
 // The pre-fill for adding the stock of `row` in `list`, for a user of account kind `kind`.
-StokAyrintiGirdisi stokEkleGirdisi(StockList list, const MemTable& table, int row, int kind);
+StokAyrintiGirdisi stokEkleGirdisi(StockList list, const MemTable& table, int row, AccountKind kind);
 // The pre-fill for changing basket line `row`.
-StokAyrintiGirdisi sepetSatiriGirdisi(const MemTable& sepet, int row, int kind);
+StokAyrintiGirdisi sepetSatiriGirdisi(const MemTable& sepet, int row, AccountKind kind);
 
-// Representatives (kinds 1 and 2) may set price and discount.
-inline bool fiyatDegistirebilir(int kind)
+// Representatives may set price and discount.
+inline bool fiyatDegistirebilir(AccountKind kind)
 {
-    return kind == 1 || kind == 2;
+    return isRepresentative(kind);
 }
 
 } // namespace kestrova

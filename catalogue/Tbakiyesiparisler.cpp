@@ -52,9 +52,9 @@ QList<GridColumn> balanceColumns()
 // The customer selection shows what a representative needs to judge another account's balances.
 const ColumnRules& customerChoiceRules()
 {
-    static const AccountKinds everyone{0, 1, 2, 3, 4};
+    static constexpr AccountKinds everyone = AccountKinds::all();
     static const ColumnRules rules{
-        {QStringLiteral("ILKFIYAT"), {2}, {}, WidthRule::Any},
+        {QStringLiteral("ILKFIYAT"), AccountKinds::where(mayRepriceBalances), {}, WidthRule::Any},
         {QStringLiteral("ELDEKI"), everyone, {}, WidthRule::Any},
         {QStringLiteral("ALINANSIPARIS"), everyone, {}, WidthRule::Any},
         {QStringLiteral("VERILENSIPARIS"), everyone, {}, WidthRule::Any},
@@ -83,7 +83,7 @@ Tbakiyesiparisler::Tbakiyesiparisler(QWidget* owner, ScreenHost& host, ServerCon
 {
     setObjectName(QStringLiteral("bakiyesiparisler"));
     setWindowTitle(QStringLiteral("Bakiye Siparişler"));
-    const int kind = m_bilgi.MusteriTipi();
+    const AccountKind kind = accountKindOf(m_bilgi.MusteriTipi());
     auto* layout = new QVBoxLayout(this);
 
     cxGrid2 = new DataGrid(this);
@@ -117,9 +117,8 @@ Tbakiyesiparisler::Tbakiyesiparisler(QWidget* owner, ScreenHost& host, ServerCon
     BakiyeyiSil1->setShortcut(Qt::Key_Delete);
     BakiyeDegistir1->setShortcut(Qt::Key_F2);
     FiyatDegistir1->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F2));
-    // Only kind 2 may reprice a balance line.
-    FiyatDegistir1->setVisible(kind == 2);
-    priceSeparator->setVisible(kind == 2);
+    FiyatDegistir1->setVisible(mayRepriceBalances(kind));
+    priceSeparator->setVisible(mayRepriceBalances(kind));
     cxGrid2->setPopupMenu(popup);
     connect(BakiyeyiSil1, &QAction::triggered, this, &Tbakiyesiparisler::BakiyeyiSilClick);
     connect(BakiyeDegistir1, &QAction::triggered, this, &Tbakiyesiparisler::BakiyeDegistirClick);
@@ -162,7 +161,7 @@ bool Tbakiyesiparisler::BakiyeAlalim()
 
 void Tbakiyesiparisler::DipGoster()
 {
-    SaticiNotuKurali(asagi, m_bilgi.MusteriTipi());
+    SaticiNotuKurali(asagi, accountKindOf(m_bilgi.MusteriTipi()));
     dip->DipGoster(asagi);
 }
 
@@ -294,7 +293,7 @@ void Tbakiyesiparisler::BakiyeDegistirClick()
 
 void Tbakiyesiparisler::FiyatDegistirClick()
 {
-    if (m_bilgi.MusteriTipi() != 2 || cxGrid2->focusedRow() < 0)
+    if (!mayRepriceBalances(accountKindOf(m_bilgi.MusteriTipi())) || cxGrid2->focusedRow() < 0)
         return;
     const Satir s = odaktakiSatir();
     const TSonucBilgisi k = m_bilgi;

@@ -1,8 +1,10 @@
 #pragma once
 
-// The stock search's length rule, the same on both sides: the client refuses a shorter text before
-// sending it, the server refuses it if it comes anyway.
+// The search text's rules, the same on both sides: the client folds what is typed and refuses a
+// shorter text before sending it; the server folds what it stores and what it is asked, and refuses a
+// short text if it comes anyway.
 
+#include <QString>
 #include <QStringView>
 
 namespace kestrova {
@@ -12,5 +14,12 @@ inline constexpr int kEnAzAramaHarfi = 3;
 // At least three characters that are not blanks, wherever the blanks are: "ABC", " A BC " pass,
 // "A B" and "AB   " do not.
 bool isSearchTextLongEnough(QStringView text);
+
+// One character folded: Turkish and circumflexed letters to their plain Latin upper case ("ğ" → "G",
+// "ı", "i", "İ", "î" → "I", "â" → "A"), any other letter upper-cased with the plain (not Turkish) rules,
+// one character for one (a letter whose upper case is longer, "ß", stays as it is).
+QChar foldSearchChar(QChar c);
+// Every character folded: "şöğüçı" → "SOGUCI". The length stays, so a cursor keeps its place.
+QString foldForSearch(QStringView text);
 
 } // namespace kestrova

@@ -89,7 +89,7 @@ QString durumMetni(SatirDurumu durum)
     return QString();
 }
 
-QList<Aday> adaylariBul(const MemTable& sonuc, const QString& kod, int kind, int enCok)
+QList<Aday> adaylariBul(const MemTable& sonuc, const QString& kod, AccountKind kind, int enCok)
 {
     const QString anahtar = kodAnahtari(kod);
     const int stokSutunu = sonuc.columnIndex(u"STOK_STOKNO");
@@ -133,7 +133,7 @@ QList<Aday> adaylariBul(const MemTable& sonuc, const QString& kod, int kind, int
     return hepsi;
 }
 
-QHash<int, SepetKaydi> sepetKayitlari(const MemTable& sepet, int kind)
+QHash<int, SepetKaydi> sepetKayitlari(const MemTable& sepet, AccountKind kind)
 {
     QHash<int, SepetKaydi> kayitlar;
     for (int row = 0; row < sepet.rowCount(); ++row) {
@@ -264,7 +264,7 @@ void HizliSiparisListesi::koduCoz(const QString& kod)
 {
     const int nesil = m_nesil;
     const QString anahtar = kodAnahtari(kod);
-    const QString aranan = foldSearchText(kod.trimmed());
+    const QString aranan = foldForSearch(kod.trimmed());
     if (!isSearchTextLongEnough(aranan)) {
         for (int i : m_anahtarlar.value(anahtar)) {
             OnizlemeSatiri& s = m_satirlar[i];

@@ -57,7 +57,7 @@ struct Aday
 };
 
 // The candidates of one code in a search answer: exact matches first, at most `enCok`.
-QList<Aday> adaylariBul(const MemTable& sonuc, const QString& kod, int kind, int enCok = 20);
+QList<Aday> adaylariBul(const MemTable& sonuc, const QString& kod, AccountKind kind, int enCok = 20);
 
 // A basket line as the quick order needs it: its line number, quantity and the change dialog's pre-fill.
 struct SepetKaydi
@@ -70,7 +70,7 @@ struct SepetKaydi
     StokAyrintiGirdisi girdi;
 };
 // Basket lines by stock number (the first line of a stock when it has several).
-QHash<int, SepetKaydi> sepetKayitlari(const MemTable& sepet, int kind);
+QHash<int, SepetKaydi> sepetKayitlari(const MemTable& sepet, AccountKind kind);
 
 struct OnizlemeSatiri
 {
@@ -93,7 +93,7 @@ public:
     ~HizliSiparisListesi() override;
 
     const QList<OnizlemeSatiri>& satirlar() const { return m_satirlar; }
-    int kind() const { return m_bilgi.MusteriTipi(); }
+    AccountKind kind() const { return accountKindOf(m_bilgi.MusteriTipi()); }
     bool calisiyor() const;
     bool gonderiyor() const { return m_gonderim.has_value(); }
 

@@ -40,7 +40,7 @@ void ServerMethods::registerBasketMethods()
         line.stokadi = stock->adi;
         line.kdv = stock->kdv;
         line.miktar = quantity;
-        if (isRepresentative(user.musteriTipi)) {
+        if (isRepresentative(kindOf(user))) {
             if (price < 0 || price > 1e9 || discount < 0 || discount > 100)
                 return QStringLiteral("Fiyat sıfırdan küçük, indirim 0 ile 100 dışında olamaz");
             line.birimFiyat = price;
@@ -191,7 +191,7 @@ void ServerMethods::registerBasketMethods()
         const double discount = c.number(u"ind");
         if (c.failed())
             return fail(c.error());
-        if (c.user().musteriTipi != 2)
+        if (!mayRepriceBalances(kindOf(c.user())))
             return fail(QStringLiteral("Fiyat değiştirme yetkiniz yok"));
         if (price < 0 || price > 1e9 || discount < 0 || discount > 100)
             return one(qint32(0));

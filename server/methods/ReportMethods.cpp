@@ -45,7 +45,7 @@ void ServerMethods::registerReportMethods()
         if (report == 6) {
             int sellerNo = 0;
             if (carino == 0) {
-                if (c.user().musteriTipi == 1) {
+                if (kindOf(c.user()) == AccountKind::Representative) {
                     sellerNo = c.user().saticiNo;
                 } else if (sellerName.trimmed() != QLatin1String(".")) {
                     const auto named = store.userByName(sellerName.trimmed());

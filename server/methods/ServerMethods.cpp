@@ -55,11 +55,6 @@ QString money(double v)
     return QLocale(QLocale::Turkish, QLocale::Turkey).toString(v, 'f', 2);
 }
 
-bool isRepresentative(int kind)
-{
-    return kind == 1 || kind == 2;
-}
-
 } // namespace methods
 
 using namespace methods;
@@ -231,9 +226,9 @@ bool ServerMethods::mayActFor(const UserRow& u, int carino)
     const auto seller = m_store.accountSeller(carino);
     if (!seller)
         return false;
-    if (u.musteriTipi == 2)
+    if (kindOf(u) == AccountKind::PricingRepresentative)
         return true;
-    if (u.musteriTipi == 1)
+    if (kindOf(u) == AccountKind::Representative)
         return *seller == u.saticiNo;
     return carino == u.carino;
 }
@@ -265,7 +260,7 @@ Outcome<Done> ServerMethods::withUser(MethodCall& c, const Rule& rule)
             return Result::failure(QStringLiteral("Oturum kaydı bu oturumun kullanıcısına ait değil"));
     }
     c.setUser(*user);
-    if (rule.access == Access::Representative && !isRepresentative(user->musteriTipi))
+    if (rule.access == Access::Representative && !isRepresentative(kindOf(*user)))
         return Result::failure(QStringLiteral("Cari listesi yalnız temsilciler içindir"));
     if (rule.access != Access::Account)
         return Done{};
@@ -273,7 +268,7 @@ Outcome<Done> ServerMethods::withUser(MethodCall& c, const Rule& rule)
     if (c.failed())
         return Result::failure(c.error());
     if (rule.wholeScopeAtZero && carino == 0) {
-        if (!isRepresentative(user->musteriTipi))
+        if (!isRepresentative(kindOf(*user)))
             return Result::failure(QStringLiteral("Bu cari hesapta işlem yetkiniz yok"));
         c.setAccount(0);
         return Done{};

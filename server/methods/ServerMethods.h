@@ -9,6 +9,7 @@
 // representative his seller's accounts, the manager every account). The handlers live in one file
 // per area (SessionMethods, CatalogueMethods, BasketMethods, HistoryMethods, ReportMethods).
 
+#include "model/AccountKind.h"
 #include "protocol/MethodCatalog.h"
 #include "protocol/WireCodec.h"
 #include "server/ExpiringCache.h"
@@ -184,7 +185,11 @@ template <class R> wire::Value recordValue(const std::optional<R>& record);
 double nowDayCount();
 QString nowTime();
 QString money(double v);
-bool isRepresentative(int kind);
+// The signed-in user's account kind.
+inline AccountKind kindOf(const UserRow& u)
+{
+    return accountKindOf(u.musteriTipi);
+}
 } // namespace methods
 
 } // namespace kestrova::server

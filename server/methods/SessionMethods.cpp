@@ -12,7 +12,7 @@ namespace {
 // Customers a user sees: a manager every account, a representative his seller's.
 int sellerScope(const UserRow& u)
 {
-    return u.musteriTipi == 2 ? 0 : u.saticiNo;
+    return kindOf(u) == AccountKind::PricingRepresentative ? 0 : u.saticiNo;
 }
 
 } // namespace
@@ -74,7 +74,7 @@ void ServerMethods::registerSessionMethods()
             r.setSaticiTelefon(seller->telefon);
             r.setSaticiMail(seller->mail);
         }
-        if (!isRepresentative(u->musteriTipi)) {
+        if (!isRepresentative(kindOf(*u))) {
             if (const auto card = store.accountCard(u->carino)) {
                 r.setCARINO(card->CARINO());
                 r.setCariAdi(card->CARIADI());
@@ -112,7 +112,7 @@ void ServerMethods::registerSessionMethods()
         if (!signedIn.value() || signedIn.value()->aktif != 1)
             return one(recordValue(std::optional<TMobilCariBilgisi>(card)));
         const UserRow& user = *signedIn.value();
-        if (!isRepresentative(user.musteriTipi)) {
+        if (!isRepresentative(kindOf(user))) {
             if (const auto found = store.accountCard(user.carino))
                 card = *found;
         } else if (const auto seller = store.seller(user.saticiNo)) {
@@ -145,14 +145,14 @@ void ServerMethods::registerSessionMethods()
     });
     add("SepetSayisi", signedIn(), [&store](MethodCall& c) -> Outcome<Outputs> {
         const UserRow& user = c.user();
-        if (!isRepresentative(user.musteriTipi))
+        if (!isRepresentative(kindOf(user)))
             return one(qint32(store.basketLineCount(user.carino)));
         return one(qint32(store.customersWithBasket(sellerScope(user))));
     });
     // Order counts over the user's scope: a dealer's own account only.
     add("TusSonuclariVer", signedIn(), [&store](MethodCall& c) -> Outcome<Outputs> {
         const UserRow& user = c.user();
-        const TTusSonuclari counts = isRepresentative(user.musteriTipi)
+        const TTusSonuclari counts = isRepresentative(kindOf(user))
                                          ? store.orderStatusCounts(sellerScope(user))
                                          : store.orderStatusCounts(0, user.carino);
         return one(recordValue(std::optional<TTusSonuclari>(counts)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/SearchText.h" // foldForSearch: the form the search index holds and the client sends
 #include "server/storage/Database.h"
 
 namespace kestrova::server {
@@ -8,8 +9,5 @@ namespace kestrova::server {
 bool createSchema(Database& db, QString* error);
 // True when the demo data has been written completely (the last step of the generator marks it).
 bool hasDemoData(Database& db);
-
-// Upper case without Turkish accents: the form the search index holds and the client sends.
-QString foldForSearch(QStringView text);
 
 } // namespace kestrova::server

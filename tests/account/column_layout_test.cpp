@@ -147,7 +147,7 @@ TEST_F(DemoData, TheOrderGridsShowNumbersDatesAndCaptionsWholeAt1366)
         SCOPED_TRACE("order detail");
         Tayrinti_siparis dialog(nullptr);
         ASSERT_TRUE(SiparisAyrintisiAl(bagc, bilgi.CARINO(), dialog.sepet, idno));
-        ASSERT_TRUE(SiparisDipAl(bagc, 0, dialog.asagi, idno));
+        ASSERT_TRUE(SiparisDipAl(bagc, AccountKind::Dealer, dialog.asagi, idno));
         dialog.SepetHesapla();
         dialog.setGeometry(50, 50, 1366 - 100, 768 - 150); // where the dialog goes on that screen
         dialog.show();
@@ -227,7 +227,7 @@ TEST(RepresentativeColumns, TheStockQuantitiesHaveCaptions)
             SCOPED_TRACE(std::string(list.list) + " kind " + std::to_string(kind));
             DataGrid grid;
             grid.setColumns(list.columns);
-            list.rules.applyAccountKind(grid, list.columns, kind);
+            list.rules.applyAccountKind(grid, list.columns, accountKindOf(kind));
             for (const auto& [field, caption] : captions) {
                 EXPECT_TRUE(grid.isColumnVisible(field)) << field.toStdString();
                 EXPECT_EQ(grid.columns()[grid.columnOf(field)].headerText(), caption) << field.toStdString();

@@ -300,7 +300,7 @@ TEST_F(ExcelExport, EveryKindOfListIsReadBackWithItsNumbersDatesAndLetters)
     {
         Tayrinti_siparis dialog(host->window());
         ASSERT_TRUE(SiparisAyrintisiAl(bagc, bilgi.CARINO(), dialog.sepet, idno));
-        ASSERT_TRUE(SiparisDipAl(bagc, 0, dialog.asagi, idno));
+        ASSERT_TRUE(SiparisDipAl(bagc, AccountKind::Dealer, dialog.asagi, idno));
         dialog.SepetHesapla();
         checkWorkbook(*dialog.cxGrid1, saveThrough(dialog.excelkaydet, QStringLiteral("siparis.xlsx")),
                       QStringLiteral("Sipariş Ayrıntısı"));

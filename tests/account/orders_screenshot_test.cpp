@@ -64,7 +64,7 @@ TEST_F(Screenshots, BalancesPreviousOrdersAndDetail)
     Tayrinti_siparis detail(host.window());
     const int idno = screen->ONCEKILER.value(0, u"IDNO").toInt();
     ASSERT_TRUE(SiparisAyrintisiAl(bagc, bilgi.CARINO(), detail.sepet, idno));
-    ASSERT_TRUE(SiparisDipAl(bagc, bilgi.MusteriTipi(), detail.asagi, idno));
+    ASSERT_TRUE(SiparisDipAl(bagc, accountKindOf(bilgi.MusteriTipi()), detail.asagi, idno));
     detail.SepetHesapla();
     detail.show();
     EXPECT_TRUE(save(&detail, "order-detail"));

@@ -110,7 +110,7 @@ TEST_F(PreviousOrdersFake, EveryShowingReloadsAndTheSellersNoteIsForRepresentati
         EXPECT_EQ(g_loads.load(), 2) << "kind " << kind;
         EXPECT_EQ(screen->ONCEKILER.rowCount(), 3);
         EXPECT_TRUE(host.spinner(Tab::OncekiSiparisler)->isHidden());
-        const bool representative = kind == 1 || kind == 2;
+        const bool representative = isRepresentative(accountKindOf(kind));
         EXPECT_EQ(screen->grid->isColumnVisible(u"SATICINOTU"), representative) << "kind " << kind;
         EXPECT_EQ(screen->grid->isColumnOffered(u"SATICINOTU"), representative) << "kind " << kind;
         EXPECT_EQ(screen->grid->columnWidth(u"VERENINNOTU"), 200);
@@ -126,8 +126,8 @@ TEST_F(PreviousOrdersFake, DetailFooterKeepsTheSellersNoteForRepresentativesOnly
 {
     for (int kind = 0; kind <= 4; ++kind) {
         TSiparisDipAyrinti dip;
-        ASSERT_TRUE(SiparisDipAl(bagc, kind, dip, 50));
-        EXPECT_EQ(dip.SaticiNotu(), kind == 1 || kind == 2 ? QStringLiteral("Gizli") : QString()) << kind;
+        ASSERT_TRUE(SiparisDipAl(bagc, accountKindOf(kind), dip, 50));
+        EXPECT_EQ(dip.SaticiNotu(), isRepresentative(accountKindOf(kind)) ? QStringLiteral("Gizli") : QString()) << kind;
     }
 }
 

@@ -63,7 +63,7 @@ ColumnState stateOf(const char* listName, const char16_t* field, int kind, int w
 {
     for (const GridColumn& c : declaredColumns()) {
         if (c.field == QString::fromUtf16(field))
-            return list(listName).rules.state(c, kind, isWideWidth(width));
+            return list(listName).rules.state(c, accountKindOf(kind), isWideWidth(width));
     }
     throw std::logic_error("no such column");
 }
@@ -76,7 +76,7 @@ TEST(ColumnRules, AccountKindsByColumnsAndWidths)
     for (int kind = 0; kind <= 4; ++kind) {
         for (int width : {1152, 1153}) {
             SCOPED_TRACE(testing::Message() << "kind " << kind << ", " << width << " px");
-            const bool representative = kind == 1 || kind == 2;
+            const bool representative = isRepresentative(accountKindOf(kind));
             for (const char* l : {"stok", "YENILER"}) {
                 for (const char16_t* f : {u"KAMPFIYAT", u"K"}) {
                     const ColumnState s = stateOf(l, f, kind, width);
@@ -132,15 +132,15 @@ TEST(ColumnRules, AppliedToAGridAfterSignInAndOnResize)
         const QList<GridColumn> declared = declaredColumns();
         grid.setColumns(declared);
         grid.setColumnVisible(u"ADI", false); // the user's own choice stays
-        stockListRules().applyAccountKind(grid, declared, kind);
+        stockListRules().applyAccountKind(grid, declared, accountKindOf(kind));
         for (int width : {1153, 1152, 1153}) {
-            stockListRules().applyWidth(grid, kind, isWideWidth(width));
+            stockListRules().applyWidth(grid, accountKindOf(kind), isWideWidth(width));
             for (const GridColumn& c : declared) {
                 if (c.field == QStringLiteral("ADI"))
                     continue;
                 if (!stockListRules().rule(c.field))
                     continue;
-                const ColumnState s = stockListRules().state(c, kind, isWideWidth(width));
+                const ColumnState s = stockListRules().state(c, accountKindOf(kind), isWideWidth(width));
                 EXPECT_EQ(grid.isColumnVisible(c.field), s.visible) << c.field.toStdString() << " " << width;
                 EXPECT_EQ(grid.isColumnOffered(c.field), s.offered) << c.field.toStdString();
             }
@@ -153,9 +153,15 @@ TEST(ColumnRules, AppliedToAGridAfterSignInAndOnResize)
 
 TEST(ColumnRules, AccountKindSets)
 {
-    constexpr AccountKinds reps{1, 2};
-    static_assert(reps.has(1) && reps.has(2) && !reps.has(0) && !reps.has(3));
+    constexpr AccountKinds reps{AccountKind::Representative, AccountKind::PricingRepresentative};
+    static_assert(reps.has(AccountKind::Representative) && reps.has(AccountKind::PricingRepresentative) &&
+                  !reps.has(AccountKind::Dealer) && !reps.has(AccountKind::DealerWithoutStatus));
     static_assert(AccountKinds{}.empty());
-    EXPECT_FALSE(reps.has(-1));
-    EXPECT_FALSE(reps.has(99));
+    EXPECT_FALSE(reps.has(accountKindOf(-1)));
+    EXPECT_FALSE(reps.has(accountKindOf(99)));
+    constexpr AccountKinds byRule = AccountKinds::where(isRepresentative);
+    for (qint32 k = -1; k <= 5; ++k)
+        EXPECT_EQ(byRule.has(accountKindOf(k)), reps.has(accountKindOf(k))) << k;
+    for (qint32 k = 0; k < kAccountKindCount; ++k)
+        EXPECT_TRUE(AccountKinds::all().has(accountKindOf(k))) << k;
 }

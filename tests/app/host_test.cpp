@@ -180,7 +180,7 @@ TEST_F(Host, SharedStateAndSessionCopies)
     copy.setCARINO(99);
     EXPECT_EQ(host.sbilgi().CARINO(), 12);
     host.signIn(2);
-    EXPECT_EQ(host.accountKind(), 2);
+    EXPECT_EQ(host.accountKind(), AccountKind::PricingRepresentative);
     auto clone = host.cloneConnection();
     EXPECT_EQ(clone->profile().hostName, bagc.profile().hostName);
     EXPECT_NE(clone.get(), &bagc);

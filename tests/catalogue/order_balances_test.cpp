@@ -185,7 +185,7 @@ TEST(SellersNote, ShownToRepresentativesOnlyAndNeverWhenBlank)
         TSiparisDipAyrinti dip;
         dip.setBizimMesaj(QStringLiteral("Tamam"));
         dip.setSaticiNotu(QString::fromUtf8(c.note));
-        SaticiNotuKurali(dip, c.kind);
+        SaticiNotuKurali(dip, accountKindOf(c.kind));
         SiparisDipPaneli panel;
         panel.DipGoster(dip);
         EXPECT_EQ(panel.bizimmesaj->toPlainText(), QString::fromUtf8(c.memo))

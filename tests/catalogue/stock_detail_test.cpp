@@ -166,7 +166,7 @@ TEST(StokSatiri, PreFillPerListAndCampaignMark)
     };
     for (const Case& c : cases) {
         const MemTable t = stockRow(c.k);
-        const StokAyrintiGirdisi g = stokEkleGirdisi(c.list, t, 0, 0);
+        const StokAyrintiGirdisi g = stokEkleGirdisi(c.list, t, 0, AccountKind::Dealer);
         const std::string name = std::to_string(int(c.list)) + "/K=" + std::to_string(c.k);
         EXPECT_EQ(g.stokno, 42) << name;
         EXPECT_DOUBLE_EQ(g.birimfiyat, 100) << name;
@@ -183,8 +183,8 @@ TEST(StokSatiri, PreFillPerListAndCampaignMark)
     }
     // Only representatives may change price and rate.
     for (int kind = 0; kind <= 4; ++kind)
-        EXPECT_EQ(stokEkleGirdisi(StockList::Stok, stockRow(0), 0, kind).fiyatDegisir,
-                  kind == 1 || kind == 2);
+        EXPECT_EQ(stokEkleGirdisi(StockList::Stok, stockRow(0), 0, accountKindOf(kind)).fiyatDegisir,
+                  isRepresentative(accountKindOf(kind)));
 }
 
 TEST(StokSatiri, PreFillFromABasketLine)
@@ -204,7 +204,7 @@ TEST(StokSatiri, PreFillFromABasketLine)
                                10.0, 3.0};
     for (int c = 0; c < 9; ++c)
         sepet.setValue(0, c, values[c]);
-    const StokAyrintiGirdisi g = sepetSatiriGirdisi(sepet, 0, 1);
+    const StokAyrintiGirdisi g = sepetSatiriGirdisi(sepet, 0, AccountKind::Representative);
     EXPECT_EQ(g.stokno, 42);
     EXPECT_EQ(g.aciklama, QStringLiteral("SET"));
     EXPECT_DOUBLE_EQ(g.birimfiyat, 100);
@@ -274,7 +274,7 @@ struct StockDetail : ::testing::Test
     }
     StokAyrintiGirdisi girdi(int stokno, int kind)
     {
-        StokAyrintiGirdisi g = stokEkleGirdisi(StockList::Stok, stockRow(0), 0, kind);
+        StokAyrintiGirdisi g = stokEkleGirdisi(StockList::Stok, stockRow(0), 0, accountKindOf(kind));
         g.stokno = stokno;
         return g;
     }
@@ -291,7 +291,7 @@ TEST_F(StockDetail, EditorFieldsByAccountKind)
 {
     for (int kind = 0; kind <= 4; ++kind) {
         Tstokayarinti d(nullptr, bagc, girdi(1, kind));
-        const bool rep = kind == 1 || kind == 2;
+        const bool rep = isRepresentative(accountKindOf(kind));
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Sepete Ekle"));
         EXPECT_EQ(d.birimfiyat->isReadOnly(), !rep) << kind;
         EXPECT_EQ(d.indoran->isReadOnly(), !rep) << kind;

@@ -238,7 +238,7 @@ TEST_F(StockFlow, CancelSendsNothingAndClosingStopsThePicture)
 TEST_F(StockFlow, RepresentativeSetsPriceAndDiscount)
 {
     signIn(QStringLiteral("MUDUR"), 1001);
-    ASSERT_EQ(host->accountKind(), 2);
+    ASSERT_EQ(host->accountKind(), AccountKind::PricingRepresentative);
     ASSERT_TRUE(search(QStringLiteral("motor")));
     host->SepetYukle();
     const int row = rowWhere(

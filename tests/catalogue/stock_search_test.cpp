@@ -159,7 +159,7 @@ TEST(StockSearchText, FoldsTurkishLettersToUnaccentedUpperCase)
         {u"ß", u"ß"},
     };
     for (const auto& [in, expected] : cases)
-        EXPECT_EQ(foldSearchText(QString::fromUtf16(in)), QString::fromUtf16(expected))
+        EXPECT_EQ(foldForSearch(QString::fromUtf16(in)), QString::fromUtf16(expected))
             << QString::fromUtf16(in).toStdString();
 }
 
@@ -561,7 +561,7 @@ TEST_F(StockSearch, AccountKindsAndWidthDecideThePriceColumns)
                 << c.kind << ' ' << c.width << ' ' << f.toStdString();
         const QStringList offered = screen->cxGrid1->chooserFields();
         EXPECT_EQ(offered.contains(QStringLiteral("KAMPFIYAT")), c.kind != 4);
-        EXPECT_EQ(offered.contains(QStringLiteral("KALAN")), c.kind == 1 || c.kind == 2);
+        EXPECT_EQ(offered.contains(QStringLiteral("KALAN")), isRepresentative(accountKindOf(c.kind)));
         // The width class changing later keeps the kind's rule.
         host->resizeTo(c.width >= 1153 ? 1000 : 1300);
         host->resizeTo(c.width);

@@ -19,3 +19,31 @@ TEST(SearchText, ThreeCharactersThatAreNotBlanks)
         EXPECT_EQ(isSearchTextLongEnough(QString::fromUtf16(text)), ok)
             << QString::fromUtf16(text).toStdString();
 }
+
+// What the client's search field sends and what the server's index holds: the same fold.
+TEST(SearchText, FoldsTurkishAndCircumflexedLettersToPlainUpperCase)
+{
+    const std::pair<const char16_t*, const char16_t*> cases[] = {
+        {u"şöğüçı", u"SOGUCI"},
+        {u"ŞÖĞÜÇİ", u"SOGUCI"},
+        {u"i", u"I"},
+        {u"ı", u"I"},
+        {u"İ", u"I"},
+        {u"âîû", u"AIU"},
+        {u"ÂÎÛ", u"AIU"},
+        {u"kâğıt", u"KAGIT"},
+        {u"fren balatası", u"FREN BALATASI"},
+        {u"DB.10001 x", u"DB.10001 X"},
+        {u"  abc  ", u"  ABC  "},
+        {u"ß", u"ß"},
+        {u"é", u"É"},
+        {u"", u""},
+    };
+    for (const auto& [in, expected] : cases) {
+        const QString text = QString::fromUtf16(in);
+        const QString folded = foldForSearch(text);
+        EXPECT_EQ(folded, QString::fromUtf16(expected)) << text.toStdString();
+        EXPECT_EQ(folded.size(), text.size()) << text.toStdString();
+        EXPECT_EQ(foldForSearch(folded), folded) << "folding twice changes nothing: " << text.toStdString();
+    }
+}
