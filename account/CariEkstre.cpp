@@ -20,6 +20,19 @@
 
 namespace kestrova {
 
+// The statement's columns that the screen reads and writes by name (the declaration uses them too).
+namespace EkstreKolon {
+inline constexpr QStringView BORC = u"BORC";
+inline constexpr QStringView ALACAK = u"ALACAK";
+inline constexpr QStringView BAKIYE = u"BAKIYE";
+inline constexpr QStringView TARIH = u"TARIH";
+inline constexpr QStringView IDNO = u"IDNO";
+inline constexpr QStringView CARINO = u"CARINO";
+inline constexpr QStringView TURADI = u"TURADI";
+inline constexpr QStringView EVRAK = u"EVRAK";
+inline constexpr QStringView D = u"D"; // the document picture's column
+} // namespace EkstreKolon
+
 int HareketTuru(const QString& turadi)
 {
     if (turadi == u"Tediye" || turadi == u"Tahsilat")
@@ -34,22 +47,22 @@ void DevredenEkle(MemTable& ekstre, const MemTable& baslikekstre, const QDate& t
     ekstre.first();
     if (baslikekstre.rowCount() == 0)
         return;
-    const int borc = baslikekstre.columnIndex(u"BORC");
-    const int alacak = baslikekstre.columnIndex(u"ALACAK");
+    const int borc = baslikekstre.columnIndex(EkstreKolon::BORC);
+    const int alacak = baslikekstre.columnIndex(EkstreKolon::ALACAK);
     auto amount = [&](int row, int column) { return column >= 0 ? baslikekstre.doubleAt(row, column) : 0.0; };
     if (!(std::abs(amount(0, borc) + amount(0, alacak)) > 0))
         return;
     for (int row = 0; row < baslikekstre.rowCount(); ++row) {
         // Each goes before the current row and stays current, so later ones land above it.
         ekstre.insert();
-        ekstre.setField(u"TARIH", QDateTime(tarih1, QTime(0, 0)));
-        ekstre.setField(u"IDNO", 0);
-        ekstre.setField(u"CARINO", carino);
-        ekstre.setField(u"TURADI", QStringLiteral("Devreden"));
-        ekstre.setField(u"EVRAK", QStringLiteral(" "));
-        ekstre.setField(u"ALACAK", amount(row, alacak));
-        ekstre.setField(u"BORC", amount(row, borc));
-        ekstre.setField(u"BAKIYE", 0.0);
+        ekstre.setField(EkstreKolon::TARIH, QDateTime(tarih1, QTime(0, 0)));
+        ekstre.setField(EkstreKolon::IDNO, 0);
+        ekstre.setField(EkstreKolon::CARINO, carino);
+        ekstre.setField(EkstreKolon::TURADI, QStringLiteral("Devreden"));
+        ekstre.setField(EkstreKolon::EVRAK, QStringLiteral(" "));
+        ekstre.setField(EkstreKolon::ALACAK, amount(row, alacak));
+        ekstre.setField(EkstreKolon::BORC, amount(row, borc));
+        ekstre.setField(EkstreKolon::BAKIYE, 0.0);
         ekstre.setField(u"D", QStringLiteral(" "));
         ekstre.post();
     }
@@ -66,10 +79,10 @@ QString bakiyeIsareti(double balance)
 
 void BakiyeHesapla(MemTable& ekstre)
 {
-    const int borc = ekstre.columnIndex(u"BORC");
-    const int alacak = ekstre.columnIndex(u"ALACAK");
-    const int bakiye = ekstre.columnIndex(u"BAKIYE");
-    const int d = ekstre.columnIndex(u"D");
+    const int borc = ekstre.columnIndex(EkstreKolon::BORC);
+    const int alacak = ekstre.columnIndex(EkstreKolon::ALACAK);
+    const int bakiye = ekstre.columnIndex(EkstreKolon::BAKIYE);
+    const int d = ekstre.columnIndex(EkstreKolon::D);
     double balance = 0;
     for (int row = 0; row < ekstre.rowCount(); ++row) {
         const double debit = borc >= 0 ? ekstre.doubleAt(row, borc) : 0.0;
@@ -105,29 +118,17 @@ void ekstreFooter(QList<FooterValue>& values)
 const QList<GridColumn>& CariEkstre::columns()
 {
     static const QList<GridColumn> list = {
-        {.field = "CARINO", .visible = false, .offered = false, .fixedWidth = 84},
-        {.field = "TARIH", .caption = "Tarih", .fixedWidth = 84, .format = "dd.MM.yyyy"},
-        {.field = "TURADI", .caption = "Tür Adı", .fixedWidth = 244},
-        {.field = "EVRAK", .caption = "Evrak No", .fixedWidth = 180},
-        {.field = "BORC",
-         .caption = "Borç",
-         .kind = CellKind::Number,
-         .align = Qt::AlignRight,
-         .fixedWidth = 130},
-        {.field = "ALACAK",
-         .caption = "Alacak",
-         .kind = CellKind::Number,
-         .align = Qt::AlignRight,
-         .fixedWidth = 130},
-        {.field = "KUR", .caption = "Kur", .fixedWidth = 57},
-        {.field = "BAKIYE",
-         .caption = "Bakiye",
-         .kind = CellKind::Number,
-         .align = Qt::AlignRight,
-         .fixedWidth = 130},
-        {.field = "D", .caption = " ", .align = Qt::AlignHCenter, .fixedWidth = 51},
-        {.field = "IDNO", .visible = false, .offered = false, .fixedWidth = 84},
-        {.field = "ACIKLAMA", .caption = "Açıklama", .fixedWidth = 404},
+        GridColumn::text(EkstreKolon::CARINO).fixed(84).withheld(),
+        GridColumn::text(EkstreKolon::TARIH, u"Tarih").fixed(84).formatted(u"dd.MM.yyyy"),
+        GridColumn::text(EkstreKolon::TURADI, u"Tür Adı").fixed(244),
+        GridColumn::text(EkstreKolon::EVRAK, u"Evrak No").fixed(180),
+        GridColumn::number(EkstreKolon::BORC, u"Borç").fixed(130),
+        GridColumn::number(EkstreKolon::ALACAK, u"Alacak").fixed(130),
+        GridColumn::text(u"KUR", u"Kur").fixed(57),
+        GridColumn::number(EkstreKolon::BAKIYE, u"Bakiye").fixed(130),
+        GridColumn::text(EkstreKolon::D, u" ").aligned(Qt::AlignHCenter).fixed(51),
+        GridColumn::text(EkstreKolon::IDNO).fixed(84).withheld(),
+        GridColumn::text(u"ACIKLAMA", u"Açıklama").fixed(404),
     };
     return list;
 }
@@ -260,10 +261,10 @@ void CariEkstre::loaded(bool ok)
 void CariEkstre::H1Click()
 {
     const int row = grid->focusedRow();
-    if (row < 0 || !EKSTRE.hasColumn(u"TURADI") || !EKSTRE.hasColumn(u"IDNO"))
+    if (row < 0 || !EKSTRE.hasColumn(EkstreKolon::TURADI) || !EKSTRE.hasColumn(EkstreKolon::IDNO))
         return;
-    const QString turadi = EKSTRE.value(row, u"TURADI").toString();
-    const int idno = EKSTRE.value(row, u"IDNO").toInt();
+    const QString turadi = EKSTRE.value(row, EkstreKolon::TURADI).toString();
+    const int idno = EKSTRE.value(row, EkstreKolon::IDNO).toInt();
     switch (HareketTuru(turadi)) {
     case 2:
         FaturaGoster(idno);

@@ -17,6 +17,15 @@
 
 namespace kestrova {
 
+// The files list's columns that the screen reads by name (the declaration uses them too).
+namespace DosyaKolon {
+inline constexpr QStringView SIRANO = u"SIRANO";
+inline constexpr QStringView TUR = u"TUR";
+inline constexpr QStringView ACIKLAMA = u"ACIKLAMA";
+inline constexpr QStringView ILERI = u"ILERI";
+inline constexpr QStringView DOSYAYOL = u"DOSYAYOL";
+} // namespace DosyaKolon
+
 namespace {
 
 constexpr qint64 kChunk = 1024;
@@ -129,22 +138,12 @@ IndirmeSonucu BelgeIndirIs(ServerConnection& con, int sirano, const QString& des
 const QList<GridColumn>& Dosyalar::columns()
 {
     static const QList<GridColumn> list = {
-        {.field = "SIRANO", .visible = false, .offered = false},
-        {.field = "TUR",
-         .caption = "Tür",
-         .kind = CellKind::Picture,
-         .fixedWidth = 79,
-         .pictures = PictureSet::FileType},
-        {.field = "ACIKLAMA", .caption = "Dosya Açıklama", .wrap = true, .fixedWidth = 522},
-        {.field = "INDIR",
-         .caption = "İndir",
-         .offered = false,
-         .kind = CellKind::Button,
-         .fixedWidth = 113,
-         .buttonText = "İndir",
-         .buttonIcon = kDownloadPicture.toString()},
-        {.field = "DOSYAYOL", .visible = false, .offered = false},
-        {.field = "ILERI", .caption = "İlerleme", .kind = CellKind::Progress, .fixedWidth = 250},
+        GridColumn::text(DosyaKolon::SIRANO).withheld(),
+        GridColumn::picture(DosyaKolon::TUR, u"Tür", PictureSet::FileType).fixed(79),
+        GridColumn::text(DosyaKolon::ACIKLAMA, u"Dosya Açıklama").wrapped().fixed(522),
+        GridColumn::text(u"INDIR", u"İndir").button(u"İndir", kDownloadPicture).fixed(113).unoffered(),
+        GridColumn::text(DosyaKolon::DOSYAYOL).withheld(),
+        GridColumn::text(DosyaKolon::ILERI, u"İlerleme").as(CellKind::Progress).fixed(250),
     };
     return list;
 }
@@ -171,15 +170,17 @@ Dosyalar::Dosyalar(ScreenHost& host) : QObject(&host), m_host(host)
     load.grid = grid;
     load.table = &dosyatable;
     load.trigger = LoadTrigger::FirstShowing;
-    load.allowed = [this] { return !m_host.indirmeyapiliyormu(); };
+    load.allowed = [this] { return !indirmeyapiliyormu(); };
     load.call = [](TServerMethods1Client& c, const TSonucBilgisi&, MemTable& out) {
         if (!c.DosyaListesi2(out))
             return false;
-        const int tur =
-            out.hasColumn(u"TUR") ? out.columnIndex(u"TUR") : out.addColumn("TUR", FieldType::Int32);
-        const int ileri =
-            out.hasColumn(u"ILERI") ? out.columnIndex(u"ILERI") : out.addColumn("ILERI", FieldType::Int32);
-        const int yol = out.columnIndex(u"DOSYAYOL");
+        const int tur = out.hasColumn(DosyaKolon::TUR)
+                            ? out.columnIndex(DosyaKolon::TUR)
+                            : out.addColumn(DosyaKolon::TUR.toString(), FieldType::Int32);
+        const int ileri = out.hasColumn(DosyaKolon::ILERI)
+                              ? out.columnIndex(DosyaKolon::ILERI)
+                              : out.addColumn(DosyaKolon::ILERI.toString(), FieldType::Int32);
+        const int yol = out.columnIndex(DosyaKolon::DOSYAYOL);
         for (int r = 0; r < out.rowCount(); ++r) {
             out.setValue(r, tur, DosyaTuru(yol >= 0 ? out.textAt(r, yol) : QString()));
             out.setValue(r, ileri, 0);
@@ -196,19 +197,27 @@ Dosyalar::~Dosyalar()
 
 void Dosyalar::ViewMasterBUTTONPropertiesButtonClick(int row)
 {
-    if (m_host.indirmeyapiliyormu() || row < 0 || row >= dosyatable.rowCount())
+    if (indirmeyapiliyormu() || row < 0 || row >= dosyatable.rowCount())
         return;
-    const int sirano = dosyatable.value(row, u"SIRANO").toInt();
-    const QString aciklama = dosyatable.value(row, u"ACIKLAMA").toString();
+    const int sirano = dosyatable.value(row, DosyaKolon::SIRANO).toInt();
+    const QString aciklama = dosyatable.value(row, DosyaKolon::ACIKLAMA).toString();
     if (questionBox(QStringLiteral("Belge: ") + aciklama + QStringLiteral("\r\nİndirmek İstiyor musunuz ?")))
         BelgeyiIndir(sirano);
 }
 
+void Dosyalar::setIndirmeyapiliyormu(bool value)
+{
+    if (m_indirmeyapiliyormu == value)
+        return;
+    m_indirmeyapiliyormu = value;
+    Q_EMIT indirmeDurumuDegisti(value);
+}
+
 bool Dosyalar::BelgeyiIndir(int sirano)
 {
-    if (m_host.indirmeyapiliyormu())
+    if (indirmeyapiliyormu())
         return false;
-    m_host.setIndirmeyapiliyormu(true);
+    setIndirmeyapiliyormu(true);
     setIleri(sirano, 0);
     std::shared_ptr<ServerConnection> con = m_host.cloneConnection();
     const QPointer<Dosyalar> self(this);
@@ -230,7 +239,7 @@ bool Dosyalar::BelgeyiIndir(int sirano)
             return BelgeIndirIs(*con, sirano, desktop, progress);
         },
         [this](IndirmeSonucu& result) {
-            m_host.setIndirmeyapiliyormu(false);
+            setIndirmeyapiliyormu(false);
             if (!result.hata.isEmpty()) {
                 errorBox(result.hata);
                 return;
@@ -248,8 +257,8 @@ bool Dosyalar::BelgeyiIndir(int sirano)
 
 void Dosyalar::setIleri(int sirano, int percent)
 {
-    const int key = dosyatable.columnIndex(u"SIRANO");
-    const int ileri = dosyatable.columnIndex(u"ILERI");
+    const int key = dosyatable.columnIndex(DosyaKolon::SIRANO);
+    const int ileri = dosyatable.columnIndex(DosyaKolon::ILERI);
     if (key < 0 || ileri < 0)
         return;
     const int row = dosyatable.findRow(key, sirano);

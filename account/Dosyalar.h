@@ -50,6 +50,7 @@ IndirmeSonucu BelgeIndirIs(ServerConnection& con, int sirano, const QString& des
 
 class Dosyalar final : public QObject
 {
+    Q_OBJECT
 public:
     explicit Dosyalar(ScreenHost& host);
     ~Dosyalar() override;
@@ -60,16 +61,23 @@ public:
     void ViewMasterBUTTONPropertiesButtonClick(int row);
     // Starts the download of `sirano` in the background; false while another one runs.
     bool BelgeyiIndir(int sirano);
+    // A download runs (one at a time).
+    bool indirmeyapiliyormu() const { return m_indirmeyapiliyormu; }
 
     DataGrid* grid = nullptr;
     MemTable dosyatable;
     TableLoader* loader() const { return m_loader; }
 
+Q_SIGNALS:
+    void indirmeDurumuDegisti(bool indiriliyor);
+
 private:
     void setIleri(int sirano, int percent);
+    void setIndirmeyapiliyormu(bool value);
 
     ScreenHost& m_host;
     TableLoader* m_loader = nullptr;
+    bool m_indirmeyapiliyormu = false;
 };
 
 void createDosyalar(ScreenHost& host);

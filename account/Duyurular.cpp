@@ -48,14 +48,9 @@ Duyurular::Duyurular(ScreenHost& host) : QObject(&host), m_host(host)
     m_grid->setAccessibleName(tabName(Tab::Duyurular));
     layout->addWidget(m_grid);
     m_grid->setColumns({
-        GridColumn{.field = kResim,
-                   .caption = QStringLiteral("Resim"),
-                   .weight = 0,
-                   .offered = false,
-                   .kind = CellKind::Image,
-                   .fixedWidth = kPictureWidth},
-        GridColumn{.field = kBaslik, .visible = false, .offered = false},
-        GridColumn{.field = kArama, .visible = false, .offered = false},
+        GridColumn::text(kResim, u"Resim", 0).as(CellKind::Image).fixed(kPictureWidth).unoffered(),
+        GridColumn::text(kBaslik).withheld(),
+        GridColumn::text(kArama).withheld(),
     });
     m_grid->setColumnWidth(kResim, kPictureWidth);
     m_grid->setRowHeight(kRowHeight);
@@ -87,7 +82,7 @@ Duyurular::Duyurular(ScreenHost& host) : QObject(&host), m_host(host)
     };
     m_loader = new TableLoader(host, std::move(load), this);
 
-    host.provideAramaUygula([&host](const QString& text) { AramaUygula(host, text); });
+    host.AramaUygula.provide([&host](const QString& text) { AramaUygula(host, text); });
     // After the completion that announced it has returned, so the dialog's loop is not nested in it.
     connect(&host, &ScreenHost::startupFinished, this, &Duyurular::AcilisReklamGoster, Qt::QueuedConnection);
 }

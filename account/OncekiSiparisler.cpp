@@ -19,36 +19,41 @@ namespace {
 
 constexpr int kNoteWidth = 200;
 
-GridColumn note(const char* field, const char16_t* caption, bool shown)
+// The previous orders' columns that the screen reads by name.
+namespace OncekiKolon {
+inline constexpr QStringView IDNO = u"IDNO";
+inline constexpr QStringView VERENINNOTU = u"VERENINNOTU";
+inline constexpr QStringView ALANNOTU = u"ALANNOTU";
+inline constexpr QStringView SATICINOTU = u"SATICINOTU";
+} // namespace OncekiKolon
+
+GridColumn note(QStringView field, QStringView caption)
 {
-    GridColumn c = kolon(field, caption, 1, shown);
-    c.wrap = true;
-    c.fixedWidth = kNoteWidth;
-    return c;
+    return GridColumn::text(field, caption).wrapped().fixed(kNoteWidth);
 }
 
 QList<GridColumn> previousOrderColumns()
 {
     return {
-        sunulmayan(kolon("CARINO", nullptr, 1, false, CellKind::Number)),
-        kolon("IDNO", u"Sipariş No", 1, true, CellKind::Number),
-        kolon("TARIH", u"Tarih", 1, true),
-        sunulmayan(kolon("KUR", u"Kur", 1, false, CellKind::Number)),
-        sunulmayan(kolon("KURTL", u"Kur TL", 1, false, CellKind::Number)),
-        sunulmayan(kolon("VERENIDNO", nullptr, 1, false, CellKind::Number)),
-        kolon("KARGO", u"Kargo Türü", 1, true),
-        kolon("TESLIM", u"Teslim", 1, true),
-        kolon("VEREN", u"Veren", 1, true),
-        kolon("CARIKOD", u"Cari Kod", 1, false),
-        kolon("CARIADI", u"Cari Adı", 1, false),
-        kolon("VERGI", u"Vergi Tutarı", 1, true, CellKind::Number),
-        kolon("NETTUTAR", u"Net Tutar", 1, true, CellKind::Number),
-        kolon("TUTAR", u"Tutar", 1, true, CellKind::Number),
-        kolon("DURUM", u"Durum", 1, true),
-        kolon("KARGOADI", u"Kargo Adı", 1, true),
-        note("VERENINNOTU", u"Verenin Notu", true),
-        note("ALANNOTU", u"Alanın Notu", true),
-        sunulmayan(note("SATICINOTU", u"Satıcı Notu", false)), // representatives only, by their rule
+        GridColumn::number(u"CARINO").withheld(),
+        GridColumn::number(OncekiKolon::IDNO, u"Sipariş No"),
+        GridColumn::text(u"TARIH", u"Tarih"),
+        GridColumn::number(u"KUR", u"Kur").withheld(),
+        GridColumn::number(u"KURTL", u"Kur TL").withheld(),
+        GridColumn::number(u"VERENIDNO").withheld(),
+        GridColumn::text(u"KARGO", u"Kargo Türü"),
+        GridColumn::text(u"TESLIM", u"Teslim"),
+        GridColumn::text(u"VEREN", u"Veren"),
+        GridColumn::text(u"CARIKOD", u"Cari Kod").hidden(),
+        GridColumn::text(u"CARIADI", u"Cari Adı").hidden(),
+        GridColumn::number(u"VERGI", u"Vergi Tutarı"),
+        GridColumn::number(u"NETTUTAR", u"Net Tutar"),
+        GridColumn::number(u"TUTAR", u"Tutar"),
+        GridColumn::text(u"DURUM", u"Durum"),
+        GridColumn::text(u"KARGOADI", u"Kargo Adı"),
+        note(OncekiKolon::VERENINNOTU, u"Verenin Notu"),
+        note(OncekiKolon::ALANNOTU, u"Alanın Notu"),
+        note(OncekiKolon::SATICINOTU, u"Satıcı Notu").withheld(), // representatives only, by their rule
     };
 }
 
@@ -107,7 +112,7 @@ OncekiSiparisler::OncekiSiparisler(ScreenHost& host) : QObject(&host), m_host(ho
     load.done = [this](bool) { KolonlariDuzenle(); };
     loader = new TableLoader(host, std::move(load), this);
 
-    host.provideTumSiparislerAc(
+    host.TumSiparislerAc.provide(
         [&host](QWidget* owner, int stokno) { TumSiparisleriGoster(host, owner, stokno); });
 }
 
@@ -121,23 +126,23 @@ OncekiSiparisler::~OncekiSiparisler()
 void OncekiSiparisler::KolonlariDuzenle()
 {
     grid->bestFit();
-    for (const char16_t* field : {u"VERENINNOTU", u"ALANNOTU"})
+    for (QStringView field : {OncekiKolon::VERENINNOTU, OncekiKolon::ALANNOTU})
         grid->setColumnWidth(QStringView(field), kNoteWidth);
     previousOrderRules().applyAccountKind(*grid, kolonlar(), m_host.accountKind());
     if (saticiNotuGorur(m_host.accountKind()))
-        grid->setColumnWidth(u"SATICINOTU", kNoteWidth);
+        grid->setColumnWidth(OncekiKolon::SATICINOTU, kNoteWidth);
 }
 
 void OncekiSiparisler::S1Click()
 {
     if (grid->focusedRow() < 0)
         return;
-    SiparisAyrintisiniAc(m_host, grid->focusedValue(u"IDNO").toInt());
+    SiparisAyrintisiniAc(m_host, grid->focusedValue(OncekiKolon::IDNO).toInt());
 }
 
 void OncekiSiparisler::BakiyelerClick()
 {
-    m_host.BakiyeSiparisleriAc(m_host.window(), m_host.sbilgi());
+    m_host.BakiyeSiparisleriAc(m_host.window(), m_host.sbilgi(), BakiyeAcan::Liste);
 }
 
 // The focused order's lines, at today's prices and statuses, in the quick order.
@@ -145,7 +150,7 @@ void OncekiSiparisler::TekrarSiparisClick()
 {
     if (grid->focusedRow() < 0)
         return;
-    m_host.HizliSiparisAc(m_host.window(), grid->focusedValue(u"IDNO").toInt());
+    m_host.HizliSiparisAc(m_host.window(), grid->focusedValue(OncekiKolon::IDNO).toInt());
 }
 
 void OncekiSiparisler::T1Click()

@@ -22,13 +22,13 @@ QList<GridColumn> orderLineColumns()
 {
     QList<GridColumn> c = siparisSatiriKolonlari(SatirGorunumu::Siparis);
     c += {
-        kolon("SIPARISNO", u"Sipariş No", 1, false, CellKind::Number),
-        kolon("INDIRIMTUTAR", u"İndirim Tutar", 1, false, CellKind::Number),
-        kolon("TARIH", u"Tarih", 1, false),
-        kolon("MARKA", u"Marka", 1, false),
-        kolon("MODEL", u"Model", 1, false),
-        kolon("ANAGRUP", u"Ana Grup", 1, false),
-        kolon("OZELKOD", u"Özel Kod", 1, false),
+        GridColumn::number(u"SIPARISNO", u"Sipariş No").hidden(),
+        GridColumn::number(u"INDIRIMTUTAR", u"İndirim Tutar").hidden(),
+        GridColumn::text(u"TARIH", u"Tarih").hidden(),
+        GridColumn::text(u"MARKA", u"Marka").hidden(),
+        GridColumn::text(u"MODEL", u"Model").hidden(),
+        GridColumn::text(u"ANAGRUP", u"Ana Grup").hidden(),
+        GridColumn::text(u"OZELKOD", u"Özel Kod").hidden(),
     };
     c += gizliKolonlar({"SIRANO",   "CARINO", "AKTAR",       "STOKNO",      "INDIRIMORANI2", "INDIRIMORANI3",
                         "KUR",      "KURTL",  "VERENIDNO",   "SAAT",        "TESLIMID",      "KARGOID",
@@ -157,7 +157,7 @@ bool SiparisAyrintisiniAc(ScreenHost& host, int idno)
         return false;
     dialog.SepetHesapla();
     bool tekrar = false;
-    if (host.hasHizliSiparisAc()) {
+    if (host.HizliSiparisAc.provided()) {
         dialog.tekrarsiparis->setVisible(true);
         QObject::connect(dialog.tekrarsiparis, &QPushButton::clicked, &dialog, [&] {
             tekrar = true;

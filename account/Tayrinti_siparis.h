@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/AccountKind.h"
 #include "model/MemTable.h"
 #include "model/Records.h"
 

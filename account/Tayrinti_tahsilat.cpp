@@ -19,18 +19,18 @@ const QList<GridColumn>& Tayrinti_tahsilat::columns()
 {
     // The table's column names are its captions.
     static const QList<GridColumn> list = {
-        {.field = "Tarih"},
-        {.field = "Türü"},
-        {.field = "Cins"},
-        {.field = "Vade"},
-        {.field = "Tutar", .kind = CellKind::Number},
-        {.field = "Açıklama", .weight = 3},
-        {.field = "EvrakNo", .visible = false},
-        {.field = "Kur", .visible = false},
-        {.field = "KurTL", .visible = false, .kind = CellKind::Number},
-        {.field = "Döviz Tutar", .visible = false, .kind = CellKind::Number},
-        {.field = "Ref", .visible = false},
-        {.field = "Saat", .visible = false},
+        GridColumn::text(u"Tarih"),
+        GridColumn::text(u"Türü"),
+        GridColumn::text(u"Cins"),
+        GridColumn::text(u"Vade"),
+        GridColumn::number(u"Tutar"),
+        GridColumn::text(u"Açıklama", {}, 3),
+        GridColumn::text(u"EvrakNo").hidden(),
+        GridColumn::text(u"Kur").hidden(),
+        GridColumn::number(u"KurTL").hidden(),
+        GridColumn::number(u"Döviz Tutar").hidden(),
+        GridColumn::text(u"Ref").hidden(),
+        GridColumn::text(u"Saat").hidden(),
     };
     return list;
 }

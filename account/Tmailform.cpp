@@ -174,7 +174,7 @@ void Tmailform::done(int result)
 
 void createMailGonder(ScreenHost& host)
 {
-    host.provideMailGonder(
+    host.MailGonder.provide(
         [&host](QWidget* owner) { openDialog<Tmailform>(owner, host.sbilgi(), host.bagc()); });
 }
 

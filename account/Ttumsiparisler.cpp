@@ -24,12 +24,12 @@ QList<GridColumn> allOrderColumns()
 {
     QList<GridColumn> c = Tayrinti_siparis::kolonlar();
     c += {
-        sunulmayan(kolon("ILKFIYAT", u"İlk Fiyat", 1, false, CellKind::Number)),
-        sunulmayan(kolon("STOKHAR_NO", nullptr, 1, false, CellKind::Number)),
-        sunulmayan(kolon("ALINANSIPARIS", kAlinanSiparisCaption, 1, false, CellKind::Number)),
-        sunulmayan(kolon("VERILENSIPARIS", kVerilenSiparisCaption, 1, false, CellKind::Number)),
-        sunulmayan(kolon("ELDEKI", u"Eldeki", 1, false, CellKind::Number)),
-        kolon("DURUM", u"Durum", 1, true, CellKind::Picture),
+        GridColumn::number(u"ILKFIYAT", u"İlk Fiyat").withheld(),
+        GridColumn::number(u"STOKHAR_NO").withheld(),
+        GridColumn::number(u"ALINANSIPARIS", kAlinanSiparisCaption).withheld(),
+        GridColumn::number(u"VERILENSIPARIS", kVerilenSiparisCaption).withheld(),
+        GridColumn::number(u"ELDEKI", u"Eldeki").withheld(),
+        GridColumn::picture(u"DURUM", u"Durum", PictureSet::Status),
     };
     return c;
 }

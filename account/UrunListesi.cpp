@@ -16,62 +16,15 @@ namespace {
 constexpr int kWeightReserve = 30;
 constexpr int kRowHeight = 50;
 
-GridColumn text(const char16_t* field, const char16_t* caption, int weight = 1)
-{
-    return GridColumn{.field = QString::fromUtf16(field),
-                      .caption = QString::fromUtf16(caption),
-                      .weight = weight,
-                      .wrap = true};
-}
-
-GridColumn number(const char16_t* field, const char16_t* caption, int weight = 1)
-{
-    return GridColumn{.field = QString::fromUtf16(field),
-                      .caption = QString::fromUtf16(caption),
-                      .weight = weight,
-                      .kind = CellKind::Number};
-}
-
-// A flag or status shown as its picture alone.
-GridColumn picture(const char16_t* field, const char16_t* caption, PictureSet set, int weight = 1)
-{
-    return GridColumn{.field = QString::fromUtf16(field),
-                      .caption = QString::fromUtf16(caption),
-                      .weight = weight,
-                      .kind = CellKind::Picture,
-                      .pictures = set};
-}
-
-// Hidden, but the user may show it from the column chooser.
-GridColumn offered(GridColumn column)
-{
-    column.visible = false;
-    return column;
-}
-
-// Hidden and not in the column chooser (the account-kind rules may still offer some).
-GridColumn withheld(const char16_t* field, const char16_t* caption = u"")
-{
-    GridColumn column = text(field, caption);
-    column.visible = false;
-    column.offered = false;
-    return column;
-}
-
 // Columns that neither list shows nor offers: links to the basket and stock facts for representatives.
 void appendWithheldTail(QList<GridColumn>& columns)
 {
     for (const char16_t* field : {u"STOK_STOKNO", u"BARKOD_BARKODNO", u"DPKOD"})
-        columns << withheld(field);
-    auto quantity = [](const char16_t* field, const char16_t* caption) {
-        GridColumn column = number(field, caption);
-        column.visible = false;
-        column.offered = false;
-        return column;
-    };
-    columns << quantity(u"KALAN", kKalanCaption) << withheld(u"PKOD")
-            << quantity(u"ALINANSIPARIS", kAlinanSiparisCaption)
-            << quantity(u"VERILENSIPARIS", kVerilenSiparisCaption);
+        columns << GridColumn::text(field).wrapped().withheld();
+    columns << GridColumn::number(u"KALAN", kKalanCaption).withheld()
+            << GridColumn::text(u"PKOD").wrapped().withheld()
+            << GridColumn::number(u"ALINANSIPARIS", kAlinanSiparisCaption).withheld()
+            << GridColumn::number(u"VERILENSIPARIS", kVerilenSiparisCaption).withheld();
 }
 
 } // namespace
@@ -80,30 +33,30 @@ const QList<GridColumn>& UrunListesi::yenilerColumns()
 {
     static const QList<GridColumn> columns = [] {
         QList<GridColumn> c{
-            text(u"BARKOD", u"Stok Kod"),
-            text(u"FINISHKOD", u"Kod"),
-            text(u"ADI", u"Açıklama"),
-            picture(u"RESIM", u"Resim", PictureSet::Photo),
-            text(u"BIRIM", u"Birim"),
-            text(u"MODEL", u"Model"),
-            text(u"ANAGRUP", u"Grup"),
-            text(u"OZELKOD", u"Tedarikçi"),
-            picture(u"K", u"Kampanyalı", PictureSet::Campaign),
-            number(u"LISTEFIYAT1", u"Liste Fiyatı"),
-            number(u"KAMPFIYAT", u"Kampanyalı Fiyatı"),
-            number(u"INDIRIM", u"İndirim Oran"),
-            number(u"NETFIYAT", u"Net Fiyatı"),
-            number(u"KDVDAHIL", u"KDV Dahil Fiyat"),
-            offered(text(u"OEM4", u"Oem4")),
-            offered(text(u"URETICIKODU", u"Üretici Kod")),
-            offered(text(u"DIGERADI", u"Diğer Adı")),
-            offered(text(u"OEMNO", u"Oem No")),
-            offered(text(u"MARKA", u"Marka")),
-            offered(number(u"KDV", u"KDV")),
-            offered(number(u"FIYAT", u"Liste Fiyatı2")),
-            withheld(u"OEM1", u"Oem1"),
-            withheld(u"OEM2", u"Oem2"),
-            withheld(u"OEM3", u"Oem3"),
+            GridColumn::text(u"BARKOD", u"Stok Kod").wrapped(),
+            GridColumn::text(u"FINISHKOD", u"Kod").wrapped(),
+            GridColumn::text(u"ADI", u"Açıklama").wrapped(),
+            GridColumn::picture(u"RESIM", u"Resim", PictureSet::Photo),
+            GridColumn::text(u"BIRIM", u"Birim").wrapped(),
+            GridColumn::text(u"MODEL", u"Model").wrapped(),
+            GridColumn::text(u"ANAGRUP", u"Grup").wrapped(),
+            GridColumn::text(u"OZELKOD", u"Tedarikçi").wrapped(),
+            GridColumn::picture(u"K", u"Kampanyalı", PictureSet::Campaign),
+            GridColumn::number(u"LISTEFIYAT1", u"Liste Fiyatı"),
+            GridColumn::number(u"KAMPFIYAT", u"Kampanyalı Fiyatı"),
+            GridColumn::number(u"INDIRIM", u"İndirim Oran"),
+            GridColumn::number(u"NETFIYAT", u"Net Fiyatı"),
+            GridColumn::number(u"KDVDAHIL", u"KDV Dahil Fiyat"),
+            GridColumn::text(u"OEM4", u"Oem4").wrapped().hidden(),
+            GridColumn::text(u"URETICIKODU", u"Üretici Kod").wrapped().hidden(),
+            GridColumn::text(u"DIGERADI", u"Diğer Adı").wrapped().hidden(),
+            GridColumn::text(u"OEMNO", u"Oem No").wrapped().hidden(),
+            GridColumn::text(u"MARKA", u"Marka").wrapped().hidden(),
+            GridColumn::number(u"KDV", u"KDV").hidden(),
+            GridColumn::number(u"FIYAT", u"Liste Fiyatı2").hidden(),
+            GridColumn::text(u"OEM1", u"Oem1").wrapped().withheld(),
+            GridColumn::text(u"OEM2", u"Oem2").wrapped().withheld(),
+            GridColumn::text(u"OEM3", u"Oem3").wrapped().withheld(),
         };
         appendWithheldTail(c);
         return c;
@@ -115,31 +68,31 @@ const QList<GridColumn>& UrunListesi::kampanyaliColumns()
 {
     static const QList<GridColumn> columns = [] {
         QList<GridColumn> c{
-            picture(u"DURUM", u"Durum", PictureSet::Status, 1),
-            text(u"BARKOD", u"Stok Kod", 2),
-            text(u"ADI", u"Açıklama", 3),
-            picture(u"RESIM", u"Resim", PictureSet::Photo, 1),
-            text(u"BIRIM", u"Birim", 1),
-            text(u"MARKA", u"Marka", 2),
-            text(u"MODEL", u"Model", 2),
-            text(u"OZELKOD", u"Tedarikçi", 2),
-            number(u"ESKIFIYAT", u"Liste Fiyatı", 2),
-            number(u"FIYAT", u"Kampanyalı Fiyatı", 2),
-            picture(u"Y", u"Yeni", PictureSet::New, 1),
-            picture(u"K", u"Kampanyalı", PictureSet::Campaign, 1),
-            number(u"INDIRIM", u"İndirim Oran", 1),
-            number(u"NETFIYAT", u"Net Fiyatı", 2),
-            number(u"KDVDAHIL", u"KDV Dahil Fiyat", 2),
-            offered(text(u"FINISHKOD", u"Kod")),
-            offered(text(u"OEM1", u"Oem1")),
-            offered(text(u"OEM2", u"Oem2")),
-            offered(text(u"OEM3", u"Oem3")),
-            offered(text(u"OEM4", u"Oem4")),
-            offered(text(u"URETICIKODU", u"Üretici Kod")),
-            offered(text(u"DIGERADI", u"Diğer Adı")),
-            offered(text(u"OEMNO", u"Oem No")),
-            offered(text(u"ANAGRUP", u"Grup")),
-            offered(number(u"KDV", u"KDV")),
+            GridColumn::picture(u"DURUM", u"Durum", PictureSet::Status),
+            GridColumn::text(u"BARKOD", u"Stok Kod", 2).wrapped(),
+            GridColumn::text(u"ADI", u"Açıklama", 3).wrapped(),
+            GridColumn::picture(u"RESIM", u"Resim", PictureSet::Photo),
+            GridColumn::text(u"BIRIM", u"Birim").wrapped(),
+            GridColumn::text(u"MARKA", u"Marka", 2).wrapped(),
+            GridColumn::text(u"MODEL", u"Model", 2).wrapped(),
+            GridColumn::text(u"OZELKOD", u"Tedarikçi", 2).wrapped(),
+            GridColumn::number(u"ESKIFIYAT", u"Liste Fiyatı", 2),
+            GridColumn::number(u"FIYAT", u"Kampanyalı Fiyatı", 2),
+            GridColumn::picture(u"Y", u"Yeni", PictureSet::New),
+            GridColumn::picture(u"K", u"Kampanyalı", PictureSet::Campaign),
+            GridColumn::number(u"INDIRIM", u"İndirim Oran"),
+            GridColumn::number(u"NETFIYAT", u"Net Fiyatı", 2),
+            GridColumn::number(u"KDVDAHIL", u"KDV Dahil Fiyat", 2),
+            GridColumn::text(u"FINISHKOD", u"Kod").wrapped().hidden(),
+            GridColumn::text(u"OEM1", u"Oem1").wrapped().hidden(),
+            GridColumn::text(u"OEM2", u"Oem2").wrapped().hidden(),
+            GridColumn::text(u"OEM3", u"Oem3").wrapped().hidden(),
+            GridColumn::text(u"OEM4", u"Oem4").wrapped().hidden(),
+            GridColumn::text(u"URETICIKODU", u"Üretici Kod").wrapped().hidden(),
+            GridColumn::text(u"DIGERADI", u"Diğer Adı").wrapped().hidden(),
+            GridColumn::text(u"OEMNO", u"Oem No").wrapped().hidden(),
+            GridColumn::text(u"ANAGRUP", u"Grup").wrapped().hidden(),
+            GridColumn::number(u"KDV", u"KDV").hidden(),
         };
         appendWithheldTail(c);
         return c;

@@ -4,6 +4,7 @@
 #include "common/Turkish.h"
 #include "remote/ServerConnection.h"
 
+#include <QLineEdit>
 #include <QTabWidget>
 
 namespace kestrova {
@@ -33,15 +34,6 @@ constexpr TabInfo kTabInfo[kTabCount] = {
 const TabInfo& info(Tab tab)
 {
     return kTabInfo[int(tab)];
-}
-
-// Installs `fn` when there is no provider yet.
-template <class Fn> bool provide(Fn& slot, Fn fn)
-{
-    if (slot || !fn)
-        return false;
-    slot = std::move(fn);
-    return true;
 }
 
 } // namespace
@@ -183,126 +175,18 @@ void ScreenHost::setEkstreAraligi(const QDate& from, const QDate& to)
     m_ekstreTarih2 = to;
 }
 
-bool ScreenHost::StokAyrintiAc(StockList list, MemTable& table, int row)
+void ScreenHost::setSearchBusy(bool busy)
 {
-    if (!m_stokAyrinti)
-        return false;
-    m_stokAyrinti(list, table, row);
-    return true;
-}
-
-bool ScreenHost::AramaUygula(const QString& text)
-{
-    if (!m_arama)
-        return false;
-    m_arama(text);
-    return true;
-}
-
-bool ScreenHost::StokAra(const QString& text)
-{
-    if (!m_stokAra)
-        return false;
-    m_stokAra(text);
-    return true;
-}
-
-bool ScreenHost::BakiyeSiparisleriAc(QWidget* owner, const TSonucBilgisi& bilgi, BakiyeAcan acan)
-{
-    if (!m_bakiye)
-        return false;
-    m_bakiye(owner, bilgi, acan);
-    return true;
-}
-
-bool ScreenHost::SepetYukle()
-{
-    if (!m_sepetYukle)
-        return false;
-    m_sepetYukle();
-    return true;
-}
-
-bool ScreenHost::SepetSatiriDegistir(int sirano)
-{
-    if (!m_sepetSatiri)
-        return false;
-    m_sepetSatiri(sirano);
-    return true;
-}
-
-bool ScreenHost::TumSiparislerAc(QWidget* owner, int stokno)
-{
-    if (!m_tumSiparisler)
-        return false;
-    m_tumSiparisler(owner, stokno);
-    return true;
-}
-
-bool ScreenHost::MailGonder(QWidget* owner)
-{
-    if (!m_mailGonder)
-        return false;
-    m_mailGonder(owner);
-    return true;
-}
-
-bool ScreenHost::provideStokAyrintiAc(StokAyrintiAcFn fn)
-{
-    return provide(m_stokAyrinti, std::move(fn));
-}
-
-bool ScreenHost::provideAramaUygula(AramaUygulaFn fn)
-{
-    return provide(m_arama, std::move(fn));
-}
-
-bool ScreenHost::provideBakiyeSiparisleriAc(BakiyeSiparisleriAcFn fn)
-{
-    return provide(m_bakiye, std::move(fn));
-}
-
-bool ScreenHost::provideSepetYukle(SepetYukleFn fn)
-{
-    return provide(m_sepetYukle, std::move(fn));
-}
-
-bool ScreenHost::provideSepetSatiriDegistir(SepetSatiriDegistirFn fn)
-{
-    return provide(m_sepetSatiri, std::move(fn));
-}
-
-bool ScreenHost::provideTumSiparislerAc(TumSiparislerAcFn fn)
-{
-    return provide(m_tumSiparisler, std::move(fn));
-}
-
-bool ScreenHost::provideStokAra(StokAraFn fn)
-{
-    return provide(m_stokAra, std::move(fn));
-}
-
-bool ScreenHost::provideMailGonder(MailGonderFn fn)
-{
-    return provide(m_mailGonder, std::move(fn));
-}
-
-bool ScreenHost::HizliSiparisAc(QWidget* owner, int siparisNo)
-{
-    if (!m_hizliSiparis)
-        return false;
-    m_hizliSiparis(owner, siparisNo);
-    return true;
-}
-
-bool ScreenHost::provideHizliSiparisAc(HizliSiparisAcFn fn)
-{
-    return provide(m_hizliSiparis, std::move(fn));
+    if (QLineEdit* edit = araedit())
+        edit->setEnabled(!busy);
+    if (m_searchBusy == busy)
+        return;
+    m_searchBusy = busy;
+    Q_EMIT searchBusyChanged(busy);
 }
 
 void ScreenHost::announceBasket(int lines)
 {
-    m_sepettevar = lines > 0;
     Q_EMIT basketChanged(lines);
 }
 

@@ -5,14 +5,16 @@
 // class, a few pieces of shared state, the entry points that screens call on each other, and the
 // signals they follow. The main window implements it (TForm1); tests implement it over plain widgets.
 //
-// Entry points: each has at most one provider, the screen that owns the operation, which registers
-// it once (provideSepetYukle, ...); a second registration is refused. Calling an entry point that has
-// no provider yet does nothing and answers false.
+// Entry points (app/EntryPoint.h): each has at most one provider, the screen that owns the operation,
+// which registers it once (SepetYukle.provide(…)); a second registration is refused. Calling an entry
+// point that has no provider yet does nothing and answers false.
 //
 // Lifetime of a screen: it is created (app/Screens.cpp) when the frame is built, before the login,
 // as a child of the host; it builds its widgets into its page there. signedIn() follows when the
 // account kind is known (column and menu rules), started() once the start-up loads have begun.
 
+#include "app/EntryPoint.h"
+#include "model/AccountKind.h"
 #include "model/MemTable.h"
 #include "model/Records.h"
 
@@ -92,6 +94,10 @@ public:
     virtual QLineEdit* araedit() const = 0;
     virtual QPushButton* aratus() const = 0;
     virtual QPushButton* temizletus() const = 0;
+    // A stock search runs: the search box is disabled until its answer came. The stock search sets
+    // it; others ask before they move the focus to the box or start another search.
+    bool searchBusy() const { return m_searchBusy; }
+    void setSearchBusy(bool busy);
     // The strip that explains the stock status pictures; empty until the stock list fills it.
     virtual QWidget* legendPlace() const = 0;
     // The status notice beside the search bar; nullptr for a frame without one.
@@ -131,10 +137,6 @@ public:
     AccountKind accountKind() const { return accountKindOf(sbilgi().MusteriTipi()); }
 
     // Shared state ----------------------------------------------------------------------------
-    bool sepettevar() const { return m_sepettevar; }
-    void setSepettevar(bool value) { m_sepettevar = value; }
-    bool indirmeyapiliyormu() const { return m_indirmeyapiliyormu; }
-    void setIndirmeyapiliyormu(bool value) { m_indirmeyapiliyormu = value; }
     int acilisadet() const { return m_acilisadet; }
     void setAcilisadet(int value) { m_acilisadet = value; }
     // The statement's starting range, set when the window is created.
@@ -143,57 +145,37 @@ public:
     void setEkstreAraligi(const QDate& from, const QDate& to);
 
     // Entry points ----------------------------------------------------------------------------
-    using StokAyrintiAcFn = std::function<void(StockList list, MemTable& table, int row)>;
-    using AramaUygulaFn = std::function<void(const QString& text)>;
-    using BakiyeSiparisleriAcFn =
-        std::function<void(QWidget* owner, const TSonucBilgisi& bilgi, BakiyeAcan acan)>;
-    using SepetYukleFn = std::function<void()>;
-    using SepetSatiriDegistirFn = std::function<void(int sirano)>;
-    using TumSiparislerAcFn = std::function<void(QWidget* owner, int stokno)>;
-    using StokAraFn = std::function<void(const QString& text)>;
-    using MailGonderFn = std::function<void(QWidget* owner)>;
-    using HizliSiparisAcFn = std::function<void(QWidget* owner, int siparisNo)>;
+    // Each is provided by the screen that owns the operation (`host.SepetYukle.provide(fn)`) and
+    // called as a function (`host.SepetYukle()`), which answers false while nobody provides it.
 
     // Opens the stock detail for `row` of `table`, one of the stock lists (add or change the line).
-    bool StokAyrintiAc(StockList list, MemTable& table, int row);
+    EntryPoint<void(StockList list, MemTable& table, int row)> StokAyrintiAc;
     // Applies an announcement's or advert's action text: a tab token, or a stock search with it.
-    bool AramaUygula(const QString& text);
+    EntryPoint<void(const QString& text)> AramaUygula;
     // Puts `text` into the search box and runs the stock search as its "Ara" button does (the stock
     // search provides it).
-    bool StokAra(const QString& text);
-    // Opens the order balances dialog of `bilgi`'s account, owned by `owner`.
-    bool BakiyeSiparisleriAc(QWidget* owner, const TSonucBilgisi& bilgi, BakiyeAcan acan = BakiyeAcan::Liste);
+    EntryPoint<void(const QString& text)> StokAra;
+    // Opens the order balances dialog of `bilgi`'s account, owned by `owner`; `acan` says who opens it.
+    EntryPoint<void(QWidget* owner, const TSonucBilgisi& bilgi, BakiyeAcan acan)> BakiyeSiparisleriAc;
     // Reloads the basket and its totals.
-    bool SepetYukle();
+    EntryPoint<void()> SepetYukle;
     // Opens the stock detail to change the basket line `sirano` (the basket table's cursor on it).
-    bool SepetSatiriDegistir(int sirano);
+    EntryPoint<void(int sirano)> SepetSatiriDegistir;
     // Opens the order movements of one stock, or of all stocks for 0 ("Siparişleri Göster").
-    bool TumSiparislerAc(QWidget* owner, int stokno);
-    // Opens the mail dialog of the general menu ("Mail Gönder"), owned by `owner`.
-    bool MailGonder(QWidget* owner);
+    EntryPoint<void(QWidget* owner, int stokno)> TumSiparislerAc;
+    // Opens the mail dialog of the general menu ("Mail Gönder"), owned by `owner`; the menu item M1
+    // is enabled when it is provided.
+    EntryPoint<void(QWidget* owner)> MailGonder;
     // Opens the quick order ("Hızlı Sipariş"), owned by `owner`; with an order number > 0, filled with
-    // that earlier order's lines ("Tekrar Sipariş Ver").
-    bool HizliSiparisAc(QWidget* owner, int siparisNo = 0);
+    // that earlier order's lines ("Tekrar Sipariş Ver"), with 0 empty.
+    EntryPoint<void(QWidget* owner, int siparisNo)> HizliSiparisAc;
+
     // The basket table `sepet`, owned by the basket screen; nullptr until that screen exists.
     MemTable* sepet() const { return m_sepet; }
     void provideSepet(MemTable* table) { m_sepet = table; }
 
-    bool provideStokAyrintiAc(StokAyrintiAcFn fn);
-    bool provideAramaUygula(AramaUygulaFn fn);
-    bool provideBakiyeSiparisleriAc(BakiyeSiparisleriAcFn fn);
-    bool provideSepetYukle(SepetYukleFn fn);
-    bool provideSepetSatiriDegistir(SepetSatiriDegistirFn fn);
-    bool provideTumSiparislerAc(TumSiparislerAcFn fn);
-    bool provideStokAra(StokAraFn fn);
-    bool provideMailGonder(MailGonderFn fn);
-    bool provideHizliSiparisAc(HizliSiparisAcFn fn);
-    bool hasHizliSiparisAc() const { return bool(m_hizliSiparis); }
-    bool hasTumSiparislerAc() const { return bool(m_tumSiparisler); }
-    bool hasBakiyeSiparisleriAc() const { return bool(m_bakiye); }
-    bool hasMailGonder() const { return bool(m_mailGonder); } // the menu item M1 is enabled by this
-
     // Announcements by the screens ------------------------------------------------------------
-    // The basket was loaded with `lines` lines: sets sepettevar and emits basketChanged.
+    // The basket was loaded with `lines` lines: emits basketChanged.
     void announceBasket(int lines);
 
 Q_SIGNALS:
@@ -211,24 +193,16 @@ Q_SIGNALS:
     void basketChanged(int lines);
     // The window crossed the width at which wide and narrow layouts switch.
     void widthClassChanged(bool wide);
+    // A stock search started (true) or ended.
+    void searchBusyChanged(bool busy);
 
 private:
     std::array<bool, kTabCount> m_shown{};
     std::optional<bool> m_wide;
-    bool m_sepettevar = false;
-    bool m_indirmeyapiliyormu = false;
+    bool m_searchBusy = false;
     int m_acilisadet = 0;
     QDate m_ekstreTarih1;
     QDate m_ekstreTarih2;
-    StokAyrintiAcFn m_stokAyrinti;
-    AramaUygulaFn m_arama;
-    BakiyeSiparisleriAcFn m_bakiye;
-    SepetYukleFn m_sepetYukle;
-    SepetSatiriDegistirFn m_sepetSatiri;
-    TumSiparislerAcFn m_tumSiparisler;
-    StokAraFn m_stokAra;
-    MailGonderFn m_mailGonder;
-    HizliSiparisAcFn m_hizliSiparis;
     MemTable* m_sepet = nullptr;
 };
 

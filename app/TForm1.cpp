@@ -109,8 +109,9 @@ TForm1::TForm1() : m_bagc(std::make_unique<ServerConnection>()), m_host(std::mak
 {
     buildUi();
     createScreens(*m_host);
-    M1->setEnabled(m_host->hasMailGonder());
-    hizlisiparisitem->setEnabled(m_host->hasHizliSiparisAc());
+    connect(m_host.get(), &ScreenHost::basketChanged, this, [this](int lines) { m_sepettevar = lines > 0; });
+    M1->setEnabled(m_host->MailGonder.provided());
+    hizlisiparisitem->setEnabled(m_host->HizliSiparisAc.provided());
     FormCreate();
 }
 
@@ -167,7 +168,7 @@ void TForm1::buildUi()
     hizlisiparisitem->setObjectName(QStringLiteral("hizlisiparisitem"));
     hizlisiparisitem->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
     hizlisiparisitem->setShortcutContext(Qt::WidgetShortcut); // the window's own shortcut is the quick order's
-    connect(hizlisiparisitem, &QAction::triggered, this, [this] { m_host->HizliSiparisAc(this); });
+    connect(hizlisiparisitem, &QAction::triggered, this, [this] { m_host->HizliSiparisAc(this, 0); });
     Genelmenu->addSeparator();
     N4 = Genelmenu->addAction(QStringLiteral("Şifre Değiştirme İsteği"));
     N4->setObjectName(QStringLiteral("N4"));
@@ -311,34 +312,6 @@ void TForm1::buildUi()
     araedit->setFocus();
 }
 
-QString TForm1::counterCaption(qint64 count, const QString& suffix)
-{
-    return kestrova::counterCaption(count, suffix);
-}
-
-void TForm1::setTabCounter(QWidget* tab, qint64 count, const QString& suffix)
-{
-    const int index = sPageControl1->indexOf(tab);
-    if (index >= 0)
-        sPageControl1->setTabText(index, counterCaption(count, suffix));
-}
-
-bool TForm1::sepettevar() const
-{
-    return m_host->sepettevar();
-}
-void TForm1::setSepettevar(bool value)
-{
-    m_host->setSepettevar(value);
-}
-bool TForm1::indirmeyapiliyormu() const
-{
-    return m_host->indirmeyapiliyormu();
-}
-void TForm1::setIndirmeyapiliyormu(bool value)
-{
-    m_host->setIndirmeyapiliyormu(value);
-}
 int TForm1::acilisadet() const
 {
     return m_host->acilisadet();
@@ -354,7 +327,6 @@ QDate TForm1::ekstreTarih2() const
 
 void TForm1::FormCreate()
 {
-    m_host->setIndirmeyapiliyormu(false);
     m_host->setAcilisadet(0);
     const QDate today = Clock::instance().today();
     m_host->setEkstreAraligi(QDate(today.year() - 1, 1, 1), today);
@@ -495,7 +467,7 @@ void TForm1::startupAdvertCount()
             noteStartupConnection(count.connected);
             if (count.connected) {
                 m_host->setAcilisadet(count.value);
-                setTabCounter(sTabSheetduyuru, count.value, QStringLiteral("=Duyurular"));
+                m_host->setTabCounter(Tab::Duyurular, count.value);
             }
             startupCounters();
         });
@@ -516,11 +488,11 @@ void TForm1::startupCounters()
         },
         [this](CallOutcome<QList<Row>>& counters) {
             for (const Row& row : counters.value) {
-                m_host->setSepettevar(false);
-                m_host->setSepettevar(row[0] > 0);
-                setTabCounter(ssepet, row[0], QStringLiteral("=Sepet"));
-                setTabCounter(syeniler, row[1], QStringLiteral("=Yeni Stoklar"));
-                setTabCounter(skampanyali, row[2], QStringLiteral("=Kampanyalı"));
+                m_sepettevar = false;
+                m_sepettevar = row[0] > 0;
+                m_host->setTabCounter(Tab::Sepet, row[0]);
+                m_host->setTabCounter(Tab::YeniStoklar, row[1]);
+                m_host->setTabCounter(Tab::KampanyaliStoklar, row[2]);
             }
             m_startupDone = true;
             // The opening adverts follow this (they look at acilisadet).
@@ -535,8 +507,8 @@ void TForm1::musteritusClick()
     BaslikYaz();
     // The screens follow it: the basket reloads, the stock list and the statement empty.
     m_host->raiseCustomerChanged();
-    setTabCounter(sstoklistesi, 0, QStringLiteral("=Stok Listesi"));
-    sPageControl1->setCurrentWidget(sstoklistesi);
+    m_host->setTabCounter(Tab::StokListesi, 0);
+    m_host->setTab(Tab::StokListesi);
     araedit->selectAll();
     araedit->setFocus();
 }
@@ -561,10 +533,10 @@ void TForm1::G1Click()
 
 bool TForm1::FormCloseQuery()
 {
-    if (m_host->sepettevar()) {
+    if (m_sepettevar) {
         if (questionBox(
                 QStringLiteral("Sepette ürünler bulunmaktadır. !\r\nKontrol Etmek İster misiniz !"))) {
-            sPageControl1->setCurrentWidget(ssepet);
+            m_host->setTab(Tab::Sepet);
             return false;
         }
     }

@@ -45,10 +45,9 @@ public:
 
     ServerConnection& bagc() { return *m_bagc; }
     TSonucBilgisi& sbilgi() { return m_sbilgi; }
-    bool sepettevar() const;
-    void setSepettevar(bool value);
-    bool indirmeyapiliyormu() const;
-    void setIndirmeyapiliyormu(bool value);
+    // The basket has lines: from the start-up counters, then from every basket load.
+    bool sepettevar() const { return m_sepettevar; }
+    void setSepettevar(bool value) { m_sepettevar = value; }
     int acilisadet() const;
     // The account statement's starting range: 1 January of the previous year to today.
     QDate ekstreTarih1() const;
@@ -56,10 +55,20 @@ public:
     // True once the whole start-up job (labels, news, banner, advert count, counters) has completed.
     bool startupDone() const { return m_startupDone; }
 
-    // Writes "N=Name" into a tab's caption.
-    void setTabCounter(QWidget* tab, qint64 count, const QString& suffix);
-    static QString counterCaption(qint64 count, const QString& suffix);
+    void musteritusClick();
+    void N4Click();
+    void websiteitemClick();
+    void G1Click();
+    // The close question; false keeps the window open.
+    bool FormCloseQuery();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    class Host;
+    // The controls; tests reach them by object name or through host().
     // Header
     QLabel* kullanicilbl = nullptr;
     QLabel* cariadilbl = nullptr;
@@ -102,19 +111,6 @@ public:
     // News line
     TRealTimeMarquee* kayanyazi = nullptr;
 
-    void musteritusClick();
-    void N4Click();
-    void websiteitemClick();
-    void G1Click();
-    // The close question; false keeps the window open.
-    bool FormCloseQuery();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    class Host;
     void buildUi();
     void FormCreate();
     void adaptToAccountKind();
@@ -135,6 +131,7 @@ private:
     // After one start-up step could not connect, the rest try once and say nothing: one message.
     bool m_startupUnreachable = false;
     bool m_exiting = false;
+    bool m_sepettevar = false;
     QMovie* m_bannerMovie = nullptr;
     QBuffer* m_bannerBytes = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "app/Tseccari.h"
 #include "common/Folders.h"
 #include "common/IniFile.h"
+#include "model/AccountKind.h"
 
 #include <QCheckBox>
 #include <QFile>

@@ -36,54 +36,53 @@ namespace {
 // The detail panel's text size: at the default 12 pixels the dots of Ö, Ü and İ touch the letters.
 constexpr int kDetailPixels = 14;
 
+// The customer list's columns that the dialog reads by name (the declaration below uses them too).
+namespace CariKolon {
+inline constexpr QStringView CARINO = u"CARINO";
+inline constexpr QStringView CARIADI = u"CARIADI";
+inline constexpr QStringView TLBAKIYE = u"TLBAKIYE";
+} // namespace CariKolon
+
 QList<GridColumn> customerColumns()
 {
-    auto col = [](const char* field, const char16_t* caption, bool shown, CellKind kind = CellKind::Text) {
-        GridColumn c;
-        c.field = QString::fromLatin1(field);
-        c.caption = QString::fromUtf16(caption);
-        c.visible = shown;
-        c.kind = kind;
-        return c;
-    };
     return {
-        col("CARINO", u"Cari No", false, CellKind::Number),
-        col("CARIKOD", u"Cari Kod", true),
-        col("CARIADI", u"Cari Adı", true),
-        col("SATICISI", u"Satıcısı", true),
-        col("TLBAKIYE", u"Bakiye", true, CellKind::Number),
-        col("DURUM", u"Durum", true),
-        col("OZELKOD", u"Özel Kod", false),
-        col("KOD1", u"Kod 1", false),
-        col("KOD2", u"Kod 2", false),
-        col("KOD3", u"Kod 3", false),
-        col("KOD4", u"Kod 4", false),
-        col("KOD5", u"Kod 5", false),
-        col("TEL1", u"Telefon 1", false),
-        col("TEL2", u"Telefon 2", false),
-        col("ILCE", u"İlçe", false),
-        col("IL", u"İl", false),
-        col("GSM", u"Gsm", false),
-        col("SEPET", u"Sepet", true, CellKind::Number),
-        col("YETKILI", u"Yetkili", false),
-        col("INDIRIM", u"İndirim %", false, CellKind::Number),
-        col("VADE", u"Vade", false, CellKind::Number),
-        col("VADEKONTROLGUN", u"Vade Kontrol Gün", false, CellKind::Number),
-        col("VADEKONTROLAY", u"Vade Kontrol Ay", false, CellKind::Number),
-        col("VERGIDAIRESI", u"Vergi Dairesi", false),
-        col("VERGINO", u"Vergi No", false),
-        col("ADRES1", u"Adres 1", false),
-        col("ADRES2", u"Adres 2", false),
-        col("ANAGRUP", u"Ana Grup", false),
-        col("ALTGRUP", u"Alt Grup", false),
-        col("FAX1", u"Fax 1", false),
-        col("FAX2", u"Fax 2", false),
-        col("EMAIL", u"E-mail", false),
-        col("ALINDI", u"Alındı", true, CellKind::Number),
-        col("ONAYLANDI", u"Onaylandı", true, CellKind::Number),
-        col("GORULDU", u"Görüldü", true, CellKind::Number),
-        col("HAZIRLANDI", u"Hazırlandı", true, CellKind::Number),
-        col("PARCALIHAZIRLANDI", u"Parçalı Hazırlandı", true, CellKind::Number),
+        GridColumn::number(CariKolon::CARINO, u"Cari No").hidden(),
+        GridColumn::text(u"CARIKOD", u"Cari Kod"),
+        GridColumn::text(CariKolon::CARIADI, u"Cari Adı"),
+        GridColumn::text(u"SATICISI", u"Satıcısı"),
+        GridColumn::number(CariKolon::TLBAKIYE, u"Bakiye"),
+        GridColumn::text(u"DURUM", u"Durum"),
+        GridColumn::text(u"OZELKOD", u"Özel Kod").hidden(),
+        GridColumn::text(u"KOD1", u"Kod 1").hidden(),
+        GridColumn::text(u"KOD2", u"Kod 2").hidden(),
+        GridColumn::text(u"KOD3", u"Kod 3").hidden(),
+        GridColumn::text(u"KOD4", u"Kod 4").hidden(),
+        GridColumn::text(u"KOD5", u"Kod 5").hidden(),
+        GridColumn::text(u"TEL1", u"Telefon 1").hidden(),
+        GridColumn::text(u"TEL2", u"Telefon 2").hidden(),
+        GridColumn::text(u"ILCE", u"İlçe").hidden(),
+        GridColumn::text(u"IL", u"İl").hidden(),
+        GridColumn::text(u"GSM", u"Gsm").hidden(),
+        GridColumn::number(u"SEPET", u"Sepet"),
+        GridColumn::text(u"YETKILI", u"Yetkili").hidden(),
+        GridColumn::number(u"INDIRIM", u"İndirim %").hidden(),
+        GridColumn::number(u"VADE", u"Vade").hidden(),
+        GridColumn::number(u"VADEKONTROLGUN", u"Vade Kontrol Gün").hidden(),
+        GridColumn::number(u"VADEKONTROLAY", u"Vade Kontrol Ay").hidden(),
+        GridColumn::text(u"VERGIDAIRESI", u"Vergi Dairesi").hidden(),
+        GridColumn::text(u"VERGINO", u"Vergi No").hidden(),
+        GridColumn::text(u"ADRES1", u"Adres 1").hidden(),
+        GridColumn::text(u"ADRES2", u"Adres 2").hidden(),
+        GridColumn::text(u"ANAGRUP", u"Ana Grup").hidden(),
+        GridColumn::text(u"ALTGRUP", u"Alt Grup").hidden(),
+        GridColumn::text(u"FAX1", u"Fax 1").hidden(),
+        GridColumn::text(u"FAX2", u"Fax 2").hidden(),
+        GridColumn::text(u"EMAIL", u"E-mail").hidden(),
+        GridColumn::number(u"ALINDI", u"Alındı"),
+        GridColumn::number(u"ONAYLANDI", u"Onaylandı"),
+        GridColumn::number(u"GORULDU", u"Görüldü"),
+        GridColumn::number(u"HAZIRLANDI", u"Hazırlandı"),
+        GridColumn::number(u"PARCALIHAZIRLANDI", u"Parçalı Hazırlandı"),
     };
 }
 
@@ -177,7 +176,7 @@ Tseccari::Tseccari(QWidget* owner, ServerConnection& bag, const TSonucBilgisi& b
     popup->addSeparator();
     B1 = popup->addAction(QStringLiteral("Bakiyelerini Göster"));
     B1->setObjectName(QStringLiteral("B1"));
-    B1->setEnabled(m_host && m_host->hasBakiyeSiparisleriAc());
+    B1->setEnabled(m_host && m_host->BakiyeSiparisleriAc.provided());
     popup->addSeparator();
     CariAlSatTablosuSatcl1 = popup->addAction(QStringLiteral("Cari Alış Satış Tablosu (Satıcılı)"));
     CariAlSatTablosuSatcl1->setObjectName(QStringLiteral("CariAlSatTablosuSatcl1"));
@@ -383,7 +382,7 @@ void Tseccari::fillList(const MemTable& table)
     grid->beginUpdate();
     grid->detach();
     CARILER.copyFrom(table);
-    sortRowsByText(CARILER, u"CARIADI"); // in Turkish order: ÇELİK after CAN, not after YILMAZ
+    sortRowsByText(CARILER, CariKolon::CARIADI); // in Turkish order: ÇELİK after CAN, not after YILMAZ
     CARILER.open();
     FormatFloatFields(CARILER);
     grid->attach(&CARILER);
@@ -440,7 +439,7 @@ int Tseccari::focusedCarino() const
     const int row = grid->focusedRow();
     if (row < 0 || row >= CARILER.rowCount())
         return 0;
-    const int column = CARILER.columnIndex(u"CARINO");
+    const int column = CARILER.columnIndex(CariKolon::CARINO);
     return column < 0 ? 0 : int(CARILER.intAt(row, column));
 }
 
@@ -467,7 +466,7 @@ void Tseccari::detailChanged()
     fax2->setText(focusedText("FAX2"));
     gsm->setText(focusedText("GSM"));
     email->setText(focusedText("EMAIL"));
-    const int balanceColumn = CARILER.columnIndex(u"TLBAKIYE");
+    const int balanceColumn = CARILER.columnIndex(CariKolon::TLBAKIYE);
     const double balance = balanceColumn < 0 ? 0.0 : CARILER.doubleAt(row, balanceColumn);
     bakiye->setText(formatFloat(kMoneyFormat, balance) + u' ' + focusedText("DURUM"));
     vade->setText(focusedText("VADE"));

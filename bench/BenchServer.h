@@ -1,13 +1,12 @@
 #pragma once
 
 // The reference server for a benchmark: started on free loopback ports with a fresh demo database in
-// a temporary folder, stopped when the object goes. Header-only; the program passes the server's path.
+// a temporary folder, stopped when the object goes (the tests' ServerProcess). The program passes the
+// server's path and links kestrova_support.
 
-#include <QElapsedTimer>
-#include <QFile>
+#include "tests/support/ServerProcess.h"
+
 #include <QList>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 
@@ -16,59 +15,34 @@ namespace kestrova::bench {
 class BenchServer
 {
 public:
-    explicit BenchServer(QString program) : m_program(std::move(program)) {}
-    ~BenchServer()
+    explicit BenchServer(QString program)
+        : m_program(program), m_server(std::move(program), m_dir.filePath(QStringLiteral("server.log")))
     {
-        m_server.terminate();
-        m_server.waitForFinished(5000);
     }
 
     // `demoSize` "small" (2,000 stock items) or "full"; `extra` further server options.
     bool start(const QString& demoSize, const QStringList& extra = {})
     {
-        const QString log = m_dir.filePath(QStringLiteral("server.log"));
-        m_server.setProcessChannelMode(QProcess::MergedChannels);
-        m_server.setStandardOutputFile(log);
-        QStringList args{QStringLiteral("serve"), QStringLiteral("--port"), QStringLiteral("0"),
-                         QStringLiteral("--web-port"), QStringLiteral("0"), QStringLiteral("--bind"),
-                         QStringLiteral("127.0.0.1"), QStringLiteral("--db"), database(),
-                         QStringLiteral("--demo-size"), demoSize};
-        args += extra;
-        m_server.start(m_program, args);
-        m_server.waitForStarted(10000);
-        QElapsedTimer waited;
-        waited.start();
-        while (m_port == 0 && waited.elapsed() < 180000 && m_server.state() == QProcess::Running) {
-            m_server.waitForFinished(50);
-            QFile f(log);
-            if (f.open(QIODevice::ReadOnly)) {
-                const auto m = QRegularExpression(QStringLiteral("datasnap-port: (\\d+)"))
-                                   .match(QString::fromUtf8(f.readAll()));
-                if (m.hasMatch())
-                    m_port = quint16(m.captured(1).toUInt());
-            }
-        }
-        return m_port != 0;
+        return m_server.start(
+            QStringList{QStringLiteral("--db"), database(), QStringLiteral("--demo-size"), demoSize} + extra);
     }
 
     bool registerMachine(const QString& machine, const QString& user)
     {
-        QProcess admin;
-        admin.start(m_program, {QStringLiteral("register"), QStringLiteral("--db"), database(),
-                                QStringLiteral("--machine-id"), machine, QStringLiteral("--user"), user});
-        return admin.waitForFinished(60000) && admin.exitCode() == 0;
+        return test::ServerProcess::runCommand(m_program, {QStringLiteral("register"), QStringLiteral("--db"),
+                                                           database(), QStringLiteral("--machine-id"),
+                                                           machine, QStringLiteral("--user"), user});
     }
 
-    quint16 port() const { return m_port; }
-    qint64 pid() const { return m_server.processId(); }
+    quint16 port() const { return m_server.port(); }
+    qint64 pid() const { return m_server.pid(); }
     QString database() const { return m_dir.filePath(QStringLiteral("bench.db")); }
     const QTemporaryDir& folder() const { return m_dir; }
 
 private:
     QString m_program;
-    QTemporaryDir m_dir;
-    QProcess m_server;
-    quint16 m_port = 0;
+    QTemporaryDir m_dir; // before m_server: the server stops before its folder goes
+    test::ServerProcess m_server;
 };
 
 template <class T> T median(QList<T> v)

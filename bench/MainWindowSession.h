@@ -10,6 +10,7 @@
 #include "common/Folders.h"
 #include "common/IniFile.h"
 #include "model/identity/Identity.h"
+#include "tests/support/WhenShown.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,22 +18,11 @@
 
 namespace kestrova::bench {
 
-// Polls for the first visible top-level widget of type T and calls `f` with it once.
+// Calls `f` with the first visible top-level widget of type T once (the tests' wait, polled every
+// millisecond, without a time limit).
 template <class T, class F> void whenShown(F f)
 {
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(1);
-    QObject::connect(timer, &QTimer::timeout, [timer, f] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* t = dynamic_cast<T*>(w); t && t->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
-                f(t);
-                return;
-            }
-        }
-    });
-    timer->start();
+    test::whenShown<T>(qApp, std::move(f), 0, 1);
 }
 
 // Rejects every dialog of type T as soon as it shows (the opening advert, say), for the whole run.

@@ -47,76 +47,58 @@ public:
 
 QList<GridColumn> declareColumns()
 {
-    // field, caption, weight, shown, offered (false: the column chooser never lists it)
-    auto col = [](const char* field, const char16_t* caption, int weight, bool shown, bool offered,
-                  CellKind kind = CellKind::Text) {
-        GridColumn c;
-        c.field = QString::fromLatin1(field);
-        c.caption = QString::fromUtf16(caption);
-        c.weight = weight;
-        c.visible = shown;
-        c.offered = offered;
-        c.kind = kind;
-        return c;
+    return {
+        GridColumn::check(SepetKolon::SEC, u"Seç").unoffered(),
+        GridColumn::text(u"VERILISTARIHI", u"Sipariş Tarihi"),
+        GridColumn::number(SepetKolon::SIRANO, {}, 0).withheld(),
+        GridColumn::number(u"SIPARISNO", u"Sipariş No", 0).hidden(),
+        GridColumn::number(u"CARINO", {}, 0).withheld(),
+        GridColumn::text(u"TARIH", u"Tarih").hidden(),
+        GridColumn::number(u"AKTAR", {}, 0).withheld(),
+        GridColumn::number(u"STOKNO", {}, 0).withheld(),
+        GridColumn::text(SepetKolon::BARKOD, u"Stok Kod", 2),
+        GridColumn::text(u"FINISHKOD", u"Kod", 2).hidden(),
+        GridColumn::text(u"OEMNO", u"OEMNo", 2).hidden(),
+        GridColumn::text(SepetKolon::STOKADI, u"Stok Açıklama", 3),
+        GridColumn::number(u"MIKTAR", u"Miktar"),
+        GridColumn::number(u"BIRIMFIYAT", u"Birim Fiyat"),
+        GridColumn::number(u"TUTAR", u"Tutar"),
+        GridColumn::number(u"INDIRIMORANI1", u"İndirim Oranı %"),
+        GridColumn::number(u"INDIRIMORANI2").withheld(),
+        GridColumn::number(u"INDIRIMORANI3").withheld(),
+        GridColumn::number(u"INDIRIMTUTAR", u"İndirim Tutar").withheld(),
+        GridColumn::number(u"NETBIRIMFIYAT", u"Net Fiyat"),
+        GridColumn::number(u"KDV"),
+        GridColumn::number(u"VERGITUTARI", u"Vergi Tutarı"),
+        GridColumn::number(u"NETTUTAR", u"Net Tutar"),
+        GridColumn::text(u"KUR", u"Kur").hidden(),
+        GridColumn::number(u"KURTL").withheld(),
+        GridColumn::number(u"VERENIDNO").withheld(),
+        GridColumn::text(u"SAAT", u"Saat").hidden(),
+        GridColumn::number(u"TESLIMID").withheld(),
+        GridColumn::number(u"KARGOID").withheld(),
+        GridColumn::text(u"ACIKLAMA", u"Açıklama").hidden(),
+        GridColumn::number(u"IDNO").withheld(),
+        GridColumn::number(u"VERENSIRANO").withheld(),
+        GridColumn::text(u"VEREN", u"Veren"),
+        GridColumn::text(u"CARIKOD", u"Cari Kod").withheld(),
+        GridColumn::text(u"CARIADI", u"Cari Adı").withheld(),
+        GridColumn::text(u"OEM1").hidden(),
+        GridColumn::text(u"OEM2").hidden(),
+        GridColumn::text(u"OEM3").hidden(),
+        GridColumn::text(u"OEM4").hidden(),
+        GridColumn::number(u"STOK_STOKNO").withheld(),
+        GridColumn::text(u"URETICIKODU").withheld(),
+        GridColumn::text(u"DIGERADI").hidden(),
+        GridColumn::text(u"DPKOD").hidden(),
+        GridColumn::text(u"MARKA", u"Marka").hidden(),
+        GridColumn::text(u"MODEL", u"Model").hidden(),
+        GridColumn::text(u"ANAGRUP", u"Ana Grup").hidden(),
+        GridColumn::text(u"OZELKOD", u"Özel Kod").hidden(),
+        GridColumn::text(u"PKOD").hidden(),
+        GridColumn::picture(u"DURUM", u"Durum", PictureSet::Status),
+        GridColumn::number(u"KALAN", u"Kalan").withheld(),
     };
-    constexpr auto N = CellKind::Number;
-    QList<GridColumn> columns{
-        col("SEC", u"Seç", 1, true, false, CellKind::Check),
-        col("VERILISTARIHI", u"Sipariş Tarihi", 1, true, true),
-        col("SIRANO", u"", 0, false, false, N),
-        col("SIPARISNO", u"Sipariş No", 0, false, true, N),
-        col("CARINO", u"", 0, false, false, N),
-        col("TARIH", u"Tarih", 1, false, true),
-        col("AKTAR", u"", 0, false, false, N),
-        col("STOKNO", u"", 0, false, false, N),
-        col("BARKOD", u"Stok Kod", 2, true, true),
-        col("FINISHKOD", u"Kod", 2, false, true),
-        col("OEMNO", u"OEMNo", 2, false, true),
-        col("STOKADI", u"Stok Açıklama", 3, true, true),
-        col("MIKTAR", u"Miktar", 1, true, true, N),
-        col("BIRIMFIYAT", u"Birim Fiyat", 1, true, true, N),
-        col("TUTAR", u"Tutar", 1, true, true, N),
-        col("INDIRIMORANI1", u"İndirim Oranı %", 1, true, true, N),
-        col("INDIRIMORANI2", u"", 1, false, false, N),
-        col("INDIRIMORANI3", u"", 1, false, false, N),
-        col("INDIRIMTUTAR", u"İndirim Tutar", 1, false, false, N),
-        col("NETBIRIMFIYAT", u"Net Fiyat", 1, true, true, N),
-        col("KDV", u"", 1, true, true, N),
-        col("VERGITUTARI", u"Vergi Tutarı", 1, true, true, N),
-        col("NETTUTAR", u"Net Tutar", 1, true, true, N),
-        col("KUR", u"Kur", 1, false, true),
-        col("KURTL", u"", 1, false, false, N),
-        col("VERENIDNO", u"", 1, false, false, N),
-        col("SAAT", u"Saat", 1, false, true),
-        col("TESLIMID", u"", 1, false, false, N),
-        col("KARGOID", u"", 1, false, false, N),
-        col("ACIKLAMA", u"Açıklama", 1, false, true),
-        col("IDNO", u"", 1, false, false, N),
-        col("VERENSIRANO", u"", 1, false, false, N),
-        col("VEREN", u"Veren", 1, true, true),
-        col("CARIKOD", u"Cari Kod", 1, false, false),
-        col("CARIADI", u"Cari Adı", 1, false, false),
-        col("OEM1", u"", 1, false, true),
-        col("OEM2", u"", 1, false, true),
-        col("OEM3", u"", 1, false, true),
-        col("OEM4", u"", 1, false, true),
-        col("STOK_STOKNO", u"", 1, false, false, N),
-        col("URETICIKODU", u"", 1, false, false),
-        col("DIGERADI", u"", 1, false, true),
-        col("DPKOD", u"", 1, false, true),
-        col("MARKA", u"Marka", 1, false, true),
-        col("MODEL", u"Model", 1, false, true),
-        col("ANAGRUP", u"Ana Grup", 1, false, true),
-        col("OZELKOD", u"Özel Kod", 1, false, true),
-        col("PKOD", u"", 1, false, true),
-        col("DURUM", u"Durum", 1, true, true, CellKind::Picture),
-        col("KALAN", u"Kalan", 1, false, false, N),
-    };
-    for (GridColumn& c : columns) {
-        if (c.kind == CellKind::Check || c.kind == CellKind::Picture)
-            c.align = Qt::AlignHCenter;
-    }
-    return columns;
 }
 
 QString money(double value)
@@ -127,7 +109,7 @@ QString money(double value)
 // The first row of `table` whose ADI equals `adi`; -1 when there is none.
 int firmaSatiri(const MemTable& table, const QString& adi)
 {
-    const int column = table.columnIndex(u"ADI");
+    const int column = table.columnIndex(SecenekKolon::ADI);
     if (column < 0)
         return -1;
     for (int row = 0; row < table.rowCount(); ++row) {
@@ -157,7 +139,7 @@ QLabel* valueLabel(const char* name, QWidget* parent, bool bold)
 
 SepetToplamlari sepetToplamlari(const MemTable& sepet)
 {
-    const int sec = sepet.columnIndex(u"SEC");
+    const int sec = sepet.columnIndex(SepetKolon::SEC);
     if (sec < 0)
         return {};
     return SiparisToplamHesapla(
@@ -170,61 +152,6 @@ const QList<GridColumn>& sepetColumns()
     return columns;
 }
 
-// Numbered radio group ----------------------------------------------------------------------------
-
-void NumaraliSecenekler::fill(const MemTable& rows)
-{
-    const QList<QAbstractButton*> old = m_group->buttons();
-    for (QAbstractButton* button : old) {
-        m_group->removeButton(button);
-        delete button;
-    }
-    auto* layout = m_box->layout();
-    for (int row = 0; row < rows.rowCount(); ++row) {
-        auto* radio = new QRadioButton(rows.columnCount() > 1 ? rows.textAt(row, 1) : QString(), m_box);
-        radio->setProperty("numara", rows.columnCount() > 0 ? rows.intAt(row, 0) : 0);
-        m_group->addButton(radio);
-        layout->addWidget(radio);
-    }
-}
-
-void NumaraliSecenekler::select(int position)
-{
-    const QList<QAbstractButton*> buttons = m_group->buttons();
-    if (position >= 0 && position < buttons.size()) {
-        buttons[position]->setChecked(true);
-        return;
-    }
-    // An exclusive group does not let its last checked button go by itself.
-    if (QAbstractButton* checked = m_group->checkedButton()) {
-        m_group->setExclusive(false);
-        checked->setChecked(false);
-        m_group->setExclusive(true);
-    }
-}
-
-int NumaraliSecenekler::count() const
-{
-    return int(m_group->buttons().size());
-}
-
-bool NumaraliSecenekler::hasSelection() const
-{
-    return m_group->checkedButton() != nullptr;
-}
-
-int NumaraliSecenekler::selectedNumber() const
-{
-    const QAbstractButton* checked = m_group->checkedButton();
-    return checked ? checked->property("numara").toInt() : -1;
-}
-
-QString NumaraliSecenekler::selectedName() const
-{
-    const QAbstractButton* checked = m_group->checkedButton();
-    return checked ? checked->text() : QString();
-}
-
 // The screen --------------------------------------------------------------------------------------
 
 Sepet::Sepet(ScreenHost& host) : QObject(&host), m_host(host)
@@ -233,7 +160,7 @@ Sepet::Sepet(ScreenHost& host) : QObject(&host), m_host(host)
     buildPage(host.page(Tab::Sepet));
 
     host.provideSepet(&sepet);
-    host.provideSepetYukle([this] { SepetYukle(); });
+    host.SepetYukle.provide([this] { SepetYukle(); });
 
     connect(&host, &ScreenHost::signedIn, this, [this] {
         basketRules().applyAccountKind(*grid, sepetColumns(), m_host.accountKind());
@@ -283,11 +210,11 @@ void Sepet::buildPage(QWidget* page)
     grid->setPopupMenu(popup);
     // "Seç" flips with one click (a double-click's first click has flipped it already) and with Space.
     connect(grid, &DataGrid::rowDoubleClicked, this, [this](int row, const QString& field) {
-        if (field.compare(u"SEC", Qt::CaseInsensitive) != 0)
+        if (field.compare(SepetKolon::SEC, Qt::CaseInsensitive) != 0)
             satirDegistir(row, field);
     });
     connect(grid->view(), &QAbstractItemView::clicked, this, [this] {
-        if (grid->focusedField().compare(u"SEC", Qt::CaseInsensitive) == 0)
+        if (grid->focusedField().compare(SepetKolon::SEC, Qt::CaseInsensitive) == 0)
             satirDegistir(grid->focusedRow(), QStringLiteral("SEC"));
     });
     grid->view()->installEventFilter(this);
@@ -304,7 +231,8 @@ void Sepet::buildPage(QWidget* page)
     hizliSiparisTus->setObjectName(QStringLiteral("hizlisiparis"));
     hizliSiparisTus->setToolTip(QStringLiteral("Kod ve miktar listesinden, dosyadan ya da önceki siparişten (Ctrl+Shift+V)"));
     marks->addWidget(hizliSiparisTus);
-    connect(hizliSiparisTus, &QPushButton::clicked, this, [this] { m_host.HizliSiparisAc(m_host.window()); });
+    connect(hizliSiparisTus, &QPushButton::clicked, this,
+            [this] { m_host.HizliSiparisAc(m_host.window(), 0); });
     layout->addLayout(marks);
     connect(hepsiniSecTus, &QPushButton::clicked, this, &Sepet::HepsiniSec);
     connect(secimleriKaldirTus, &QPushButton::clicked, this, &Sepet::SecimleriKaldir);
@@ -491,10 +419,10 @@ void Sepet::satirDegistir(int row, const QString& field)
 {
     if (m_busy || row < 0 || row >= sepet.rowCount())
         return;
-    const qint32 sirano = qint32(sepet.intAt(row, sepet.columnIndex(u"SIRANO")));
-    sepet.locate(u"SIRANO", sirano);
-    if (field.compare(u"SEC", Qt::CaseInsensitive) == 0) {
-        const int sec = sepet.columnIndex(u"SEC");
+    const qint32 sirano = qint32(sepet.intAt(row, sepet.columnIndex(SepetKolon::SIRANO)));
+    sepet.locate(SepetKolon::SIRANO, sirano);
+    if (field.compare(SepetKolon::SEC, Qt::CaseInsensitive) == 0) {
+        const int sec = sepet.columnIndex(SepetKolon::SEC);
         // 0 becomes 1; anything else, null included, becomes 0.
         const bool wasZero = !sepet.isNull(row, sec) && sepet.doubleAt(row, sec) == 0.0;
         isaretle(row, wasZero ? 1 : 0);
@@ -505,12 +433,12 @@ void Sepet::satirDegistir(int row, const QString& field)
 
 void Sepet::isaretle(int row, int mark)
 {
-    const int sec = sepet.columnIndex(u"SEC");
+    const int sec = sepet.columnIndex(SepetKolon::SEC);
     if (sec < 0)
         return;
     const QVariant before = sepet.value(row, sec);
     sepet.setValue(row, sec, mark);
-    const qint32 sirano = qint32(sepet.intAt(row, sepet.columnIndex(u"SIRANO")));
+    const qint32 sirano = qint32(sepet.intAt(row, sepet.columnIndex(SepetKolon::SIRANO)));
     CallOutcome<void> marked;
     {
         BusyCursor busy;
@@ -537,8 +465,8 @@ void Sepet::secimleriDegistir(int mark)
 {
     if (m_busy)
         return;
-    const int sec = sepet.columnIndex(u"SEC");
-    const int siranoColumn = sepet.columnIndex(u"SIRANO");
+    const int sec = sepet.columnIndex(SepetKolon::SEC);
+    const int siranoColumn = sepet.columnIndex(SepetKolon::SIRANO);
     QList<qint32> lines;
     QList<QVariant> onceki; // the marks as they were, row by row
     if (sec >= 0 && siranoColumn >= 0) {
@@ -552,7 +480,7 @@ void Sepet::secimleriDegistir(int mark)
     }
     auto finish = [this] {
         SepetToplamHesapla();
-        if (QLineEdit* search = m_host.araedit(); search && search->isEnabled()) {
+        if (QLineEdit* search = m_host.araedit(); search && !m_host.searchBusy()) {
             search->selectAll();
             search->setFocus();
         }
@@ -590,7 +518,7 @@ void Sepet::secimleriDegistir(int mark)
 
 void Sepet::geriAl(const QList<QVariant>& marks)
 {
-    const int sec = sepet.columnIndex(u"SEC");
+    const int sec = sepet.columnIndex(SepetKolon::SEC);
     if (sec < 0 || marks.size() != sepet.rowCount())
         return;
     grid->beginUpdate();
@@ -620,10 +548,10 @@ void Sepet::SatirSil()
     const int row = grid->focusedRow();
     if (m_busy || row < 0 || row >= sepet.rowCount())
         return;
-    const qint32 sirano = qint32(sepet.intAt(row, sepet.columnIndex(u"SIRANO")));
-    sepet.locate(u"SIRANO", sirano);
-    const QString aciklama = sepet.textAt(row, sepet.columnIndex(u"BARKOD")) + QLatin1Char('-') +
-                             sepet.textAt(row, sepet.columnIndex(u"STOKADI"));
+    const qint32 sirano = qint32(sepet.intAt(row, sepet.columnIndex(SepetKolon::SIRANO)));
+    sepet.locate(SepetKolon::SIRANO, sirano);
+    const QString aciklama = sepet.textAt(row, sepet.columnIndex(SepetKolon::BARKOD)) + QLatin1Char('-') +
+                             sepet.textAt(row, sepet.columnIndex(SepetKolon::STOKADI));
     // The question names the line: the Delete key acts on the focused row, which the user may not see.
     if (ShowMessageDialog(QStringLiteral("Satırı silmek istiyor musunuz ") + QStringLiteral("\r\n") + aciklama,
                           MsgKind::Question, mbYesNo, 0, MsgButton::No) != mrYes)
@@ -736,7 +664,7 @@ void Sepet::boxkargoClick()
     const QSignalBlocker blocker(kargocombo);
     kargocombo->clear();
     kargocombo->addItem(QStringLiteral(" "));
-    const int adi = kargo.columnIndex(u"ADI");
+    const int adi = kargo.columnIndex(SecenekKolon::ADI);
     for (int row = 0; adi >= 0 && row < kargo.rowCount(); ++row)
         kargocombo->addItem(kargo.textAt(row, adi));
     kargocombo->setCurrentIndex(-1);
@@ -745,7 +673,7 @@ void Sepet::boxkargoClick()
 void Sepet::kargocomboChange()
 {
     const int row = firmaSatiri(kargo, kargocombo->currentText());
-    uyarikargo->setText(row >= 0 ? kargo.textAt(row, kargo.columnIndex(u"UYARI")) : QString());
+    uyarikargo->setText(row >= 0 ? kargo.textAt(row, kargo.columnIndex(SecenekKolon::UYARI)) : QString());
 }
 
 // Sending -----------------------------------------------------------------------------------------
@@ -798,7 +726,7 @@ void Sepet::siparisGonder()
         kargocombo->setFocus();
         return;
     }
-    const qint32 firma = qint32(kargo.intAt(firmRow, kargo.columnIndex(u"SIRANO")));
+    const qint32 firma = qint32(kargo.intAt(firmRow, kargo.columnIndex(SecenekKolon::SIRANO)));
     const qint32 teslim = m_teslim.selectedNumber();
     const qint32 kargoTuru = m_kargoTuru.selectedNumber();
     const QString aciklama = aciklamagir->toPlainText();

@@ -11,6 +11,7 @@
 #include "app/ScreenHost.h"
 #include "catalogue/SiparisToplami.h"
 #include "model/MemTable.h"
+#include "widgets/choice/NumaraliSecenekler.h"
 
 #include <QList>
 #include <QObject>
@@ -34,26 +35,26 @@ struct GridColumn;
 using SepetToplamlari = SiparisToplami;
 SepetToplamlari sepetToplamlari(const MemTable& sepet);
 
+// The basket's columns that the screen reads by name (the declaration uses them too).
+namespace SepetKolon {
+inline constexpr QStringView SEC = u"SEC";
+inline constexpr QStringView SIRANO = u"SIRANO";
+inline constexpr QStringView BARKOD = u"BARKOD";
+inline constexpr QStringView STOKADI = u"STOKADI";
+inline constexpr QStringView STOKNO = u"STOKNO";
+inline constexpr QStringView MIKTAR = u"MIKTAR";
+inline constexpr QStringView KDV = u"KDV";
+} // namespace SepetKolon
+
+// The columns of the delivery, cargo type and cargo firm lists that the screen reads.
+namespace SecenekKolon {
+inline constexpr QStringView ADI = u"ADI";
+inline constexpr QStringView UYARI = u"UYARI";
+inline constexpr QStringView SIRANO = u"SIRANO";
+} // namespace SecenekKolon
+
 // The basket grid's columns as declared (captions, weights, shown, offered).
 const QList<GridColumn>& sepetColumns();
-
-// A radio group whose entries carry a number, filled from a code/name table.
-class NumaraliSecenekler
-{
-public:
-    NumaraliSecenekler(QGroupBox* box, QButtonGroup* group) : m_box(box), m_group(group) {}
-    // One entry per row: the first column is the number, the second the name.
-    void fill(const MemTable& rows);
-    void select(int position); // -1: none
-    int count() const;
-    bool hasSelection() const;
-    int selectedNumber() const; // -1 without a selection
-    QString selectedName() const;
-
-private:
-    QGroupBox* m_box;
-    QButtonGroup* m_group;
-};
 
 class Sepet final : public QObject
 {
@@ -64,6 +65,8 @@ public:
 
     // Reloads the basket and its totals (deferred to the end of a running mark run).
     void SepetYukle();
+    // The basket has lines (as last loaded); announced by ScreenHost::basketChanged.
+    bool sepettevar() const { return sepet.rowCount() > 0; }
     void SepetToplamHesapla();
     // Delivery options and cargo types, refilled at each showing of the tab.
     void TeslimKargoYukle();

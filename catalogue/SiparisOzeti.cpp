@@ -17,33 +17,11 @@
 
 namespace kestrova {
 
-GridColumn kolon(const char* field, const char16_t* caption, int weight, bool shown, CellKind kind)
-{
-    GridColumn c;
-    c.field = QString::fromLatin1(field);
-    c.caption = caption ? QString::fromUtf16(caption) : QString();
-    c.weight = weight;
-    c.visible = shown;
-    c.kind = kind;
-    if (kind == CellKind::Picture) {
-        c.pictures = PictureSet::Status;
-        c.align = Qt::AlignHCenter;
-    }
-    return c;
-}
-
-GridColumn sunulmayan(GridColumn column)
-{
-    column.visible = false;
-    column.offered = false;
-    return column;
-}
-
 QList<GridColumn> gizliKolonlar(std::initializer_list<const char*> fields)
 {
     QList<GridColumn> columns;
     for (const char* field : fields)
-        columns.append(kolon(field, nullptr, 1, false));
+        columns.append(GridColumn::text(QString::fromLatin1(field)).hidden());
     return columns;
 }
 
@@ -51,25 +29,25 @@ QList<GridColumn> siparisSatiriKolonlari(SatirGorunumu gorunum)
 {
     const bool bakiye = gorunum == SatirGorunumu::Bakiye;
     QList<GridColumn> c{
-        kolon("VERILISTARIHI", u"Sipariş Tarihi", 1, true),
-        kolon("BARKOD", bakiye ? u"Stok Kod" : u"Barkod", 2, true),
-        kolon("FINISHKOD", bakiye ? u"Kod" : u"FinishKod", 2, true),
+        GridColumn::text(u"VERILISTARIHI", u"Sipariş Tarihi"),
+        GridColumn::text(SatirKolon::BARKOD, bakiye ? u"Stok Kod" : u"Barkod", 2),
+        GridColumn::text(u"FINISHKOD", bakiye ? u"Kod" : u"FinishKod", 2),
     };
     if (!bakiye)
-        c.append(kolon("OEMNO", u"OEMNo", 2, true));
+        c.append(GridColumn::text(u"OEMNO", u"OEMNo", 2));
     c += {
-        kolon("STOKADI", u"Stok Açıklama", 3, true),
-        kolon("MIKTAR", u"Miktar", 1, true, CellKind::Number),
-        kolon("BIRIMFIYAT", u"Birim Fiyat", 1, true, CellKind::Number),
-        kolon("TUTAR", u"Tutar", 1, true, CellKind::Number),
-        kolon("INDIRIMORANI1", u"İn.Oranı%", 1, true, CellKind::Number),
-        kolon("NETBIRIMFIYAT", u"Net Fiyat", 1, true, CellKind::Number),
-        kolon("KDV", nullptr, 1, true, CellKind::Number),
-        kolon("VERGITUTARI", u"Vergi Tutarı", 1, true, CellKind::Number),
-        kolon("NETTUTAR", u"Net Tutar", 1, true, CellKind::Number),
-        kolon("VEREN", u"Veren", 1, true),
-        kolon("TESLIMEDILEN", u"Teslim Edilen", 1, true, CellKind::Number),
-        kolon("KALAN", u"Kalan Bakiye", 1, true, CellKind::Number),
+        GridColumn::text(u"STOKADI", u"Stok Açıklama", 3),
+        GridColumn::number(SatirKolon::MIKTAR, u"Miktar"),
+        GridColumn::number(SatirKolon::BIRIMFIYAT, u"Birim Fiyat"),
+        GridColumn::number(SatirKolon::TUTAR, u"Tutar"),
+        GridColumn::number(SatirKolon::INDIRIMORANI1, u"İn.Oranı%"),
+        GridColumn::number(u"NETBIRIMFIYAT", u"Net Fiyat"),
+        GridColumn::number(SatirKolon::KDV),
+        GridColumn::number(SatirKolon::VERGITUTARI, u"Vergi Tutarı"),
+        GridColumn::number(SatirKolon::NETTUTAR, u"Net Tutar"),
+        GridColumn::text(u"VEREN", u"Veren"),
+        GridColumn::number(u"TESLIMEDILEN", u"Teslim Edilen"),
+        GridColumn::number(SatirKolon::KALAN, u"Kalan Bakiye"),
     };
     return c;
 }

@@ -5,6 +5,7 @@
 // large dialogs.
 
 #include "catalogue/SiparisToplami.h"
+#include "model/AccountKind.h"
 #include "model/Records.h"
 #include "widgets/grid/GridColumn.h"
 
@@ -23,11 +24,6 @@ namespace kestrova {
 class DataGrid;
 class MemTable;
 
-// A grid column declared in one line.
-GridColumn kolon(const char* field, const char16_t* caption, int weight, bool shown,
-                 CellKind kind = CellKind::Text);
-// The column hidden and left out of the column chooser (an account-kind rule may show it).
-GridColumn sunulmayan(GridColumn column);
 // Hidden columns that are bound for the dialogs' logic or the column chooser, captioned by name.
 QList<GridColumn> gizliKolonlar(std::initializer_list<const char*> fields);
 

@@ -15,11 +15,11 @@ constexpr double kDuzVergiCarpani = 1.18;
 SiparisToplami SiparisToplamHesapla(const MemTable& satirlar, const std::function<bool(int row)>& secili)
 {
     SiparisToplami t;
-    const int tutar = satirlar.columnIndex(u"TUTAR");
-    const int indirim = satirlar.columnIndex(u"INDIRIMTUTAR");
-    const int nettutar = satirlar.columnIndex(u"NETTUTAR");
-    const int vergitutari = satirlar.columnIndex(u"VERGITUTARI");
-    const int kdv = satirlar.columnIndex(u"KDV");
+    const int tutar = satirlar.columnIndex(SatirKolon::TUTAR);
+    const int indirim = satirlar.columnIndex(SatirKolon::INDIRIMTUTAR);
+    const int nettutar = satirlar.columnIndex(SatirKolon::NETTUTAR);
+    const int vergitutari = satirlar.columnIndex(SatirKolon::VERGITUTARI);
+    const int kdv = satirlar.columnIndex(SatirKolon::KDV);
     auto value = [&](int row, int column) {
         return column >= 0 && !satirlar.isNull(row, column) ? satirlar.doubleAt(row, column) : 0.0;
     };

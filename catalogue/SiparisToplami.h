@@ -5,11 +5,31 @@
 // own (VERGITUTARI, NETTUTAR), so the totals agree to the cent with what the server stored for the
 // order and with the order list's sums.
 
+#include <QStringView>
 #include <functional>
 
 namespace kestrova {
 
 class MemTable;
+
+// The order lines' columns that the totals and the screens read by name (the order line declarations
+// in SiparisOzeti.cpp use them too).
+namespace SatirKolon {
+inline constexpr QStringView TUTAR = u"TUTAR";
+inline constexpr QStringView INDIRIMTUTAR = u"INDIRIMTUTAR";
+inline constexpr QStringView NETTUTAR = u"NETTUTAR";
+inline constexpr QStringView VERGITUTARI = u"VERGITUTARI";
+inline constexpr QStringView KDV = u"KDV";
+inline constexpr QStringView IDNO = u"IDNO";
+inline constexpr QStringView STOK_STOKNO = u"STOK_STOKNO";
+inline constexpr QStringView SIRANO = u"SIRANO";
+inline constexpr QStringView STOKHAR_NO = u"STOKHAR_NO";
+inline constexpr QStringView MIKTAR = u"MIKTAR";
+inline constexpr QStringView KALAN = u"KALAN";
+inline constexpr QStringView BIRIMFIYAT = u"BIRIMFIYAT";
+inline constexpr QStringView INDIRIMORANI1 = u"INDIRIMORANI1";
+inline constexpr QStringView BARKOD = u"BARKOD";
+} // namespace SatirKolon
 
 struct SiparisToplami
 {

@@ -1,5 +1,6 @@
 #include "catalogue/StockPriceCell.h"
 
+#include "catalogue/StokListesi.h"
 #include "common/NumberFormat.h"
 
 #include <QFontMetrics>
@@ -14,13 +15,13 @@ QString fiyatBilgisiMetni(const GridRow& row)
     auto line = [](const QString& label, double value) -> QString {
         return label + formatFloat(kMoneyFormat, value) + QStringLiteral("\r\n");
     };
-    QString text = line(QStringLiteral("Liste Fiyatı: "), row.number(u"LISTEFIYAT1"));
-    if (row.number(u"KAMPFIYAT") > 0)
-        text += line(QStringLiteral("Kampanyalı Fiyat: "), row.number(u"KAMPFIYAT"));
-    if (row.number(u"INDIRIM") > 0)
-        text += line(QStringLiteral("İskonto %: "), row.number(u"INDIRIM"));
-    text += line(QStringLiteral("NetFiyat: "), row.number(u"NETFIYAT"));
-    text += line(QStringLiteral("KDV li Fiyat: "), row.number(u"KDVDAHIL"));
+    QString text = line(QStringLiteral("Liste Fiyatı: "), row.number(StokKolon::LISTEFIYAT1));
+    if (row.number(StokKolon::KAMPFIYAT) > 0)
+        text += line(QStringLiteral("Kampanyalı Fiyat: "), row.number(StokKolon::KAMPFIYAT));
+    if (row.number(StokKolon::INDIRIM) > 0)
+        text += line(QStringLiteral("İskonto %: "), row.number(StokKolon::INDIRIM));
+    text += line(QStringLiteral("NetFiyat: "), row.number(StokKolon::NETFIYAT));
+    text += line(QStringLiteral("KDV li Fiyat: "), row.number(StokKolon::KDVDAHIL));
     return text;
 }
 

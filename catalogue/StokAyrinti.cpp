@@ -2,6 +2,8 @@
 
 #include "app/AppSupport.h"
 #include "app/Dialogs.h"
+#include "catalogue/Sepet.h"
+#include "catalogue/StokListesi.h"
 #include "catalogue/Tstokayarinti.h"
 #include "remote/RemoteCall.h"
 
@@ -38,30 +40,30 @@ bool isLoaded(const MemTable* sepet)
 
 StokAyrinti::StokAyrinti(ScreenHost& host) : QObject(&host), m_host(host)
 {
-    host.provideStokAyrintiAc(
+    host.StokAyrintiAc.provide(
         [this](StockList list, MemTable& table, int row) { StokAyrintiAc(list, table, row); });
-    host.provideSepetSatiriDegistir([this](int sirano) { SepetSatiriDegistir(sirano); });
+    host.SepetSatiriDegistir.provide([this](int sirano) { SepetSatiriDegistir(sirano); });
 }
 
 void StokAyrinti::StokAyrintiAc(StockList list, MemTable& table, int row)
 {
-    const int stokColumn = column(table, u"STOK_STOKNO");
+    const int stokColumn = column(table, StokKolon::STOK_STOKNO);
     if (row < 0 || row >= table.rowCount() || stokColumn < 0)
         return;
     const int stokno = int(table.intAt(row, stokColumn));
-    table.locate(u"STOK_STOKNO", stokno);
+    table.locate(StokKolon::STOK_STOKNO, stokno);
     if (!isLoaded(m_host.sepet()))
         m_host.SepetYukle();
     const MemTable* sepet = m_host.sepet();
-    const int basketRow = isLoaded(sepet) && column(*sepet, u"STOKNO") >= 0
-                              ? sepet->findRow(column(*sepet, u"STOKNO"), stokno)
+    const int basketRow = isLoaded(sepet) && column(*sepet, SepetKolon::STOKNO) >= 0
+                              ? sepet->findRow(column(*sepet, SepetKolon::STOKNO), stokno)
                               : -1;
     if (basketRow >= 0)
-        SepetSatiriDegistir(int(numberOf(*sepet, basketRow, u"SIRANO")));
+        SepetSatiriDegistir(int(numberOf(*sepet, basketRow, SepetKolon::SIRANO)));
     else
         StokEkle(list, table, stokno);
     // Back to the search field, for the next code.
-    if (QLineEdit* araedit = m_host.araedit(); araedit->isEnabled()) {
+    if (QLineEdit* araedit = m_host.araedit(); !m_host.searchBusy()) {
         araedit->selectAll();
         araedit->setFocus();
     }
@@ -79,14 +81,14 @@ std::optional<CallOutcome<qint32>> StokAyrinti::openAndSend(const StokAyrintiGir
 
 void StokAyrinti::StokEkle(StockList list, MemTable& table, int stokno)
 {
-    if (!table.locate(u"STOK_STOKNO", stokno))
+    if (!table.locate(StokKolon::STOK_STOKNO, stokno))
         return;
     const int row = table.recNo();
     const StokAyrintiGirdisi girdi = stokEkleGirdisi(list, table, row, m_host.accountKind());
     // What is sent besides the dialog's answer is read now, from the row the dialog shows.
-    const QString barkod = textOf(table, row, u"BARKOD");
-    const QString stokadi = textOf(table, row, u"ADI");
-    const int kdv = qRound(numberOf(table, row, u"KDV"));
+    const QString barkod = textOf(table, row, StokKolon::BARKOD);
+    const QString stokadi = textOf(table, row, StokKolon::ADI);
+    const int kdv = qRound(numberOf(table, row, StokKolon::KDV));
     const int k = qRound(numberOf(table, row, u"K"));
     int eklenen = 0;
     const auto sonuc = openAndSend(
@@ -110,13 +112,13 @@ void StokAyrinti::StokEkle(StockList list, MemTable& table, int stokno)
 void StokAyrinti::SepetSatiriDegistir(int sirano)
 {
     MemTable* sepet = m_host.sepet();
-    if (!isLoaded(sepet) || !sepet->locate(u"SIRANO", sirano))
+    if (!isLoaded(sepet) || !sepet->locate(SepetKolon::SIRANO, sirano))
         return;
     const int row = sepet->recNo();
     const StokAyrintiGirdisi girdi = sepetSatiriGirdisi(*sepet, row, m_host.accountKind());
-    const QString barkod = textOf(*sepet, row, u"BARKOD");
-    const QString stokadi = textOf(*sepet, row, u"STOKADI");
-    const int kdv = qRound(numberOf(*sepet, row, u"KDV"));
+    const QString barkod = textOf(*sepet, row, SepetKolon::BARKOD);
+    const QString stokadi = textOf(*sepet, row, SepetKolon::STOKADI);
+    const int kdv = qRound(numberOf(*sepet, row, SepetKolon::KDV));
     const auto sonuc = openAndSend(
         girdi, [&](TServerMethods1Client& client, const TSonucBilgisi& bilgi, const StokSatiri& satir) {
             return client.SepetGuncelle(bilgi, bilgi.CARINO(), 0, barkod, stokadi, satir.adet, kdv,

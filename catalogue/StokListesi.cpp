@@ -2,6 +2,7 @@
 
 #include "app/AppSupport.h"
 #include "app/ColumnRules.h"
+#include "catalogue/Sepet.h"
 #include "catalogue/StockPriceCell.h"
 #include "catalogue/StockSearchText.h"
 #include "common/TableHelpers.h"
@@ -29,86 +30,53 @@ namespace kestrova {
 
 namespace {
 
+// The departments list's name column.
+namespace DepartmanKolon {
+inline constexpr QStringView ADI = u"ADI";
+} // namespace DepartmanKolon
+
 const QString kStokListesi = QStringLiteral("Stok Listesi");
 // The server answers a search with this many rows at most; a full answer means there are more.
 constexpr int kAramaSiniri = 250;
 
-GridColumn text(const char* field, const char16_t* caption, int weight, bool visible, bool offered = true)
-{
-    GridColumn c;
-    c.field = QString::fromLatin1(field);
-    c.caption = caption ? QString::fromUtf16(caption) : QString();
-    c.weight = weight;
-    c.visible = visible;
-    c.offered = offered;
-    c.wrap = true;
-    return c;
-}
-
-GridColumn number(const char* field, const char16_t* caption, int weight, bool visible, bool offered = true)
-{
-    GridColumn c = text(field, caption, weight, visible, offered);
-    c.kind = CellKind::Number;
-    c.wrap = false;
-    return c;
-}
-
-GridColumn picture(const char* field, const char16_t* caption, int weight, PictureSet set)
-{
-    GridColumn c = text(field, caption, weight, true);
-    c.kind = CellKind::Picture;
-    c.pictures = set;
-    c.align = Qt::AlignHCenter;
-    c.wrap = false;
-    return c;
-}
-
-// "fixed" columns are hidden and left out of the column chooser.
-constexpr bool kFixed = false;
-
 QList<GridColumn> declareStockColumns()
 {
-    GridColumn fiyatBilgisi;
-    fiyatBilgisi.field = QString::fromUtf16(kPriceInfoField);
-    fiyatBilgisi.caption = QStringLiteral("Fiyat Bilgisi");
-    fiyatBilgisi.weight = 2;
-    fiyatBilgisi.visible = false; // narrow windows only: the layout decides
-    fiyatBilgisi.kind = CellKind::Custom;
     return {
-        picture("DURUM", u"Durum", 1, PictureSet::Status),
-        text("OEM1", u"Oem1", 2, false, kFixed),
-        text("OEM2", u"Oem2", 2, false, kFixed),
-        text("OEM3", u"Oem3", 2, false, kFixed),
-        text("BARKOD", u"Stok Kod", 2, true),
-        text("OEM4", u"Oem4", 2, false),
-        text("STOK_STOKNO", nullptr, 1, false, kFixed),
-        text("FINISHKOD", u"Kod", 2, false),
-        text("URETICIKODU", u"Üretici Kod", 2, false),
-        text("ADI", u"Açıklama", 3, true),
-        picture("RESIM", u"Resim", 1, PictureSet::Photo),
-        text("BARKOD_BARKODNO", nullptr, 1, false, kFixed),
-        text("DIGERADI", u"Diğer Adı", 3, false),
-        text("DPKOD", nullptr, 2, false, kFixed),
-        text("OEMNO", u"Oem No", 2, false, kFixed),
-        text("BIRIM", u"Birim", 1, false),
-        text("MARKA", u"Marka", 2, false),
-        text("MODEL", u"Model", 2, true),
-        text("ANAGRUP", u"Grup", 2, true),
-        text("OZELKOD", u"Tedarikçi", 2, true),
-        number("KALAN", kKalanCaption, 1, false, kFixed),
-        text("PKOD", nullptr, 1, false, kFixed),
-        number("KDV", nullptr, 1, false),
-        number("ALINANSIPARIS", kAlinanSiparisCaption, 1, false, kFixed),
-        number("VERILENSIPARIS", kVerilenSiparisCaption, 1, false, kFixed),
-        number("LISTEFIYAT1", u"Liste Fiyatı", 2, true),
-        number("KAMPFIYAT", u"Kampanyalı Fiyat", 2, true),
-        number("FIYAT", u"KDV siz Fiyat", 2, false),
-        picture("Y", u"Yeni", 1, PictureSet::New),
-        picture("K", u"Kampanyalı", 1, PictureSet::Campaign),
-        number("NETFIYAT", u"Net Fiyatı", 2, true),
-        number("INDIRIM", u"%İsk", 1, true),
-        number("KDVDAHIL", u"KDV Dahil Fiyat", 3, true),
-        fiyatBilgisi,
+        GridColumn::picture(StokKolon::DURUM, u"Durum", PictureSet::Status),
+        GridColumn::text(StokKolon::OEM1, u"Oem1", 2).wrapped().withheld(),
+        GridColumn::text(StokKolon::OEM2, u"Oem2", 2).wrapped().withheld(),
+        GridColumn::text(StokKolon::OEM3, u"Oem3", 2).wrapped().withheld(),
+        GridColumn::text(StokKolon::BARKOD, u"Stok Kod", 2).wrapped(),
+        GridColumn::text(u"OEM4", u"Oem4", 2).wrapped().hidden(),
+        GridColumn::text(StokKolon::STOK_STOKNO).wrapped().withheld(),
+        GridColumn::text(u"FINISHKOD", u"Kod", 2).wrapped().hidden(),
+        GridColumn::text(u"URETICIKODU", u"Üretici Kod", 2).wrapped().hidden(),
+        GridColumn::text(StokKolon::ADI, u"Açıklama", 3).wrapped(),
+        GridColumn::picture(u"RESIM", u"Resim", PictureSet::Photo),
+        GridColumn::text(u"BARKOD_BARKODNO").wrapped().withheld(),
+        GridColumn::text(u"DIGERADI", u"Diğer Adı", 3).wrapped().hidden(),
+        GridColumn::text(u"DPKOD", {}, 2).wrapped().withheld(),
+        GridColumn::text(u"OEMNO", u"Oem No", 2).wrapped().withheld(),
+        GridColumn::text(u"BIRIM", u"Birim").wrapped().hidden(),
+        GridColumn::text(StokKolon::MARKA, u"Marka", 2).wrapped().hidden(),
+        GridColumn::text(u"MODEL", u"Model", 2).wrapped(),
+        GridColumn::text(u"ANAGRUP", u"Grup", 2).wrapped(),
+        GridColumn::text(StokKolon::OZELKOD, u"Tedarikçi", 2).wrapped(),
+        GridColumn::number(u"KALAN", kKalanCaption).withheld(),
+        GridColumn::text(u"PKOD").wrapped().withheld(),
+        GridColumn::number(StokKolon::KDV).hidden(),
+        GridColumn::number(u"ALINANSIPARIS", kAlinanSiparisCaption).withheld(),
+        GridColumn::number(u"VERILENSIPARIS", kVerilenSiparisCaption).withheld(),
+        GridColumn::number(StokKolon::LISTEFIYAT1, u"Liste Fiyatı", 2),
+        GridColumn::number(StokKolon::KAMPFIYAT, u"Kampanyalı Fiyat", 2),
+        GridColumn::number(u"FIYAT", u"KDV siz Fiyat", 2).hidden(),
+        GridColumn::picture(u"Y", u"Yeni", PictureSet::New),
+        GridColumn::picture(u"K", u"Kampanyalı", PictureSet::Campaign),
+        GridColumn::number(StokKolon::NETFIYAT, u"Net Fiyatı", 2),
+        GridColumn::number(StokKolon::INDIRIM, u"%İsk"),
+        GridColumn::number(StokKolon::KDVDAHIL, u"KDV Dahil Fiyat", 3),
+        // narrow windows only: the layout decides
+        GridColumn::text(kPriceInfoField, u"Fiyat Bilgisi", 2).as(CellKind::Custom).hidden(),
     };
 }
 
@@ -128,7 +96,7 @@ const QList<GridColumn>& StokListesi::stokKolonlari()
 StokListesi::StokListesi(ScreenHost& host) : QObject(&host), m_host(host)
 {
     // Announcements and adverts search with their action text as if it had been typed and sent.
-    host.provideStokAra([this](const QString& text) {
+    host.StokAra.provide([this](const QString& text) {
         if (araniyor())
             return;
         m_host.araedit()->setText(text);
@@ -164,8 +132,8 @@ StokListesi::StokListesi(ScreenHost& host) : QObject(&host), m_host(host)
     cxGrid1->setCustomDraw(QString::fromUtf16(kPriceInfoField), fiyatBilgisiCiz, fiyatBilgisiMetni);
     // The name cell carries "Sepette: 2" under the name of a stock that is in the basket already.
     cxGrid1->setCustomDraw(
-        u"ADI", [this](const CustomCell& cell) { adiCiz(cell); },
-        [](const GridRow& row) { return row.text(u"ADI"); });
+        StokKolon::ADI, [this](const CustomCell& cell) { adiCiz(cell); },
+        [](const GridRow& row) { return row.text(StokKolon::ADI); });
     cxGrid1->attach(&m_stok);
 
     m_splitter->addWidget(departmangrid);
@@ -192,7 +160,7 @@ StokListesi::StokListesi(ScreenHost& host) : QObject(&host), m_host(host)
     cxGrid1->installEventFilter(this);
     departmangrid->installEventFilter(this);
     connect(host.aratus(), &QPushButton::clicked, this, [this] {
-        if (m_host.araedit()->isEnabled())
+        if (!m_host.searchBusy())
             araeditEnter();
     });
     connect(host.temizletus(), &QPushButton::clicked, this, &StokListesi::temizletusClick);
@@ -208,7 +176,7 @@ StokListesi::StokListesi(ScreenHost& host) : QObject(&host), m_host(host)
     });
     connect(&host, &ScreenHost::started, this, &StokListesi::DepGoster);
     connect(&host, &ScreenHost::widthClassChanged, this, [this] {
-        if (m_host.araedit()->isEnabled())
+        if (!m_host.searchBusy())
             StokGridDuzenle();
     });
     connect(&host, &ScreenHost::basketChanged, this, &StokListesi::sepettekileriOku);
@@ -239,7 +207,7 @@ QMenu* StokListesi::buildMenu(QWidget* parent)
     bakiye->setObjectName(QStringLiteral("bakiyeler"));
     bakiye->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
     connect(bakiye, &QAction::triggered, this,
-            [this] { m_host.BakiyeSiparisleriAc(m_host.window(), m_host.sbilgi()); });
+            [this] { m_host.BakiyeSiparisleriAc(m_host.window(), m_host.sbilgi(), BakiyeAcan::Liste); });
     menu->addSeparator();
     QAction* siparisler = menu->addAction(QStringLiteral("Siparişleri Göster"));
     siparisler->setObjectName(QStringLiteral("siparisler"));
@@ -258,8 +226,8 @@ QMenu* StokListesi::buildMenu(QWidget* parent)
 void StokListesi::prepareMenu(QMenu* menu)
 {
     // The order dialogs come from their own screen; until it provides them the items stay in place.
-    menu->findChild<QAction*>(QStringLiteral("bakiyeler"))->setEnabled(m_host.hasBakiyeSiparisleriAc());
-    menu->findChild<QAction*>(QStringLiteral("siparisler"))->setEnabled(m_host.hasTumSiparislerAc());
+    menu->findChild<QAction*>(QStringLiteral("bakiyeler"))->setEnabled(m_host.BakiyeSiparisleriAc.provided());
+    menu->findChild<QAction*>(QStringLiteral("siparisler"))->setEnabled(m_host.TumSiparislerAc.provided());
 }
 
 void StokListesi::buildLegend()
@@ -292,7 +260,7 @@ void StokListesi::buildLegend()
 
 bool StokListesi::araniyor() const
 {
-    return !m_host.araedit()->isEnabled();
+    return m_host.searchBusy();
 }
 
 void StokListesi::araeditEnter()
@@ -321,7 +289,7 @@ void StokListesi::araeditEnter()
             return true;
         },
         [this](CallOutcome<MemTable>& outcome) { searchDone(outcome); });
-    araedit->setEnabled(false);
+    m_host.setSearchBusy(true);
     if (Spinner* gifstokara = m_host.spinner(Tab::StokListesi)) {
         gifstokara->show();
         gifstokara->start();
@@ -337,7 +305,7 @@ void StokListesi::searchDone(CallOutcome<MemTable>& outcome)
 {
     const bool ok = outcome.succeeded();
     QLineEdit* araedit = m_host.araedit();
-    araedit->setEnabled(true);
+    m_host.setSearchBusy(false);
     if (ok)
         m_stok = std::move(outcome.value);
     cxGrid1->attach(&m_stok);
@@ -363,8 +331,8 @@ void StokListesi::sepettekileriOku()
 {
     m_sepettekiler.clear();
     const MemTable* sepet = m_host.sepet();
-    const int stokno = sepet ? sepet->columnIndex(u"STOKNO") : -1;
-    const int miktar = sepet ? sepet->columnIndex(u"MIKTAR") : -1;
+    const int stokno = sepet ? sepet->columnIndex(SepetKolon::STOKNO) : -1;
+    const int miktar = sepet ? sepet->columnIndex(SepetKolon::MIKTAR) : -1;
     if (stokno >= 0 && miktar >= 0) {
         for (int r = 0; r < sepet->rowCount(); ++r)
             m_sepettekiler[sepet->intAt(r, stokno)] += sepet->doubleAt(r, miktar);
@@ -374,7 +342,7 @@ void StokListesi::sepettekileriOku()
 
 QString StokListesi::sepetteMetni(int row) const
 {
-    const int stokno = m_stok.columnIndex(u"STOK_STOKNO");
+    const int stokno = m_stok.columnIndex(StokKolon::STOK_STOKNO);
     if (stokno < 0 || row < 0 || row >= m_stok.rowCount())
         return {};
     const auto it = m_sepettekiler.constFind(m_stok.intAt(row, stokno));
@@ -410,7 +378,8 @@ void StokListesi::adiCiz(const CustomCell& cell)
         p.drawText(tag, int(Qt::AlignCenter), sepette);
         p.restore();
     }
-    p.drawText(area, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap), cell.row->text(u"ADI"));
+    p.drawText(area, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap),
+               cell.row->text(StokKolon::ADI));
     p.restore();
 }
 
@@ -438,7 +407,7 @@ void StokListesi::emptyList(const QString& caption)
 void StokListesi::temizletusClick()
 {
     QLineEdit* araedit = m_host.araedit();
-    if (!araedit->isEnabled())
+    if (m_host.searchBusy())
         return;
     if (m_stok.isOpen()) {
         m_stok.clearRows();
@@ -466,7 +435,7 @@ void StokListesi::DepGoster()
         [](TServerMethods1Client& client, MemTable& out) {
             if (!client.DepartmanlariGetir(out))
                 return false;
-            sortRowsByText(out, u"ADI"); // the server's order is byte order: Ç would follow Z
+            sortRowsByText(out, DepartmanKolon::ADI); // the server's order is byte order: Ç would follow Z
             out.open();
             return true;
         },
@@ -484,9 +453,9 @@ void StokListesi::DepGoster()
 void StokListesi::departmanAc(int row)
 {
     QLineEdit* araedit = m_host.araedit();
-    if (!araedit->isEnabled() || row < 0 || row >= m_dep.rowCount())
+    if (m_host.searchBusy() || row < 0 || row >= m_dep.rowCount())
         return;
-    const QString adi = m_dep.textAt(row, m_dep.columnIndex(u"ADI"));
+    const QString adi = m_dep.textAt(row, m_dep.columnIndex(DepartmanKolon::ADI));
     if (adi.trimmed().isEmpty())
         return;
     // The name as the list shows it (the field's own folding is for typing); the server folds what it
@@ -508,7 +477,7 @@ void StokListesi::stokSatiriAc(int row)
 int StokListesi::focusedStokNo() const
 {
     const int row = cxGrid1->focusedRow();
-    const int column = m_stok.columnIndex(u"STOK_STOKNO");
+    const int column = m_stok.columnIndex(StokKolon::STOK_STOKNO);
     if (row < 0 || row >= m_stok.rowCount() || column < 0)
         return 0;
     return int(m_stok.intAt(row, column));
@@ -523,10 +492,10 @@ void StokListesi::StokGridDuzenle()
     cxGrid1->setRowHeight(wide ? 60 : 100);
     cxGrid1->applyWeightLayout(scrollBar + 10);
     if (!wide) {
-        cxGrid1->setColumnWidth(u"OEM1", 80);
-        cxGrid1->setColumnWidth(u"OEM2", 70);
-        cxGrid1->setColumnWidth(u"OEM3", 70);
-        cxGrid1->setColumnWidth(u"OZELKOD", 60);
+        cxGrid1->setColumnWidth(StokKolon::OEM1, 80);
+        cxGrid1->setColumnWidth(StokKolon::OEM2, 70);
+        cxGrid1->setColumnWidth(StokKolon::OEM3, 70);
+        cxGrid1->setColumnWidth(StokKolon::OZELKOD, 60);
         cxGrid1->setColumnWidth(kPriceInfoField, 150 - scrollBar);
     }
     cxGrid1->endUpdate();
@@ -553,7 +522,7 @@ bool StokListesi::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     } else if (event->type() == QEvent::Resize && (watched == cxGrid1 || watched == departmangrid)) {
-        if (m_araedit && m_araedit->isEnabled())
+        if (m_araedit && !m_host.searchBusy())
             StokGridDuzenle();
     }
     return QObject::eventFilter(watched, event);

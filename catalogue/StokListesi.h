@@ -28,6 +28,25 @@ class DataGrid;
 class ServerConnection;
 template <class T> struct CallOutcome;
 
+// The stock list's columns that the screens read by name (the declaration uses them too).
+namespace StokKolon {
+inline constexpr QStringView ADI = u"ADI";
+inline constexpr QStringView MARKA = u"MARKA";
+inline constexpr QStringView DURUM = u"DURUM";
+inline constexpr QStringView STOK_STOKNO = u"STOK_STOKNO";
+inline constexpr QStringView BARKOD = u"BARKOD";
+inline constexpr QStringView KDV = u"KDV";
+inline constexpr QStringView OEM1 = u"OEM1";
+inline constexpr QStringView OEM2 = u"OEM2";
+inline constexpr QStringView OEM3 = u"OEM3";
+inline constexpr QStringView OZELKOD = u"OZELKOD";
+inline constexpr QStringView LISTEFIYAT1 = u"LISTEFIYAT1";
+inline constexpr QStringView KAMPFIYAT = u"KAMPFIYAT";
+inline constexpr QStringView INDIRIM = u"INDIRIM";
+inline constexpr QStringView NETFIYAT = u"NETFIYAT";
+inline constexpr QStringView KDVDAHIL = u"KDVDAHIL";
+} // namespace StokKolon
+
 class StokListesi final : public QObject
 {
 public:

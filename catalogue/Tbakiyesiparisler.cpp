@@ -26,20 +26,20 @@ QList<GridColumn> balanceColumns()
 {
     QList<GridColumn> c = siparisSatiriKolonlari(SatirGorunumu::Bakiye);
     c += {
-        kolon("DURUM", u"Durum", 1, true, CellKind::Picture),
-        kolon("SIRANO", nullptr, 1, false, CellKind::Number),
-        kolon("STOK_STOKNO", nullptr, 1, false, CellKind::Number),
-        kolon("STOKHAR_NO", nullptr, 1, false, CellKind::Number),
-        kolon("IDNO", nullptr, 1, false, CellKind::Number),
-        kolon("ACIKLAMA", u"Açıklama", 1, false),
-        kolon("MARKA", u"Marka", 1, false),
-        kolon("MODEL", u"Model", 1, false),
-        sunulmayan(kolon("ILKFIYAT", u"İlk Fiyat", 1, false, CellKind::Number)),
-        sunulmayan(kolon("ELDEKI", u"Eldeki", 1, false, CellKind::Number)),
-        kolon("ANAGRUP", u"Ana Grup", 1, false),
-        kolon("OZELKOD", u"Tedarikçi", 1, false),
-        sunulmayan(kolon("ALINANSIPARIS", kAlinanSiparisCaption, 1, false, CellKind::Number)),
-        sunulmayan(kolon("VERILENSIPARIS", kVerilenSiparisCaption, 1, false, CellKind::Number)),
+        GridColumn::picture(u"DURUM", u"Durum", PictureSet::Status),
+        GridColumn::number(SatirKolon::SIRANO).hidden(),
+        GridColumn::number(SatirKolon::STOK_STOKNO).hidden(),
+        GridColumn::number(SatirKolon::STOKHAR_NO).hidden(),
+        GridColumn::number(SatirKolon::IDNO).hidden(),
+        GridColumn::text(u"ACIKLAMA", u"Açıklama").hidden(),
+        GridColumn::text(u"MARKA", u"Marka").hidden(),
+        GridColumn::text(u"MODEL", u"Model").hidden(),
+        GridColumn::number(u"ILKFIYAT", u"İlk Fiyat").withheld(),
+        GridColumn::number(u"ELDEKI", u"Eldeki").withheld(),
+        GridColumn::text(u"ANAGRUP", u"Ana Grup").hidden(),
+        GridColumn::text(u"OZELKOD", u"Tedarikçi").hidden(),
+        GridColumn::number(u"ALINANSIPARIS", kAlinanSiparisCaption).withheld(),
+        GridColumn::number(u"VERILENSIPARIS", kVerilenSiparisCaption).withheld(),
     };
     c += gizliKolonlar(
         {"SIPARISNO",    "TARIH",    "AKTAR",   "STOKNO",    "OEMNO",  "INDIRIMORANI2", "INDIRIMORANI3",
@@ -167,7 +167,7 @@ void Tbakiyesiparisler::DipGoster()
 
 void Tbakiyesiparisler::SatirDegisti(int row)
 {
-    const int c = bakiyesepet.columnIndex(u"IDNO");
+    const int c = bakiyesepet.columnIndex(SatirKolon::IDNO);
     m_istenenIdno = row >= 0 && c >= 0 ? int(bakiyesepet.intAt(row, c)) : -1;
     DipAl();
 }
@@ -205,16 +205,16 @@ Tbakiyesiparisler::Satir Tbakiyesiparisler::odaktakiSatir() const
 {
     auto number = [this](QStringView field) { return cxGrid2->focusedValue(field).toDouble(); };
     Satir s;
-    s.stokno = cxGrid2->focusedValue(u"STOK_STOKNO").toInt();
-    s.sirano = cxGrid2->focusedValue(u"SIRANO").toInt();
-    s.stokhar = cxGrid2->focusedValue(u"STOKHAR_NO").toInt();
-    s.miktar = number(u"MIKTAR");
-    s.kalan = number(u"KALAN");
-    s.birimfiyat = number(u"BIRIMFIYAT");
-    s.indirim = number(u"INDIRIMORANI1");
-    const QVariant kdv = cxGrid2->focusedValue(u"KDV");
+    s.stokno = cxGrid2->focusedValue(SatirKolon::STOK_STOKNO).toInt();
+    s.sirano = cxGrid2->focusedValue(SatirKolon::SIRANO).toInt();
+    s.stokhar = cxGrid2->focusedValue(SatirKolon::STOKHAR_NO).toInt();
+    s.miktar = number(SatirKolon::MIKTAR);
+    s.kalan = number(SatirKolon::KALAN);
+    s.birimfiyat = number(SatirKolon::BIRIMFIYAT);
+    s.indirim = number(SatirKolon::INDIRIMORANI1);
+    const QVariant kdv = cxGrid2->focusedValue(SatirKolon::KDV);
     s.kdv = kdv.isValid() && !kdv.isNull() ? kdv.toDouble() : Tfiyatdegistir::kVarsayilanKdv;
-    s.barkod = cxGrid2->focusedValue(u"BARKOD").toString();
+    s.barkod = cxGrid2->focusedValue(SatirKolon::BARKOD).toString();
     return s;
 }
 
@@ -355,9 +355,10 @@ class BakiyeSiparisleri final : public QObject
 public:
     explicit BakiyeSiparisleri(ScreenHost& host) : QObject(&host)
     {
-        host.provideBakiyeSiparisleriAc([&host](QWidget* owner, const TSonucBilgisi& bilgi, BakiyeAcan acan) {
-            BakiyeSiparisleriAc(host, owner, bilgi, acan);
-        });
+        host.BakiyeSiparisleriAc.provide(
+            [&host](QWidget* owner, const TSonucBilgisi& bilgi, BakiyeAcan acan) {
+                BakiyeSiparisleriAc(host, owner, bilgi, acan);
+            });
     }
 };
 

@@ -2,7 +2,6 @@
 
 // The records exchanged with the server. Field order is the wire order.
 
-#include "model/AccountKind.h"
 #include "RecordMacros.h"
 
 #include <QList>

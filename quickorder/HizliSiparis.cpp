@@ -11,7 +11,7 @@ namespace kestrova {
 
 HizliSiparis::HizliSiparis(ScreenHost& host) : QObject(&host), m_host(host)
 {
-    host.provideHizliSiparisAc([this](QWidget* owner, int siparisNo) { HizliSiparisAc(owner, siparisNo); });
+    host.HizliSiparisAc.provide([this](QWidget* owner, int siparisNo) { HizliSiparisAc(owner, siparisNo); });
     auto* kisayol = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), host.window());
     kisayol->setObjectName(QStringLiteral("hizlisiparisKisayolu"));
     kisayol->setContext(Qt::WindowShortcut);

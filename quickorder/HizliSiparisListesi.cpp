@@ -1,6 +1,8 @@
 #include "quickorder/HizliSiparisListesi.h"
 
+#include "catalogue/Sepet.h"
 #include "catalogue/StockSearchText.h"
+#include "catalogue/StokListesi.h"
 #include "quickorder/EsZamanliCagrilar.h"
 #include "remote/EnsureConnected.h"
 #include "remote/RemoteCall.h"
@@ -92,7 +94,7 @@ QString durumMetni(SatirDurumu durum)
 QList<Aday> adaylariBul(const MemTable& sonuc, const QString& kod, AccountKind kind, int enCok)
 {
     const QString anahtar = kodAnahtari(kod);
-    const int stokSutunu = sonuc.columnIndex(u"STOK_STOKNO");
+    const int stokSutunu = sonuc.columnIndex(StokKolon::STOK_STOKNO);
     QList<Aday> tam;
     QList<Aday> benzer;
     QSet<int> gorulen;
@@ -113,12 +115,12 @@ QList<Aday> adaylariBul(const MemTable& sonuc, const QString& kod, AccountKind k
         }
         if (!a.tam && benzer.size() >= enCok)
             continue;
-        a.barkod = metin(sonuc, row, u"BARKOD");
-        a.adi = metin(sonuc, row, u"ADI");
-        a.marka = metin(sonuc, row, u"MARKA");
-        a.durum = int(sayi(sonuc, row, u"DURUM"));
+        a.barkod = metin(sonuc, row, StokKolon::BARKOD);
+        a.adi = metin(sonuc, row, StokKolon::ADI);
+        a.marka = metin(sonuc, row, StokKolon::MARKA);
+        a.durum = int(sayi(sonuc, row, StokKolon::DURUM));
         a.k = int(std::lround(sayi(sonuc, row, u"K")));
-        a.kdv = int(std::lround(sayi(sonuc, row, u"KDV")));
+        a.kdv = int(std::lround(sayi(sonuc, row, StokKolon::KDV)));
         a.girdi = stokEkleGirdisi(StockList::Stok, sonuc, row, kind);
         a.netfiyat = a.girdi.indtutar;
         a.kdvdahil = a.girdi.kdvdahiltutar;
@@ -137,15 +139,15 @@ QHash<int, SepetKaydi> sepetKayitlari(const MemTable& sepet, AccountKind kind)
 {
     QHash<int, SepetKaydi> kayitlar;
     for (int row = 0; row < sepet.rowCount(); ++row) {
-        const int stokno = int(sayi(sepet, row, u"STOKNO"));
+        const int stokno = int(sayi(sepet, row, SepetKolon::STOKNO));
         if (stokno == 0 || kayitlar.contains(stokno))
             continue;
         SepetKaydi k;
-        k.sirano = int(sayi(sepet, row, u"SIRANO"));
-        k.miktar = int(std::lround(sayi(sepet, row, u"MIKTAR")));
-        k.barkod = metin(sepet, row, u"BARKOD");
-        k.stokadi = metin(sepet, row, u"STOKADI");
-        k.kdv = int(std::lround(sayi(sepet, row, u"KDV")));
+        k.sirano = int(sayi(sepet, row, SepetKolon::SIRANO));
+        k.miktar = int(std::lround(sayi(sepet, row, SepetKolon::MIKTAR)));
+        k.barkod = metin(sepet, row, SepetKolon::BARKOD);
+        k.stokadi = metin(sepet, row, SepetKolon::STOKADI);
+        k.kdv = int(std::lround(sayi(sepet, row, SepetKolon::KDV)));
         k.girdi = sepetSatiriGirdisi(sepet, row, kind);
         kayitlar.insert(stokno, k);
     }
@@ -387,7 +389,8 @@ void HizliSiparisListesi::siparistenYukle(int idno)
             // The order's lines as a table of code and quantity, read like any other source.
             Tablo t;
             for (int row = 0; row < r.tablo.rowCount(); ++row)
-                t.satirlar << HucreSatiri{metin(r.tablo, row, u"BARKOD"), sayi(r.tablo, row, u"MIKTAR")};
+                t.satirlar << HucreSatiri{metin(r.tablo, row, SatirKolon::BARKOD),
+                                          sayi(r.tablo, row, SatirKolon::MIKTAR)};
             if (t.satirlar.isEmpty()) {
                 Q_EMIT hata(QStringLiteral("%1 numaralı siparişin satırı yok.").arg(idno));
                 return;

@@ -26,36 +26,20 @@ namespace kestrova {
 
 namespace {
 
-GridColumn sutun(const char* field, const char16_t* caption, int weight, CellKind kind = CellKind::Text)
-{
-    GridColumn c;
-    c.field = QString::fromLatin1(field);
-    c.caption = QString::fromUtf16(caption);
-    c.weight = weight;
-    c.kind = kind;
-    return c;
-}
-
 QList<GridColumn> onizlemeSutunlari()
 {
-    GridColumn fiyat = sutun("NETFIYAT", u"Net Fiyat", 2, CellKind::Number);
-    fiyat.format = QStringLiteral("#,###,##0.00");
-    GridColumn mesaj = sutun("MESAJ", u"Not", 4);
-    mesaj.wrap = true;
-    GridColumn durum = sutun("DURUM", u"Durum", 2, CellKind::Picture);
-    durum.pictures = PictureSet::Status;
     return {
-        sutun("SEC", u"Seç", 1, CellKind::Check),
-        sutun("SATIRNO", u"Satır", 1),
-        sutun("KOD", u"Verilen Kod", 3),
-        sutun("BARKOD", u"Stok Kod", 3),
-        sutun("ADI", u"Açıklama", 6),
-        sutun("MARKA", u"Marka", 2),
-        durum,
-        fiyat,
-        sutun("MIKTAR", u"Miktar", 2, CellKind::Number),
-        sutun("SONUC", u"Sonuç", 2),
-        mesaj,
+        GridColumn::check(u"SEC", u"Seç"),
+        GridColumn::text(u"SATIRNO", u"Satır"),
+        GridColumn::text(u"KOD", u"Verilen Kod", 3),
+        GridColumn::text(u"BARKOD", u"Stok Kod", 3),
+        GridColumn::text(u"ADI", u"Açıklama", 6),
+        GridColumn::text(u"MARKA", u"Marka", 2),
+        GridColumn::picture(u"DURUM", u"Durum", PictureSet::Status, 2),
+        GridColumn::number(u"NETFIYAT", u"Net Fiyat", 2).formatted(u"#,###,##0.00"),
+        GridColumn::number(u"MIKTAR", u"Miktar", 2),
+        GridColumn::text(u"SONUC", u"Sonuç", 2),
+        GridColumn::text(u"MESAJ", u"Not", 4).wrapped(),
     };
 }
 

@@ -126,7 +126,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    QLineEdit* araedit = form.araedit;
+    QLineEdit* araedit = form.host().araedit();
     araedit->setText(text);
     QList<qint64> loadedTimes; // Enter to the rows in the table and the completion done
     auto screen = [&] {

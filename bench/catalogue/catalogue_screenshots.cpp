@@ -107,7 +107,8 @@ int main(int argc, char** argv)
         ++row;
     if (row == stok.rowCount())
         return 1;
-    Tstokayarinti dialog(host.window(), bagc, stokEkleGirdisi(StockList::Stok, stok, row, accountKindOf(bilgi.MusteriTipi())));
+    Tstokayarinti dialog(host.window(), bagc,
+                         stokEkleGirdisi(StockList::Stok, stok, row, accountKindOf(bilgi.MusteriTipi())));
     dialog.show();
     if (!waitFor([&] { return !dialog.resim->resim().isNull(); }))
         return 1;

@@ -2,6 +2,7 @@
 // 100,000-row stock table beside the same steps on a 1,000-row table, in the same run.
 // Run with QT_QPA_PLATFORM=offscreen on a machine without a display.
 #include "model/MemTable.h"
+#include "tests/support/GridFixtures.h"
 #include "widgets/grid/DataGrid.h"
 
 #include <QApplication>
@@ -16,90 +17,6 @@
 using namespace kestrova;
 
 namespace {
-
-const char* kBrands[] = {"BOSCH", "MANN", "VALEO",     "SACHS", "FEBI",
-                         "MAHLE", "NGK",  "LEMFÖRDER", "TRW",   "GATES"};
-const char* kWords[] = {"FREN BALATASI", "YAĞ FİLTRESİ", "AMORTİSÖR",     "SİLECEK", "TRİGER SETİ",
-                        "BUJİ",          "RADYATÖR",     "DEBRİYAJ SETİ", "ROTBAŞI", "HAVA FİLTRESİ"};
-
-void fillStock(MemTable& t, int rows)
-{
-    t.setColumns({{"DURUM", FieldType::Int32},
-                  {"BARKOD", FieldType::Text},
-                  {"ADI", FieldType::Text},
-                  {"RESIM", FieldType::Int32},
-                  {"MARKA", FieldType::Text},
-                  {"MODEL", FieldType::Text},
-                  {"ANAGRUP", FieldType::Text},
-                  {"OZELKOD", FieldType::Text},
-                  {"STOK_STOKNO", FieldType::Int32},
-                  {"LISTEFIYAT1", FieldType::Double},
-                  {"KAMPFIYAT", FieldType::Double},
-                  {"Y", FieldType::Int32},
-                  {"K", FieldType::Int32},
-                  {"NETFIYAT", FieldType::Double},
-                  {"INDIRIM", FieldType::Double},
-                  {"KDVDAHIL", FieldType::Double}});
-    for (int c : {9, 10, 13, 14, 15})
-        t.setDisplayFormat(c, QStringLiteral("#,###,##0.00"));
-    t.reserveRows(rows);
-    quint32 seed = 12345;
-    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-    for (int r = 0; r < rows; ++r) {
-        const int row = t.appendRow();
-        const quint32 n = next();
-        const double price = 10 + (n % 500000) / 100.0;
-        t.setInt(row, 0, int(n % 6));
-        t.setText(
-            row, 1,
-            QStringLiteral("%1-%2").arg(QChar(u'A' + int(n % 26))).arg(n % 1000000, 6, 10, QChar(u'0')));
-        // the last row has a name of its own, for the search
-        t.setText(row, 2,
-                  r == rows - 1
-                      ? QStringLiteral("ZZ SON PARÇA")
-                      : QString::fromUtf8(kWords[(n >> 8) % 10]) + u' ' + QString::number(n % 9973));
-        t.setInt(row, 3, int((n >> 4) & 1));
-        t.setText(row, 4, QString::fromUtf8(kBrands[(n >> 12) % 10]));
-        t.setText(row, 5, QStringLiteral("MODEL %1").arg((n >> 16) % 300));
-        t.setText(row, 6, QStringLiteral("GRUP %1").arg((n >> 20) % 40));
-        t.setText(row, 7, QStringLiteral("TED %1").arg((n >> 24) % 60));
-        t.setInt(row, 8, r + 1);
-        t.setDouble(row, 9, price);
-        t.setDouble(row, 10, (n & 3) == 0 ? price * 0.9 : 0.0);
-        t.setInt(row, 11, int((n >> 5) & 1));
-        t.setInt(row, 12, int((n >> 6) & 1));
-        t.setDouble(row, 13, price * 0.85);
-        t.setDouble(row, 14, 15);
-        t.setDouble(row, 15, price * 0.85 * 1.2);
-    }
-}
-
-QList<GridColumn> stockColumns()
-{
-    return {
-        GridColumn{.field = "DURUM", .caption = "Durum", .kind = CellKind::Picture},
-        GridColumn{.field = "BARKOD", .caption = "Stok Kod", .weight = 2},
-        GridColumn{.field = "ADI", .caption = "Açıklama", .weight = 3, .wrap = true},
-        GridColumn{
-            .field = "RESIM", .caption = "Resim", .kind = CellKind::Picture, .pictures = PictureSet::Photo},
-        GridColumn{.field = "MARKA", .caption = "Marka", .weight = 2},
-        GridColumn{.field = "MODEL", .caption = "Model", .weight = 2},
-        GridColumn{.field = "ANAGRUP", .caption = "Grup", .weight = 2},
-        GridColumn{.field = "OZELKOD", .caption = "Tedarikçi", .weight = 2},
-        GridColumn{.field = "STOK_STOKNO", .visible = false, .offered = false},
-        GridColumn{.field = "LISTEFIYAT1", .caption = "Liste Fiyatı", .weight = 2, .kind = CellKind::Number},
-        GridColumn{
-            .field = "KAMPFIYAT", .caption = "Kampanyalı Fiyat", .weight = 2, .kind = CellKind::Number},
-        GridColumn{.field = "Y", .caption = "Yeni", .kind = CellKind::Picture, .pictures = PictureSet::New},
-        GridColumn{.field = "K",
-                   .caption = "Kampanyalı",
-                   .kind = CellKind::Picture,
-                   .pictures = PictureSet::Campaign},
-        GridColumn{.field = "NETFIYAT", .caption = "Net Fiyatı", .weight = 2, .kind = CellKind::Number},
-        GridColumn{.field = "INDIRIM", .caption = "%İsk", .kind = CellKind::Number},
-        GridColumn{.field = "KDVDAHIL", .caption = "KDV Dahil Fiyat", .weight = 3, .kind = CellKind::Number},
-    };
-}
 
 double ms(const std::function<void()>& step)
 {
@@ -119,8 +36,8 @@ struct Setup
 {
     explicit Setup(int rows) : rows(rows)
     {
-        fillStock(table, rows);
-        grid.setColumns(stockColumns());
+        test::fillLargeStock(table, rows);
+        grid.setColumns(test::largeStockColumns());
         grid.setFilterButtons(true);
         grid.setRowHeight(60);
         grid.setHeaderHeight(40);

@@ -141,7 +141,7 @@ TEST_F(FeedsE2E, AnnouncementsAndTheirActions)
     auto* duyurular = new Duyurular(host);
     auto* yeni = UrunListesi::yeniler(host);
     QStringList searches;
-    host.provideStokAra([&](const QString& text) { searches.append(text); });
+    host.StokAra.provide([&](const QString& text) { searches.append(text); });
     host.signIn(bilgi.MusteriTipi());
 
     host.setTab(Tab::Duyurular);

@@ -164,7 +164,7 @@ struct Feeds : ::testing::Test
         profile.hostName = QStringLiteral("127.0.0.1");
         profile.port = responder.port();
         bagc.setProfile(profile);
-        host.provideStokAra([this](const QString& text) { searches.append(text); });
+        host.StokAra.provide([this](const QString& text) { searches.append(text); });
     }
     void TearDown() override
     {
@@ -398,7 +398,7 @@ TEST_F(Feeds, ListsShowTheirColumnsInOrderWithRowHeightAndFooterCount)
 
     // A double-click opens the stock detail with the list, its table and the row.
     QList<std::tuple<StockList, MemTable*, int>> opened;
-    host.provideStokAyrintiAc([&](StockList list, MemTable& table, int row) {
+    host.StokAyrintiAc.provide([&](StockList list, MemTable& table, int row) {
         opened.append({list, &table, row});
     });
     Q_EMIT kamp->grid()->rowDoubleClicked(3, QStringLiteral("ADI"));

@@ -301,17 +301,17 @@ TEST_F(FilesScreen, ListLoadsOnceAndADownloadBlocksTheNext)
     EXPECT_EQ(MessageDialog::shown()[0].text, QStringLiteral("Belge: Katalog\r\nİndirmek İstiyor musunuz ?"));
     EXPECT_EQ(MessageDialog::shown()[0].kind, MsgKind::Question);
     EXPECT_EQ(MessageDialog::shown()[0].focus, MsgButton::Yes);
-    EXPECT_FALSE(host.indirmeyapiliyormu());
+    EXPECT_FALSE(screen->indirmeyapiliyormu());
     EXPECT_EQ(fake().downloads.load(), 0);
 
     // "Yes": the download runs in the background; meanwhile the buttons are inert.
     MessageDialog::setNextAnswer(mrYes);
     screen->ViewMasterBUTTONPropertiesButtonClick(0);
-    EXPECT_TRUE(host.indirmeyapiliyormu());
+    EXPECT_TRUE(screen->indirmeyapiliyormu());
     screen->ViewMasterBUTTONPropertiesButtonClick(0); // no question while a download runs
     EXPECT_FALSE(screen->BelgeyiIndir(1));
     EXPECT_EQ(MessageDialog::shown().size(), 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.indirmeyapiliyormu(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->indirmeyapiliyormu(); }, 20000));
     EXPECT_EQ(t.value(0, u"ILERI").toInt(), 100);
     EXPECT_EQ(fake().downloads.load(), 1);
     const QString saved = QDir(masaustuKlasoru()).filePath(QStringLiteral("katalog.pdf"));
@@ -328,7 +328,7 @@ TEST_F(FilesScreen, ListLoadsOnceAndADownloadBlocksTheNext)
     // A refused name: the error message, and the next download may start.
     MessageDialog::setNextAnswer(mrYes);
     screen->ViewMasterBUTTONPropertiesButtonClick(3);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.indirmeyapiliyormu(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->indirmeyapiliyormu(); }, 20000));
     ASSERT_EQ(MessageDialog::shown().size(), 5);
     EXPECT_EQ(MessageDialog::shown()[4].kind, MsgKind::Error);
     EXPECT_TRUE(MessageDialog::shown()[4].text.startsWith(QStringLiteral("Hata: EInvalidFileName: ")));
@@ -339,7 +339,7 @@ TEST_F(FilesScreen, ListLoadsOnceAndADownloadBlocksTheNext)
         MessageDialog::reset();
         MessageDialog::setNextAnswer(mrYes);
         screen->ViewMasterBUTTONPropertiesButtonClick(row);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !host.indirmeyapiliyormu(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->indirmeyapiliyormu(); }, 20000));
         ASSERT_EQ(MessageDialog::shown().size(), 2) << row;
         EXPECT_EQ(MessageDialog::shown()[1].kind, MsgKind::Error);
         EXPECT_EQ(MessageDialog::shown()[1].text, QStringLiteral("Dosya indirilemedi."));

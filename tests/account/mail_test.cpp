@@ -121,7 +121,7 @@ TEST_F(MailDialog, SendsTwiceWithAllValuesAndIgnoresKapatMeanwhile)
 {
     kestrova::testing::PlainHost host(bagc, bilgi);
     createMailGonder(host);
-    EXPECT_TRUE(host.hasMailGonder());
+    EXPECT_TRUE(host.MailGonder.provided());
 
     Tmailform form(host.window(), bilgi, bagc);
     form.show();

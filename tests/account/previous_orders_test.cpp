@@ -127,7 +127,9 @@ TEST_F(PreviousOrdersFake, DetailFooterKeepsTheSellersNoteForRepresentativesOnly
     for (int kind = 0; kind <= 4; ++kind) {
         TSiparisDipAyrinti dip;
         ASSERT_TRUE(SiparisDipAl(bagc, accountKindOf(kind), dip, 50));
-        EXPECT_EQ(dip.SaticiNotu(), isRepresentative(accountKindOf(kind)) ? QStringLiteral("Gizli") : QString()) << kind;
+        EXPECT_EQ(dip.SaticiNotu(),
+                  isRepresentative(accountKindOf(kind)) ? QStringLiteral("Gizli") : QString())
+            << kind;
     }
 }
 

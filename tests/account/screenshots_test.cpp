@@ -124,7 +124,7 @@ TEST(AccountScreenshots, StatementDocumentsFilesMailAndVirtualPos)
     host.setTab(Tab::Dosyalar);
     ASSERT_TRUE(QTest::qWaitFor([&] { return dosyalar->loader()->loaded(); }, 30000));
     ASSERT_TRUE(dosyalar->BelgeyiIndir(dosyalar->dosyatable.value(0, u"SIRANO").toInt()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.indirmeyapiliyormu(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dosyalar->indirmeyapiliyormu(); }, 30000));
     shoot(window, QStringLiteral("files-1366x768.png"));
 
     // Mail

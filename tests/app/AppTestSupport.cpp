@@ -5,6 +5,7 @@
 #include "common/IniFile.h"
 #include "common/MessageDialog.h"
 #include "remote/EnsureConnected.h"
+#include "tests/support/ServerProcess.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,7 +32,7 @@ QString serverProgram()
     return QStringLiteral(KESTROVA_SERVER_PROGRAM);
 }
 
-QList<QProcess*> g_servers;
+QList<ServerProcess*> g_servers;
 QStringList g_folders; // created by this process (not by a death-test child)
 
 // Stops the servers and removes the folders when the test program ends.
@@ -39,10 +40,8 @@ void cleanUpAtExit()
 {
     static const bool registered = [] {
         std::atexit([] {
-            for (QProcess* p : g_servers) {
-                p->terminate();
-                p->waitForFinished(5000);
-            }
+            for (ServerProcess* p : g_servers)
+                p->stop();
             for (const QString& folder : g_folders)
                 QDir(folder).removeRecursively();
         });
@@ -117,45 +116,19 @@ bool ReferenceServer::start(const char* name, const QStringList& extraArgs)
         }
     }
     setupFile = setup;
-    auto* process = new QProcess;
+    // Never deleted here: the servers stop when the test program ends.
+    auto* process = new ServerProcess(serverProgram(), QDir(folder).filePath(QStringLiteral("server.log")));
     g_servers.append(process);
-    process->setProgram(serverProgram());
-    process->setArguments(
-        QStringList{QStringLiteral("serve"), QStringLiteral("--port"), QStringLiteral("0"),
-                    QStringLiteral("--web-port"), QStringLiteral("0"), QStringLiteral("--bind"),
-                    QStringLiteral("127.0.0.1"), QStringLiteral("--db"), database, QStringLiteral("--reset"),
-                    QStringLiteral("--demo-size"), QStringLiteral("small"), QStringLiteral("--threads"),
-                    QStringLiteral("2"), QStringLiteral("--setup-file"), setup} +
-        extraArgs);
-    // Output goes to a file: a pipe that nobody reads would stall the server once it is full.
-    const QString log = QDir(folder).filePath(QStringLiteral("server.log"));
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    process->setStandardOutputFile(log);
-    process->start();
-    if (!process->waitForStarted(10000)) {
-        error = QStringLiteral("kestrova-server did not start: ") + process->errorString();
+    if (!process->start(QStringList{QStringLiteral("--db"), database, QStringLiteral("--reset"),
+                                    QStringLiteral("--demo-size"), QStringLiteral("small"),
+                                    QStringLiteral("--threads"), QStringLiteral("2"),
+                                    QStringLiteral("--setup-file"), setup} +
+                        extraArgs)) {
+        error = process->error();
         return false;
     }
-    QByteArray output;
-    const QRegularExpression restLine(QStringLiteral("datasnap-port: (\\d+)"));
-    const QRegularExpression webLine(QStringLiteral("web-port: (\\d+)"));
-    QElapsedTimer waited;
-    waited.start();
-    while (webPort == 0 && process->state() == QProcess::Running && waited.elapsed() < 180000) {
-        process->waitForFinished(50); // sleeps while the server fills its database
-        QFile file(log);
-        if (file.open(QIODevice::ReadOnly))
-            output = file.readAll();
-        const QString text = QString::fromUtf8(output);
-        if (const auto m = restLine.match(text); m.hasMatch())
-            port = quint16(m.captured(1).toUInt());
-        if (const auto m = webLine.match(text); m.hasMatch())
-            webPort = quint16(m.captured(1).toUInt());
-    }
-    if (port == 0 || webPort == 0) {
-        error = QStringLiteral("kestrova-server did not report its ports: ") + QString::fromUtf8(output);
-        return false;
-    }
+    port = process->port();
+    webPort = process->webPort();
     qputenv(key.constData(), QStringLiteral("%1|%2|%3").arg(port).arg(webPort).arg(database).toUtf8());
     cleanUpAtExit();
     ok = true;
@@ -164,15 +137,8 @@ bool ReferenceServer::start(const char* name, const QStringList& extraArgs)
 
 bool ReferenceServer::runAdmin(const QStringList& args)
 {
-    QProcess admin;
-    admin.setProcessChannelMode(QProcess::MergedChannels);
-    admin.start(serverProgram(), QStringList(args) << QStringLiteral("--db") << database);
-    if (!admin.waitForFinished(60000) || admin.exitStatus() != QProcess::NormalExit) {
-        error = QString::fromUtf8(admin.readAll());
-        return false;
-    }
-    error = QString::fromUtf8(admin.readAll());
-    return admin.exitCode() == 0;
+    return ServerProcess::runCommand(serverProgram(), QStringList(args) << QStringLiteral("--db") << database,
+                                     &error);
 }
 
 bool ReferenceServer::registerMachine(const QString& machineId, const QString& user)

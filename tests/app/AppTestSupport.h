@@ -8,6 +8,7 @@
 // output folder.
 
 #include "common/Shell.h"
+#include "tests/support/WhenShown.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -73,28 +74,16 @@ void cancelDrivers();
 void failOnUnansweredMessages();
 
 // Calls `action` with the first visible top-level widget of type T, as soon as there is one, from the
-// event loop (modal dialogs included). Gives up after `timeoutMs`.
+// event loop (modal dialogs included). Gives up after `timeoutMs`; cancelDrivers() drops it.
 template <class T> void whenShown(std::function<void(T*)> action, int timeoutMs = 30000)
 {
-    auto* timer = new QTimer(driverParent());
-    auto elapsed = std::make_shared<int>(0);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, elapsed, action, timeoutMs] {
-        *elapsed += 10;
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* t = dynamic_cast<T*>(w); t && t->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
-                action(t);
-                return;
-            }
-        }
-        if (*elapsed > timeoutMs) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
+    whenShown<T>(driverParent(), std::move(action), timeoutMs);
+}
+
+// A window's control by its object name ("cariadilbl"); nullptr when it has none of that type.
+template <class W = QWidget> W* part(const QWidget& window, const char* name)
+{
+    return window.findChild<W*>(QLatin1String(name));
 }
 
 // Points the client at the reference server, empties the settings and the documents folder's

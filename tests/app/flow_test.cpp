@@ -5,6 +5,7 @@
 #include "account/Tacilisreklam.h"
 #include "account/Tayrinti_siparis.h"
 #include "app/HeaderWidgets.h"
+#include "app/ScreenHost.h"
 #include "app/TForm1.h"
 #include "app/Tgirisform.h"
 #include "app/Tkullanicikayit.h"
@@ -90,8 +91,8 @@ protected:
     }
     static QString tabText(TForm1& form, QWidget* page)
     {
-        const int index = form.sPageControl1->indexOf(page);
-        return index < 0 ? QString() : form.sPageControl1->tabText(index);
+        const int index = form.host().tabs()->indexOf(page);
+        return index < 0 ? QString() : form.host().tabs()->tabText(index);
     }
     // The session record the server gives this computer, as the login would get it.
     static bool fetchSession(ServerConnection& bag, TSonucBilgisi& session)
@@ -185,25 +186,29 @@ TEST_F(Flow, DealerSignsInAndTheMainWindowIsFilledFromTheServer)
     EXPECT_EQ(form->ekstreTarih1(), QDate(QDate::currentDate().year() - 1, 1, 1));
     EXPECT_EQ(form->ekstreTarih2(), QDate::currentDate());
 
-    EXPECT_EQ(form->kullanicilbl->text(), QStringLiteral("DEMO"));
-    EXPECT_EQ(form->cariadilbl->text(), s.CariAdi());
+    EXPECT_EQ(part<QLabel>(*form, "kullanicilbl")->text(), QStringLiteral("DEMO"));
+    EXPECT_EQ(part<QLabel>(*form, "cariadilbl")->text(), s.CariAdi());
     EXPECT_FALSE(s.CariAdi().isEmpty());
-    EXPECT_EQ(form->saticilbl->text(), s.SaticiAdi() + QStringLiteral(" Telefonu: ") + s.SaticiTelefon() +
-                                           QStringLiteral(" email: ") + s.SaticiMail());
-    EXPECT_FALSE(form->musteritus->isVisible());
-    EXPECT_EQ(form->sPageControl1->count(), 9);
+    EXPECT_EQ(part<QLabel>(*form, "saticilbl")->text(), s.SaticiAdi() + QStringLiteral(" Telefonu: ") +
+                                                            s.SaticiTelefon() + QStringLiteral(" email: ") +
+                                                            s.SaticiMail());
+    EXPECT_FALSE(part<QPushButton>(*form, "musteritus")->isVisible());
+    EXPECT_EQ(form->host().tabs()->count(), 9);
 
     const QList<qint64> counters = serverCounters(s);
     ASSERT_EQ(counters.size(), 3);
-    EXPECT_EQ(tabText(*form, form->ssepet), QStringLiteral("%1=Sepet").arg(counters[0]));
-    EXPECT_EQ(tabText(*form, form->syeniler), QStringLiteral("%1=Yeni Stoklar").arg(counters[1]));
-    EXPECT_EQ(tabText(*form, form->skampanyali), QStringLiteral("%1=Kampanyalı").arg(counters[2]));
+    EXPECT_EQ(tabText(*form, form->host().page(Tab::Sepet)), QStringLiteral("%1=Sepet").arg(counters[0]));
+    EXPECT_EQ(tabText(*form, form->host().page(Tab::YeniStoklar)),
+              QStringLiteral("%1=Yeni Stoklar").arg(counters[1]));
+    EXPECT_EQ(tabText(*form, form->host().page(Tab::KampanyaliStoklar)),
+              QStringLiteral("%1=Kampanyalı").arg(counters[2]));
     EXPECT_EQ(form->sepettevar(), counters[0] > 0);
-    EXPECT_EQ(tabText(*form, form->sTabSheetduyuru), QStringLiteral("%1=Duyurular").arg(form->acilisadet()));
-    ASSERT_EQ(form->kayanyazi->Items().Count(), 1);
-    EXPECT_EQ(form->kayanyazi->Items().GetItems(0)->Style(), msHTML);
-    EXPECT_FALSE(form->kayanyazi->Items().GetItems(0)->Text().trimmed().isEmpty());
-    EXPECT_TRUE(form->kayanyazi->Active());
+    EXPECT_EQ(tabText(*form, form->host().page(Tab::Duyurular)),
+              QStringLiteral("%1=Duyurular").arg(form->acilisadet()));
+    ASSERT_EQ(part<TRealTimeMarquee>(*form, "kayanyazi")->Items().Count(), 1);
+    EXPECT_EQ(part<TRealTimeMarquee>(*form, "kayanyazi")->Items().GetItems(0)->Style(), msHTML);
+    EXPECT_FALSE(part<TRealTimeMarquee>(*form, "kayanyazi")->Items().GetItems(0)->Text().trimmed().isEmpty());
+    EXPECT_TRUE(part<TRealTimeMarquee>(*form, "kayanyazi")->Active());
     EXPECT_TRUE(MessageDialog::shown().isEmpty());
 
     // The settings were saved with the typed texts.
@@ -232,11 +237,12 @@ TEST_F(Flow, AccountKindsAdaptTheWindow)
     for (const Case& c : cases) {
         auto form = openMainWindow(c.user);
         EXPECT_EQ(form->sbilgi().MusteriTipi(), c.kind) << c.user;
-        EXPECT_EQ(form->sPageControl1->indexOf(form->skampanyali) >= 0, c.campaignTab) << c.user;
-        EXPECT_EQ(form->sPageControl1->count(), c.campaignTab ? 9 : 8) << c.user;
-        EXPECT_EQ(form->musteritus->isVisible(), c.customerSwitch) << c.user;
+        EXPECT_EQ(form->host().tabs()->indexOf(form->host().page(Tab::KampanyaliStoklar)) >= 0, c.campaignTab)
+            << c.user;
+        EXPECT_EQ(form->host().tabs()->count(), c.campaignTab ? 9 : 8) << c.user;
+        EXPECT_EQ(part<QPushButton>(*form, "musteritus")->isVisible(), c.customerSwitch) << c.user;
         EXPECT_GT(form->sbilgi().CARINO(), 0) << c.user;
-        EXPECT_EQ(form->cariadilbl->text(), form->sbilgi().CariAdi()) << c.user;
+        EXPECT_EQ(part<QLabel>(*form, "cariadilbl")->text(), form->sbilgi().CariAdi()) << c.user;
     }
 }
 
@@ -363,11 +369,11 @@ TEST_F(Flow, RepresentativeChoosesACustomerAndSwitchesToAnother)
     const int first = form->sbilgi().CARINO();
     const QString firstName = form->sbilgi().CariAdi();
     EXPECT_GT(first, 0);
-    EXPECT_EQ(form->cariadilbl->text(), firstName);
-    EXPECT_TRUE(form->musteritus->isVisible());
+    EXPECT_EQ(part<QLabel>(*form, "cariadilbl")->text(), firstName);
+    EXPECT_TRUE(part<QPushButton>(*form, "musteritus")->isVisible());
 
-    form->sPageControl1->setCurrentWidget(form->ssepet);
-    form->araedit->setText(QStringLiteral("FREN"));
+    form->host().tabs()->setCurrentWidget(form->host().page(Tab::Sepet));
+    form->host().araedit()->setText(QStringLiteral("FREN"));
     whenShown<Tseccari>([](Tseccari* d) {
         d->sBitBtn2Click();
         ASSERT_GT(d->CARILER.rowCount(), 1);
@@ -377,11 +383,11 @@ TEST_F(Flow, RepresentativeChoosesACustomerAndSwitchesToAnother)
     });
     form->musteritusClick();
     EXPECT_NE(form->sbilgi().CARINO(), first);
-    EXPECT_EQ(form->cariadilbl->text(), form->sbilgi().CariAdi());
-    EXPECT_NE(form->cariadilbl->text(), firstName);
-    EXPECT_EQ(tabText(*form, form->sstoklistesi), QStringLiteral("0=Stok Listesi"));
-    EXPECT_EQ(form->sPageControl1->currentWidget(), form->sstoklistesi);
-    EXPECT_EQ(form->araedit->selectedText(), QStringLiteral("FREN"));
+    EXPECT_EQ(part<QLabel>(*form, "cariadilbl")->text(), form->sbilgi().CariAdi());
+    EXPECT_NE(part<QLabel>(*form, "cariadilbl")->text(), firstName);
+    EXPECT_EQ(tabText(*form, form->host().page(Tab::StokListesi)), QStringLiteral("0=Stok Listesi"));
+    EXPECT_EQ(form->host().tabs()->currentWidget(), form->host().page(Tab::StokListesi));
+    EXPECT_EQ(form->host().araedit()->selectedText(), QStringLiteral("FREN"));
 }
 
 TEST_F(Flow, CustomerSelectionListsCountsAndDetails)
@@ -516,18 +522,18 @@ TEST_F(Flow, CloseQuestionWithABasket)
     EXPECT_EQ(MessageDialog::shown()[0].kind, MsgKind::Question);
     EXPECT_EQ(MessageDialog::shown()[0].focus, MsgButton::Yes);
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(form->sPageControl1->currentWidget(), form->ssepet);
+    EXPECT_EQ(form->host().tabs()->currentWidget(), form->host().page(Tab::Sepet));
 
     // No, then No to quitting: still open.
     MessageDialog::reset();
     MessageDialog::setNextAnswer(mrNo);
     MessageDialog::setNextAnswer(mrNo);
-    form->sPageControl1->setCurrentWidget(form->sstoklistesi);
+    form->host().tabs()->setCurrentWidget(form->host().page(Tab::StokListesi));
     form->G1Click();
     ASSERT_EQ(MessageDialog::shown().size(), 2);
     EXPECT_EQ(MessageDialog::shown()[1].text, QStringLiteral("Programdan Çıkmak İstiyor musunuz ?"));
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(form->sPageControl1->currentWidget(), form->sstoklistesi);
+    EXPECT_EQ(form->host().tabs()->currentWidget(), form->host().page(Tab::StokListesi));
     QTest::qWait(200);
     EXPECT_EQ(server().sessionEvents(QStringLiteral("çıkış")), exits);
 }
@@ -605,33 +611,33 @@ TEST_F(Flow, PasswordChangeRequestStartsFromTheAccountCard)
 TEST_F(Flow, GeneralMenu)
 {
     auto form = openMainWindow("DEMO");
-    const QList<QAction*> items = form->Genelmenu->actions();
+    const QList<QAction*> items = part<QMenu>(*form, "Genelmenu")->actions();
     QStringList captions;
     for (QAction* a : items)
         captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(captions, (QStringList{QStringLiteral("Mail Gönder"), QStringLiteral("Hızlı Sipariş"), QStringLiteral("-"),
                                      QStringLiteral("Şifre Değiştirme İsteği"), QStringLiteral("-"),
                                      TForm1::kWebSite, QStringLiteral("-"), QStringLiteral("Çıkış")}));
-    form->araedit->setText(QStringLiteral("FILTRE"));
+    form->host().araedit()->setText(QStringLiteral("FILTRE"));
     form->websiteitemClick();
     EXPECT_EQ(shell->lines(), QStringList{TForm1::kWebSite});
-    EXPECT_EQ(form->araedit->selectedText(), QStringLiteral("FILTRE"));
+    EXPECT_EQ(form->host().araedit()->selectedText(), QStringLiteral("FILTRE"));
 }
 
 TEST_F(Flow, CustomerSwitchReadsTheNewCustomersBasket)
 {
     auto form = openMainWindow("TEMSILCI", firstRow(u"SEPET", [](double lines) { return lines > 0; }));
     ASSERT_TRUE(form->sepettevar());
-    const QString withBasket = tabText(*form, form->ssepet);
+    const QString withBasket = tabText(*form, form->host().page(Tab::Sepet));
     EXPECT_TRUE(withBasket.endsWith(QStringLiteral("=Sepet")));
     EXPECT_NE(withBasket, QStringLiteral("0=Sepet"));
 
     whenShown<Tseccari>(
         [](Tseccari* d) { chooseCustomer(d, firstRow(u"SEPET", [](double lines) { return lines == 0; })); });
     form->musteritusClick();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return tabText(*form, form->ssepet) == QStringLiteral("0=Sepet"); }, 20000))
-        << tabText(*form, form->ssepet).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return tabText(*form, form->host().page(Tab::Sepet)) == QStringLiteral("0=Sepet"); }, 20000))
+        << tabText(*form, form->host().page(Tab::Sepet)).toStdString();
     EXPECT_FALSE(form->sepettevar());
 
     // Closing asks only whether to quit: there is no basket to check.
@@ -645,7 +651,8 @@ TEST_F(Flow, CustomerSwitchReadsTheNewCustomersBasket)
     whenShown<Tseccari>(
         [](Tseccari* d) { chooseCustomer(d, firstRow(u"SEPET", [](double lines) { return lines > 0; })); });
     form->musteritusClick();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tabText(*form, form->ssepet) == withBasket; }, 20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return tabText(*form, form->host().page(Tab::Sepet)) == withBasket; }, 20000));
     EXPECT_TRUE(form->sepettevar());
 }
 
@@ -672,22 +679,23 @@ TEST_F(Flow, MainWindowFitsASmallScreen)
         QTest::qWait(50);
         EXPECT_EQ(form->size(), QSize(1280, 720)) << user;
         // The menu (with "Çıkış") and the customer switch are on the window, not past its edge.
-        QList<QWidget*> reachable = {form->Button3, form->araedit,
-                                     static_cast<QWidget*>(form->sPageControl1)};
-        if (form->musteritus->isVisible())
-            reachable << form->musteritus;
+        QList<QWidget*> reachable = {part<QToolButton>(*form, "Button3"), form->host().araedit(),
+                                     static_cast<QWidget*>(form->host().tabs())};
+        if (part<QPushButton>(*form, "musteritus")->isVisible())
+            reachable << part<QPushButton>(*form, "musteritus");
         for (QWidget* w : reachable) {
             const QRect onWindow(w->mapTo(form.get(), QPoint(0, 0)), w->size());
             EXPECT_TRUE(form->rect().contains(onWindow)) << user << " " << w->objectName().toStdString();
         }
         // Long header texts are cut with the whole text in the tooltip.
-        for (QLabel* label : {form->kullanicilbl, form->cariadilbl, form->saticilbl}) {
+        for (QLabel* label : {part<QLabel>(*form, "kullanicilbl"), part<QLabel>(*form, "cariadilbl"),
+                              part<QLabel>(*form, "saticilbl")}) {
             EXPECT_EQ(label->toolTip(), label->text()) << user;
             EXPECT_LE(label->width(), form->width());
         }
-        EXPECT_EQ(form->cariadilbl->text(), form->sbilgi().CariAdi());
+        EXPECT_EQ(part<QLabel>(*form, "cariadilbl")->text(), form->sbilgi().CariAdi());
         // The banner shrinks, if at all, with its proportions.
-        auto* banner = static_cast<AspectPicture*>(form->banner);
+        auto* banner = static_cast<AspectPicture*>(part<QLabel>(*form, "banner"));
         const QRect picture = banner->pictureRect();
         const QSizeF source =
             (banner->movie() ? banner->movie()->currentPixmap() : banner->pixmap()).deviceIndependentSize();
@@ -710,12 +718,12 @@ TEST_F(Flow, TheStatusLegendIsAtTheBottomOfTheWindow)
     form->resize(1366, 768);
     QTest::qWait(50);
     const auto top = [&](QWidget* w) { return w->mapTo(form.get(), QPoint(0, 0)).y(); };
-    QWidget* legend = form->durumaciklama;
+    QWidget* legend = form->host().legendPlace();
     ASSERT_TRUE(legend->isVisible());
     EXPECT_EQ(legend->findChildren<QLabel*>().size(), 13) << "the caption and six pictures with their texts";
     // under the tabs (and so under the search bar), above nothing but the news line
-    EXPECT_GE(top(legend), top(form->sPageControl1) + form->sPageControl1->height());
-    EXPECT_GT(top(legend), top(form->araedit) + form->araedit->height());
+    EXPECT_GE(top(legend), top(form->host().tabs()) + form->host().tabs()->height());
+    EXPECT_GT(top(legend), top(form->host().araedit()) + form->host().araedit()->height());
     EXPECT_LE(top(legend) + legend->height(), form->height());
     EXPECT_LE(form->height() - (top(legend) + legend->height()), 60) << "only the news line is below it";
 }
@@ -727,7 +735,7 @@ TEST_F(Flow, TheStatusLegendIsAtTheBottomOfTheWindow)
 TEST_F(Flow, EveryControlOnEveryTabHasAnAccessibleName)
 {
     auto form = openMainWindow("DEMO");
-    QTabWidget* tabs = form->sPageControl1;
+    QTabWidget* tabs = form->host().tabs();
     QStringList unnamed;
     for (int i = 0; i < tabs->count(); ++i) {
         tabs->setCurrentIndex(i);
@@ -753,9 +761,9 @@ TEST_F(Flow, CtrlTabAndCtrlPageKeysStepThroughTheTabsFromTheSearchField)
     auto form = openMainWindow("DEMO");
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    QTabWidget* tabs = form->sPageControl1;
+    QTabWidget* tabs = form->host().tabs();
     tabs->setCurrentIndex(0);
-    form->araedit->setFocus();
+    form->host().araedit()->setFocus();
     const int count = tabs->count();
     struct Step
     {
@@ -772,7 +780,7 @@ TEST_F(Flow, CtrlTabAndCtrlPageKeysStepThroughTheTabsFromTheSearchField)
         {Qt::Key_Tab, Qt::ControlModifier, 0},            // and back to the first
     };
     for (const Step& s : steps) {
-        QTest::keyClick(form->araedit, s.key, s.modifiers);
+        QTest::keyClick(form->host().araedit(), s.key, s.modifiers);
         EXPECT_EQ(tabs->currentIndex(), s.index) << s.key;
     }
 }
@@ -838,7 +846,7 @@ int accessibleRows(QWidget* grid)
 TEST_F(Flow, StockSearchAndStatementThroughAccessibleActionsOnly)
 {
     auto form = openMainWindow("DEMO");
-    QTabWidget* tabs = form->sPageControl1;
+    QTabWidget* tabs = form->host().tabs();
 
     QWidget* arama = byAccessibleName(form.get(), QStringLiteral("Arama"));
     ASSERT_NE(arama, nullptr);
@@ -868,7 +876,7 @@ TEST_F(Flow, StockSearchAndStatementThroughAccessibleActionsOnly)
 TEST_F(Flow, PreviousOrderDetailThroughTheGridsMenuAction)
 {
     auto form = openMainWindow("DEMO");
-    ASSERT_TRUE(chooseTab(form->sPageControl1, QStringLiteral("Önceki")));
+    ASSERT_TRUE(chooseTab(form->host().tabs(), QStringLiteral("Önceki")));
     QWidget* grid = byAccessibleName(form.get(), QStringLiteral("Önceki Siparişler"));
     ASSERT_NE(grid, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return accessibleRows(grid) > 0; }, 20000));

@@ -1,6 +1,7 @@
 #include "app/testing/PlainHost.h"
 #include "remote/ServerConnection.h"
 
+#include <QLineEdit>
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
@@ -48,9 +49,9 @@ TEST_F(Host, TwoScreensFollowTheSameSignals)
         EXPECT_EQ(l->customers, 1);
         EXPECT_EQ(l->baskets, QList<int>{3});
     }
-    EXPECT_TRUE(host.sepettevar());
     host.announceBasket(0);
-    EXPECT_FALSE(host.sepettevar());
+    for (Listener* l : {a, b})
+        EXPECT_EQ(l->baskets, (QList<int>{3, 0}));
 }
 
 TEST_F(Host, FirstShowingIsFlaggedOncePerTab)
@@ -121,46 +122,46 @@ TEST_F(Host, EachEntryPointHasOneProvider)
 {
     EXPECT_FALSE(host.SepetYukle()) << "nothing provided yet";
     int loads = 0;
-    EXPECT_TRUE(host.provideSepetYukle([&] { ++loads; }));
-    EXPECT_FALSE(host.provideSepetYukle([&] { loads += 100; })) << "a second provider is refused";
+    EXPECT_TRUE(host.SepetYukle.provide([&] { ++loads; }));
+    EXPECT_FALSE(host.SepetYukle.provide([&] { loads += 100; })) << "a second provider is refused";
     EXPECT_TRUE(host.SepetYukle());
     host.switchCustomer(); // the basket screen follows the switch itself, the host does not reload
     EXPECT_EQ(loads, 1);
 
     QStringList searched;
-    EXPECT_TRUE(host.provideAramaUygula([&](const QString& text) { searched << text; }));
+    EXPECT_TRUE(host.AramaUygula.provide([&](const QString& text) { searched << text; }));
     host.AramaUygula(QStringLiteral("#YENİ#"));
     EXPECT_EQ(searched, QStringList{QStringLiteral("#YENİ#")});
 
     MemTable table;
     table.setColumns({{QStringLiteral("STOK_STOKNO"), FieldType::Int32}});
     std::optional<std::pair<StockList, int>> opened;
-    EXPECT_TRUE(host.provideStokAyrintiAc([&](StockList list, MemTable& t, int row) {
+    EXPECT_TRUE(host.StokAyrintiAc.provide([&](StockList list, MemTable& t, int row) {
         EXPECT_EQ(&t, &table);
         opened = {list, row};
     }));
     host.StokAyrintiAc(StockList::Kampanyali, table, 7);
     EXPECT_EQ(opened, (std::pair{StockList::Kampanyali, 7}));
 
-    EXPECT_FALSE(host.hasBakiyeSiparisleriAc());
+    EXPECT_FALSE(host.BakiyeSiparisleriAc.provided());
     int carino = 0;
-    EXPECT_TRUE(host.provideBakiyeSiparisleriAc(
+    EXPECT_TRUE(host.BakiyeSiparisleriAc.provide(
         [&](QWidget*, const TSonucBilgisi& bilgi, BakiyeAcan) { carino = bilgi.CARINO(); }));
     TSonucBilgisi other = host.sbilgiCopy();
     other.setCARINO(4711);
-    host.BakiyeSiparisleriAc(host.window(), other);
+    host.BakiyeSiparisleriAc(host.window(), other, BakiyeAcan::Liste);
     EXPECT_EQ(carino, 4711);
     EXPECT_NE(host.sbilgi().CARINO(), 4711) << "the live record is not the one handed over";
 
     EXPECT_FALSE(host.SepetSatiriDegistir(3));
     int changed = 0;
-    EXPECT_TRUE(host.provideSepetSatiriDegistir([&](int sirano) { changed = sirano; }));
+    EXPECT_TRUE(host.SepetSatiriDegistir.provide([&](int sirano) { changed = sirano; }));
     EXPECT_TRUE(host.SepetSatiriDegistir(3));
     EXPECT_EQ(changed, 3);
 
     int stokno = -1;
-    EXPECT_TRUE(host.provideTumSiparislerAc([&](QWidget*, int s) { stokno = s; }));
-    EXPECT_FALSE(host.provideTumSiparislerAc([&](QWidget*, int) {}));
+    EXPECT_TRUE(host.TumSiparislerAc.provide([&](QWidget*, int s) { stokno = s; }));
+    EXPECT_FALSE(host.TumSiparislerAc.provide([&](QWidget*, int) {}));
     EXPECT_TRUE(host.TumSiparislerAc(host.window(), 0));
     EXPECT_EQ(stokno, 0);
 
@@ -172,9 +173,17 @@ TEST_F(Host, EachEntryPointHasOneProvider)
 
 TEST_F(Host, SharedStateAndSessionCopies)
 {
-    EXPECT_FALSE(host.indirmeyapiliyormu());
-    host.setIndirmeyapiliyormu(true);
-    EXPECT_TRUE(host.indirmeyapiliyormu());
+    QList<bool> busy;
+    QObject::connect(&host, &ScreenHost::searchBusyChanged, [&](bool b) { busy.append(b); });
+    EXPECT_FALSE(host.searchBusy());
+    host.setSearchBusy(true);
+    EXPECT_TRUE(host.searchBusy());
+    EXPECT_FALSE(host.araedit()->isEnabled()) << "the box waits for the answer";
+    host.setSearchBusy(true);
+    host.setSearchBusy(false);
+    EXPECT_FALSE(host.searchBusy());
+    EXPECT_TRUE(host.araedit()->isEnabled());
+    EXPECT_EQ(busy, (QList<bool>{true, false})) << "announced once per change";
     host.bilgi().setCARINO(12);
     TSonucBilgisi copy = host.sbilgiCopy();
     copy.setCARINO(99);

@@ -1,6 +1,7 @@
 // Rules of the start-up screens that need no server: file names, captions, progress text, dates,
 // upper-case input, the theme.
 #include "app/AppSupport.h"
+#include "app/ScreenHost.h"
 #include "app/TForm1.h"
 #include "app/Tdosyaindir.h"
 #include "app/Theme.h"
@@ -62,9 +63,9 @@ TEST(AppRules, DayNumbersCountFrom1899)
 
 TEST(AppRules, TabCounterCaption)
 {
-    EXPECT_EQ(TForm1::counterCaption(3, QStringLiteral("=Sepet")), QStringLiteral("3=Sepet"));
-    EXPECT_EQ(TForm1::counterCaption(0, QStringLiteral("=Stok Listesi")), QStringLiteral("0=Stok Listesi"));
-    EXPECT_EQ(TForm1::counterCaption(57, QStringLiteral("=Kampanyalı")), QStringLiteral("57=Kampanyalı"));
+    EXPECT_EQ(counterCaption(3, QStringLiteral("=Sepet")), QStringLiteral("3=Sepet"));
+    EXPECT_EQ(counterCaption(0, QStringLiteral("=Stok Listesi")), QStringLiteral("0=Stok Listesi"));
+    EXPECT_EQ(counterCaption(57, QStringLiteral("=Kampanyalı")), QStringLiteral("57=Kampanyalı"));
 }
 
 TEST(AppRules, DownloadProgressText)

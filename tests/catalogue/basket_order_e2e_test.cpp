@@ -195,7 +195,7 @@ TEST_F(BasketOrderE2E, MarksReachTheServerWithoutReloadDeletionsReload)
     EXPECT_EQ(MessageDialog::lastShown()->text, QStringLiteral("Sepet Silindi !"));
     EXPECT_EQ(serverBasket().rowCount(), 0);
     EXPECT_EQ(host->tabCaption(Tab::Sepet), QStringLiteral("0=Sepet"));
-    EXPECT_FALSE(host->sepettevar());
+    EXPECT_FALSE(screen->sepettevar());
     EXPECT_EQ(screen->geneltoplaml->text(), formatFloat(kMoneyFormat, 0));
 }
 

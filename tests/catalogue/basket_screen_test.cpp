@@ -280,7 +280,7 @@ TEST_F(BasketScreenTest, LoadShowsCaptionFlagTotalsAndOrderLists)
     showBasket();
     EXPECT_EQ(screen->sepet.rowCount(), 3);
     EXPECT_EQ(host->tabCaption(Tab::Sepet), QStringLiteral("3=Sepet"));
-    EXPECT_TRUE(host->sepettevar());
+    EXPECT_TRUE(screen->sepettevar());
     EXPECT_EQ(announced, 3);
     EXPECT_EQ(host->sepet(), &screen->sepet);
     // Marked: 100 - 10 and 20 - 5.
@@ -303,7 +303,7 @@ TEST_F(BasketScreenTest, LoadShowsCaptionFlagTotalsAndOrderLists)
     host->setTab(Tab::StokListesi);
     showBasket();
     EXPECT_EQ(host->tabCaption(Tab::Sepet), QStringLiteral("0=Sepet"));
-    EXPECT_FALSE(host->sepettevar());
+    EXPECT_FALSE(screen->sepettevar());
     EXPECT_EQ(announced, 0);
     for (QLabel* l :
          {screen->aratoplaml, screen->indiriml, screen->nettutarl, screen->vergil, screen->geneltoplaml})
@@ -334,7 +334,7 @@ TEST_F(BasketScreenTest, AccountKindRulesForStatusAndRemaining)
 TEST_F(BasketScreenTest, MarkCellFlipsWithoutReloadOtherCellOpensTheChange)
 {
     QList<int> changed;
-    host->provideSepetSatiriDegistir([&](int sirano) {
+    host->SepetSatiriDegistir.provide([&](int sirano) {
         changed << sirano;
         EXPECT_EQ(host->sepet()->field(u"SIRANO").toInt(), sirano) << "cursor on the line";
     });

@@ -71,7 +71,7 @@ struct StockFlow : ::testing::Test
         host->resizeTo(1366);
         sepet.clear();
         host->provideSepet(&sepet);
-        host->provideSepetYukle([this] {
+        host->SepetYukle.provide([this] {
             ++reloads;
             const qint32 n = host->sbilgi().CARINO();
             auto loaded = callRemote<MemTable>(
@@ -325,7 +325,7 @@ TEST(StockDetailSend, AnAddOrChangeTheServerRejectsShowsItsText)
         PlainHost host(bagc);
         MemTable sepet;
         host.provideSepet(&sepet);
-        host.provideSepetYukle([&] {
+        host.SepetYukle.provide([&] {
             auto loaded = callRemote<MemTable>(
                 bagc, Via::Main, Connect::Retry,
                 [](TServerMethods1Client& c, MemTable& out) { return c.SepetVer(0, out); });

@@ -146,23 +146,6 @@ struct StockSearch : ::testing::Test
 
 } // namespace
 
-TEST(StockSearchText, FoldsTurkishLettersToUnaccentedUpperCase)
-{
-    const std::pair<const char16_t*, const char16_t*> cases[] = {
-        {u"şöğüçı", u"SOGUCI"},
-        {u"ŞÖĞÜÇİ", u"SOGUCI"},
-        {u"ğüşöçĞÜŞİÖÇı", u"GUSOCGUSIOCI"},
-        {u"fren balatası", u"FREN BALATASI"},
-        {u"i", u"I"},
-        {u"DB.10001 x", u"DB.10001 X"},
-        {u"  abc  ", u"  ABC  "},
-        {u"ß", u"ß"},
-    };
-    for (const auto& [in, expected] : cases)
-        EXPECT_EQ(foldForSearch(QString::fromUtf16(in)), QString::fromUtf16(expected))
-            << QString::fromUtf16(in).toStdString();
-}
-
 TEST(StockSearchText, ThreeLettersNotCountingBlanks)
 {
     // " A B " once passed here (five characters once trimmed) and was refused by the server.
@@ -233,7 +216,7 @@ TEST_F(StockSearch, ASearchTheServerRefusesShowsItsWordsAndEmptiesTheList)
 TEST_F(StockSearch, OrdersOfTheStockWithoutAFocusedLineDoNothing)
 {
     QList<int> orders;
-    host->provideTumSiparislerAc([&](QWidget*, int stokno) { orders << stokno; });
+    host->TumSiparislerAc.provide([&](QWidget*, int stokno) { orders << stokno; });
     for (QMenu* menu : {screen->stokMenu, screen->departmanMenu}) {
         Q_EMIT menu->aboutToShow();
         menu->actions()[4]->trigger(); // an empty list
@@ -363,7 +346,7 @@ TEST_F(StockSearch, DepartmentFailureSaysNothing)
 TEST_F(StockSearch, KeyboardFlowFromFieldToGridToDetail)
 {
     QList<std::pair<StockList, int>> opened;
-    host->provideStokAyrintiAc([&](StockList list, MemTable& table, int row) {
+    host->StokAyrintiAc.provide([&](StockList list, MemTable& table, int row) {
         EXPECT_EQ(&table, &screen->stok());
         opened.append({list, row});
     });
@@ -406,8 +389,8 @@ TEST_F(StockSearch, PopupMenusOfBothGrids)
         EXPECT_FALSE(menu->actions()[4]->isEnabled());
         EXPECT_TRUE(menu->actions()[2]->isVisible());
     }
-    host->provideBakiyeSiparisleriAc([&](QWidget*, const TSonucBilgisi&, BakiyeAcan) { ++balances; });
-    host->provideTumSiparislerAc([&](QWidget*, int stokno) { orders << stokno; });
+    host->BakiyeSiparisleriAc.provide([&](QWidget*, const TSonucBilgisi&, BakiyeAcan) { ++balances; });
+    host->TumSiparislerAc.provide([&](QWidget*, int stokno) { orders << stokno; });
     search(QStringLiteral("3ABC"));
     ASSERT_TRUE(waitSearch());
     screen->cxGrid1->setFocusedRow(2);

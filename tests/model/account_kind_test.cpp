@@ -16,7 +16,7 @@ TEST(AccountKind, WhatEachKindMayDo)
         bool campaigns;
     };
     const Case cases[] = {
-        {0, false, false, true}, {1, true, false, true},  {2, true, true, true},
+        {0, false, false, true}, {1, true, false, true},   {2, true, true, true},
         {3, false, false, true}, {4, false, false, false},
     };
     for (const Case& c : cases) {

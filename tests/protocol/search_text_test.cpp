@@ -20,12 +20,14 @@ TEST(SearchText, ThreeCharactersThatAreNotBlanks)
             << QString::fromUtf16(text).toStdString();
 }
 
-// What the client's search field sends and what the server's index holds: the same fold.
+// What the client's search field sends and what the server's index holds: the same fold (the
+// field's typing and pasting are tested with the stock search).
 TEST(SearchText, FoldsTurkishAndCircumflexedLettersToPlainUpperCase)
 {
     const std::pair<const char16_t*, const char16_t*> cases[] = {
         {u"şöğüçı", u"SOGUCI"},
         {u"ŞÖĞÜÇİ", u"SOGUCI"},
+        {u"ğüşöçĞÜŞİÖÇı", u"GUSOCGUSIOCI"},
         {u"i", u"I"},
         {u"ı", u"I"},
         {u"İ", u"I"},

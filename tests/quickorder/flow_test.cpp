@@ -326,7 +326,7 @@ TEST_F(QuickOrder, PasteThenEnterSendsAndTheBasketExportReadsBack)
     host.window()->resize(1366, 768);
     host.window()->show();
     host.setTab(Tab::Sepet);
-    ASSERT_TRUE(host.hasHizliSiparisAc());
+    ASSERT_TRUE(host.HizliSiparisAc.provided());
 
     QString text = QStringLiteral("Stok Kod\tMiktar\n");
     for (int i = 0; i < 5; ++i)

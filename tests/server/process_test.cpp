@@ -2,6 +2,7 @@
 // when the process is killed.
 
 #include "ServerFixture.h"
+#include "tests/support/ServerProcess.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,36 +31,17 @@ RunResult run(const QStringList& arguments)
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAll())};
 }
 
-// Starts the server and waits for it to print its port.
-class ServerProcess
+// The server of one test (the shared ServerProcess), with a connection to it.
+class RunningServer
 {
 public:
-    explicit ServerProcess(const QStringList& arguments)
+    explicit RunningServer(const QStringList& options)
+        : m_server(QStringLiteral(KESTROVA_SERVER_EXE), m_log.filePath(QStringLiteral("server.log")))
     {
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QStringLiteral(KESTROVA_SERVER_EXE),
-                        arguments + QStringList{QStringLiteral("--port"), QStringLiteral("0"),
-                                                QStringLiteral("--web-port"), QStringLiteral("0"),
-                                                QStringLiteral("--bind"), QStringLiteral("127.0.0.1")});
-        static const QRegularExpression portLine(QStringLiteral("datasnap-port: (\\d+)"));
-        QElapsedTimer timer;
-        timer.start();
-        while (port == 0 && timer.elapsed() < 120000 && m_process.state() != QProcess::NotRunning) {
-            m_process.waitForReadyRead(500);
-            m_output += QString::fromLocal8Bit(m_process.readAll());
-            const auto m = portLine.match(m_output);
-            if (m.hasMatch())
-                port = quint16(m.captured(1).toUInt());
-        }
+        if (m_server.start(options, 120000))
+            port = m_server.port();
     }
-    ~ServerProcess() { kill(); }
-    void kill()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill(); // SIGKILL: no chance to clean up
-            m_process.waitForFinished(10000);
-        }
-    }
+    void kill() { m_server.kill(); } // SIGKILL: no chance to clean up
     std::unique_ptr<ServerConnection> connect() const
     {
         ConnectionProfile profile;
@@ -70,11 +52,11 @@ public:
         return c;
     }
     quint16 port = 0;
-    QString output() const { return m_output; }
+    QString output() const { return m_server.output(); }
 
 private:
-    QProcess m_process;
-    QString m_output;
+    QTemporaryDir m_log;
+    test::ServerProcess m_server;
 };
 
 // A database address the server does not understand is refused, not turned into a file.
@@ -151,7 +133,7 @@ TEST(ServerProcess, AKilledServerLosesNoCommittedBasketLineOrOrder)
     int orderId = 0;
     int lineNo = 0;
     {
-        ServerProcess server(base + QStringList{QStringLiteral("--client-version"), QStringLiteral("25")});
+        RunningServer server(base + QStringList{QStringLiteral("--client-version"), QStringLiteral("25")});
         ASSERT_NE(server.port, 0) << server.output().toStdString();
         auto connection = server.connect();
         TServerMethods1Client client(*connection);
@@ -171,7 +153,7 @@ TEST(ServerProcess, AKilledServerLosesNoCommittedBasketLineOrOrder)
         lineNo = int(basket.intAt(0, basket.columnIndex(u"SIRANO")));
         server.kill();
     }
-    ServerProcess again(base);
+    RunningServer again(base);
     ASSERT_NE(again.port, 0) << again.output().toStdString();
     auto connection = again.connect();
     TServerMethods1Client client(*connection);
@@ -191,7 +173,7 @@ TEST(ServerProcess, AKilledServerLosesNoCommittedBasketLineOrOrder)
     again.kill();
 
     // --reset starts over: the demo basket is back and the registration is gone.
-    ServerProcess fresh(base + QStringList{QStringLiteral("--reset")});
+    RunningServer fresh(base + QStringList{QStringLiteral("--reset")});
     ASSERT_NE(fresh.port, 0);
     auto c2 = fresh.connect();
     TServerMethods1Client client2(*c2);

@@ -39,8 +39,85 @@ enum class PictureSet {
 // One column of a grid, declared by the screen as data. A column binds to the table column of
 // the same name (case-insensitive); a name the table lacks gives empty cells, which is also how
 // cells that only the screen draws are declared.
+//
+// Screens declare their columns with the builders, one line each:
+//   GridColumn::text(u"ADI", u"Açıklama", 3).wrapped(),
+//   GridColumn::number(u"KALAN", u"Kalan").withheld(),
+//   GridColumn::picture(u"DURUM", u"Durum", PictureSet::Status),
 struct GridColumn
 {
+    // Text, left-aligned. An empty caption shows the field name.
+    static GridColumn text(QStringView field, QStringView caption = {}, int weight = 1)
+    {
+        GridColumn c;
+        c.field = field.toString();
+        c.caption = caption.toString();
+        c.weight = weight;
+        return c;
+    }
+    static GridColumn number(QStringView field, QStringView caption = {}, int weight = 1)
+    {
+        return text(field, caption, weight).as(CellKind::Number);
+    }
+    // A picture of `set` (centred, as every cell that is not text or a number).
+    static GridColumn picture(QStringView field, QStringView caption, PictureSet set, int weight = 1)
+    {
+        GridColumn c = text(field, caption, weight).as(CellKind::Picture);
+        c.pictures = set;
+        return c;
+    }
+    static GridColumn check(QStringView field, QStringView caption = {}, int weight = 1)
+    {
+        return text(field, caption, weight).as(CellKind::Check);
+    }
+
+    // Modifiers, on a copy.
+    GridColumn as(CellKind k) const
+    {
+        return with([k](GridColumn& c) { c.kind = k; });
+    }
+    // Not shown at first; the column chooser still lists it.
+    GridColumn hidden() const
+    {
+        return with([](GridColumn& c) { c.visible = false; });
+    }
+    // Never shown nor listed in the chooser (an account-kind rule may still show it).
+    GridColumn withheld() const { return hidden().unoffered(); }
+    // Left out of the chooser, shown or not as declared.
+    GridColumn unoffered() const
+    {
+        return with([](GridColumn& c) { c.offered = false; });
+    }
+    GridColumn shown(bool on) const
+    {
+        return with([on](GridColumn& c) { c.visible = on; });
+    }
+    GridColumn wrapped() const
+    {
+        return with([](GridColumn& c) { c.wrap = true; });
+    }
+    GridColumn aligned(Qt::Alignment a) const
+    {
+        return with([a](GridColumn& c) { c.align = a; });
+    }
+    GridColumn fixed(int pixels) const
+    {
+        return with([pixels](GridColumn& c) { c.fixedWidth = pixels; });
+    }
+    // A push button cell with `label` and a picture (a resource path).
+    GridColumn button(QStringView label, QStringView icon = {}) const
+    {
+        return with([label, icon](GridColumn& c) {
+            c.kind = CellKind::Button;
+            c.buttonText = label.toString();
+            c.buttonIcon = icon.toString();
+        });
+    }
+    GridColumn formatted(QStringView f) const
+    {
+        return with([f](GridColumn& c) { c.format = f.toString(); });
+    }
+
     QString field{};
     QString caption{};   // empty: the header shows the field name
     int weight = 1;      // width weight of the weight layout; 0 leaves the column out of it
@@ -56,6 +133,14 @@ struct GridColumn
     QString buttonIcon{}; // picture on the button (a resource path, e.g. kDownloadPicture)
 
     QString headerText() const { return caption.isEmpty() ? field : caption; }
+
+private:
+    template <class Change> GridColumn with(Change change) const
+    {
+        GridColumn c = *this;
+        change(c);
+        return c;
+    }
 };
 
 enum class FooterKind { Count, Sum };

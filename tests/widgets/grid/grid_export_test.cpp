@@ -1,5 +1,5 @@
-#include "GridFixtures.h"
 #include "common/FileDialog.h"
+#include "tests/support/GridFixtures.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "GridFixtures.h"
+#include "tests/support/GridFixtures.h"
 
 #include <QApplication>
 #include <QHeaderView>

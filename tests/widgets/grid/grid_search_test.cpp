@@ -1,4 +1,4 @@
-#include "GridFixtures.h"
+#include "tests/support/GridFixtures.h"
 #include "widgets/grid/GridHeader.h"
 
 #include <QAction>
