@@ -1,7 +1,7 @@
 #include "account/AramaUygula.h"
 
-#include "app/ScreenHost.h"
 #include "common/Shell.h"
+#include "screen/ScreenHost.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -2,12 +2,12 @@
 
 #include "account/Tayrinti_fatura.h"
 #include "account/Tayrinti_tahsilat.h"
-#include "app/AppSupport.h"
-#include "app/Dialogs.h"
-#include "app/TableScreen.h"
 #include "common/Clock.h"
 #include "common/NumberFormat.h"
 #include "remote/RemoteCall.h"
+#include "screen/AppSupport.h"
+#include "screen/Dialogs.h"
+#include "screen/TableScreen.h"
 #include "widgets/grid/DataGrid.h"
 
 #include <QAction>

@@ -4,8 +4,8 @@
 // row for everything before the first date, a running balance with its debit/credit mark, and the
 // invoice and collection documents behind the movements.
 
-#include "app/ScreenHost.h"
 #include "model/MemTable.h"
+#include "screen/ScreenHost.h"
 #include "widgets/grid/GridColumn.h"
 
 #include <QDate>

@@ -1,9 +1,9 @@
 #include "account/Dosyalar.h"
 
-#include "app/AppSupport.h"
-#include "app/TableScreen.h"
 #include "common/Sound.h"
 #include "remote/RemoteCall.h"
+#include "screen/AppSupport.h"
+#include "screen/TableScreen.h"
 #include "widgets/grid/DataGrid.h"
 #include "widgets/grid/GridPictures.h"
 

@@ -3,8 +3,8 @@
 // The files tab (dosyalar): the documents the distributor offers, each with its type icon, an
 // "İndir" button and a progress bar; a download lands on the user's desktop and is opened.
 
-#include "app/ScreenHost.h"
 #include "model/MemTable.h"
+#include "screen/ScreenHost.h"
 #include "widgets/grid/GridColumn.h"
 
 #include <QByteArray>

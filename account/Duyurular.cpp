@@ -2,9 +2,9 @@
 
 #include "account/AramaUygula.h"
 #include "account/Tacilisreklam.h"
-#include "app/Dialogs.h"
-#include "app/TableScreen.h"
 #include "remote/TServerMethods1Client.h"
+#include "screen/Dialogs.h"
+#include "screen/TableScreen.h"
 #include "widgets/grid/DataGrid.h"
 
 #include <QVBoxLayout>

@@ -4,7 +4,7 @@
 // reloaded on every showing; a double-click applies the picture's action text. The screen also
 // provides the host's AramaUygula and shows the opening adverts once the start-up job is done.
 
-#include "app/ScreenHost.h"
+#include "screen/ScreenHost.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
 #include "account/EvrakAyrinti.h"
 
-#include "app/AppSupport.h"
+#include "screen/AppSupport.h"
 #include "widgets/grid/DataGrid.h"
 
 #include <QHBoxLayout>

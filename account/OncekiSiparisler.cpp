@@ -2,11 +2,11 @@
 
 #include "account/Tayrinti_siparis.h"
 #include "account/Ttumsiparisler.h"
-#include "app/ColumnRules.h"
-#include "app/ScreenHost.h"
-#include "app/TableScreen.h"
 #include "catalogue/SiparisOzeti.h"
 #include "remote/TServerMethods1Client.h"
+#include "screen/ColumnRules.h"
+#include "screen/ScreenHost.h"
+#include "screen/TableScreen.h"
 #include "widgets/grid/DataGrid.h"
 
 #include <QAction>

@@ -1,10 +1,10 @@
 #include "account/SanalPos.h"
 
-#include "app/AppSupport.h"
-#include "app/Remote.h"
 #include "common/Folders.h"
 #include "common/Shell.h"
 #include "remote/ServerConnection.h"
+#include "screen/AppSupport.h"
+#include "screen/Remote.h"
 
 #include <QDir>
 #include <QGuiApplication>

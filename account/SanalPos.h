@@ -4,7 +4,7 @@
 // web view (sitem). Where the web view cannot run (no Qt WebEngine, no display, the page's process
 // refused to start) the tab shows the address as a link that opens the system browser.
 
-#include "app/ScreenHost.h"
+#include "screen/ScreenHost.h"
 
 #include <QObject>
 #include <QUrl>

@@ -1,8 +1,8 @@
 #include "account/Tacilisreklam.h"
 
 #include "account/AramaUygula.h"
-#include "app/AppSupport.h"
 #include "remote/RemoteCall.h"
+#include "screen/AppSupport.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 #include "account/Tayrinti_siparis.h"
 
-#include "app/AppSupport.h"
-#include "app/ScreenHost.h"
 #include "catalogue/SiparisOzeti.h"
 #include "common/TableHelpers.h"
 #include "remote/RemoteCall.h"
+#include "screen/AppSupport.h"
+#include "screen/ScreenHost.h"
 #include "widgets/grid/DataGrid.h"
 
 #include <QEvent>

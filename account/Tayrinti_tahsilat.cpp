@@ -1,9 +1,9 @@
 #include "account/Tayrinti_tahsilat.h"
 
-#include "app/AppSupport.h"
 #include "common/Folders.h"
 #include "common/TableHelpers.h"
 #include "remote/RemoteCall.h"
+#include "screen/AppSupport.h"
 #include "widgets/grid/DataGrid.h"
 
 #include <QDir>

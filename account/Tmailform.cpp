@@ -1,10 +1,10 @@
 #include "account/Tmailform.h"
 
-#include "app/AppSupport.h"
-#include "app/Dialogs.h"
-#include "app/ScreenHost.h"
 #include "model/identity/Identity.h"
 #include "remote/RemoteCall.h"
+#include "screen/AppSupport.h"
+#include "screen/Dialogs.h"
+#include "screen/ScreenHost.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

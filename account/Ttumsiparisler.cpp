@@ -1,12 +1,12 @@
 #include "account/Ttumsiparisler.h"
 
 #include "account/Tayrinti_siparis.h"
-#include "app/AppSupport.h"
-#include "app/ColumnRules.h"
-#include "app/ScreenHost.h"
 #include "catalogue/SiparisOzeti.h"
 #include "common/TableHelpers.h"
 #include "remote/RemoteCall.h"
+#include "screen/AppSupport.h"
+#include "screen/ColumnRules.h"
+#include "screen/ScreenHost.h"
 #include "widgets/grid/DataGrid.h"
 
 #include <QEvent>

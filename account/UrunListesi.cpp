@@ -1,8 +1,8 @@
 #include "account/UrunListesi.h"
 
-#include "app/ColumnRules.h"
-#include "app/TableScreen.h"
 #include "remote/TServerMethods1Client.h"
+#include "screen/ColumnRules.h"
+#include "screen/TableScreen.h"
 #include "widgets/grid/DataGrid.h"
 
 #include <QEvent>

@@ -4,7 +4,7 @@
 // stocks (skampanyali, table kampstok). Each reloads every time its tab is shown; a double-click
 // opens the stock detail of the row (add the stock, or change its basket line).
 
-#include "app/ScreenHost.h"
+#include "screen/ScreenHost.h"
 
 #include <QList>
 #include <QObject>

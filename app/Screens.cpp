@@ -7,16 +7,16 @@
 #include "account/SanalPos.h"
 #include "account/Tmailform.h"
 #include "account/UrunListesi.h"
-#include "app/ScreenHost.h"
 #include "catalogue/Sepet.h"
 #include "catalogue/StokAyrinti.h"
 #include "catalogue/StokListesi.h"
 #include "catalogue/Tbakiyesiparisler.h"
 #include "quickorder/HizliSiparis.h"
+#include "screen/ScreenHost.h"
 
 // One include and one line per screen. Each screen is a QObject created with the host as its parent;
 // it builds its widgets into its page and connects to the host's signals in its constructor, and
-// registers the entry points it provides (see app/ScreenHost.h).
+// registers the entry points it provides (see screen/ScreenHost.h).
 
 namespace kestrova {
 

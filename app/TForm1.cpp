@@ -1,12 +1,7 @@
 #include "app/TForm1.h"
 
-#include "app/AppSupport.h"
-#include "app/Dialogs.h"
 #include "app/HeaderWidgets.h"
-#include "app/Remote.h"
-#include "app/ScreenHost.h"
 #include "app/Screens.h"
-#include "app/StatusNotice.h"
 #include "app/Tgirisform.h"
 #include "app/Tkullanicikayit.h"
 #include "app/Tseccari.h"
@@ -14,6 +9,11 @@
 #include "common/MessageDialog.h"
 #include "common/Shell.h"
 #include "remote/RemoteCall.h"
+#include "screen/AppSupport.h"
+#include "screen/Dialogs.h"
+#include "screen/Remote.h"
+#include "screen/ScreenHost.h"
+#include "screen/StatusNotice.h"
 #include "widgets/marquee/NewsLine.h"
 
 #include <QAction>

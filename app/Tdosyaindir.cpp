@@ -1,11 +1,11 @@
 #include "app/Tdosyaindir.h"
 
-#include "app/AppSupport.h"
-#include "app/Remote.h"
 #include "app/Tgirisform.h"
 #include "app/UpdatePackage.h"
 #include "common/Folders.h"
 #include "common/Shell.h"
+#include "screen/AppSupport.h"
+#include "screen/Remote.h"
 
 #include <QDir>
 #include <QFile>

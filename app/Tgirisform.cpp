@@ -1,14 +1,14 @@
 #include "app/Tgirisform.h"
 
-#include "app/AppSupport.h"
-#include "app/Dialogs.h"
-#include "app/Remote.h"
 #include "app/Tdosyaindir.h"
 #include "app/Tkullanicikayit.h"
 #include "app/Tseccari.h"
 #include "common/Folders.h"
 #include "common/IniFile.h"
 #include "model/AccountKind.h"
+#include "screen/AppSupport.h"
+#include "screen/Dialogs.h"
+#include "screen/Remote.h"
 
 #include <QCheckBox>
 #include <QFile>

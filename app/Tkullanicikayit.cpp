@@ -1,7 +1,7 @@
 #include "app/Tkullanicikayit.h"
 
-#include "app/AppSupport.h"
-#include "app/Remote.h"
+#include "screen/AppSupport.h"
+#include "screen/Remote.h"
 
 #include <QFormLayout>
 #include <QGridLayout>

@@ -1,14 +1,14 @@
 #include "app/Tseccari.h"
 
-#include "app/AppSupport.h"
-#include "app/Dialogs.h"
-#include "app/Remote.h"
-#include "app/ScreenHost.h"
-#include "app/Ttarihsec.h"
 #include "common/NumberFormat.h"
 #include "common/Shell.h"
 #include "common/Turkish.h"
 #include "model/MemTable.h"
+#include "screen/AppSupport.h"
+#include "screen/Dialogs.h"
+#include "screen/Remote.h"
+#include "screen/ScreenHost.h"
+#include "screen/Ttarihsec.h"
 #include "widgets/grid/DataGrid.h"
 
 #include <QAction>

@@ -1,10 +1,10 @@
 // The ordering client: theme, main window (whose creation runs the login), message loop.
-#include "app/AppSupport.h"
 #include "app/TForm1.h"
 #include "app/Tgirisform.h"
 #include "app/Theme.h"
 #include "common/Turkish.h"
 #include "remote/ServerAddress.h"
+#include "screen/AppSupport.h"
 
 #include <QApplication>
 #include <QScreen>

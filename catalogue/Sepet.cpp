@@ -1,11 +1,11 @@
 #include "catalogue/Sepet.h"
 
-#include "app/ColumnRules.h"
 #include "catalogue/TONAYSIP.h"
 #include "common/MessageDialog.h"
 #include "common/NumberFormat.h"
 #include "common/TableHelpers.h"
 #include "remote/RemoteCall.h"
+#include "screen/ColumnRules.h"
 #include "widgets/grid/DataGrid.h"
 
 #include <QAbstractButton>

@@ -8,9 +8,9 @@
 // "Seçimleri Kaldır" goes on in the background the tab's controls are disabled and a reload asked for
 // meanwhile waits for its end, so the server sees the marks before the basket is read again.
 
-#include "app/ScreenHost.h"
 #include "catalogue/SiparisToplami.h"
 #include "model/MemTable.h"
+#include "screen/ScreenHost.h"
 #include "widgets/choice/NumaraliSecenekler.h"
 
 #include <QList>

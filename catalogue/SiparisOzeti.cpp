@@ -1,8 +1,8 @@
 #include "catalogue/SiparisOzeti.h"
 
-#include "app/AppSupport.h"
 #include "common/NumberFormat.h"
 #include "model/MemTable.h"
+#include "screen/AppSupport.h"
 #include "widgets/grid/DataGrid.h"
 #include "widgets/grid/GridPictures.h"
 

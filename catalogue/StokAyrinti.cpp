@@ -1,11 +1,11 @@
 #include "catalogue/StokAyrinti.h"
 
-#include "app/AppSupport.h"
-#include "app/Dialogs.h"
 #include "catalogue/Sepet.h"
 #include "catalogue/StokListesi.h"
 #include "catalogue/Tstokayarinti.h"
 #include "remote/RemoteCall.h"
+#include "screen/AppSupport.h"
+#include "screen/Dialogs.h"
 
 #include <QLineEdit>
 

@@ -5,9 +5,9 @@
 // with SepetEkle or SepetGuncelle on the main connection, then reloads the basket through the host.
 // Provides the host's StokAyrintiAc and SepetSatiriDegistir.
 
-#include "app/ScreenHost.h"
 #include "catalogue/StokSatiri.h"
 #include "remote/RemoteCall.h"
+#include "screen/ScreenHost.h"
 
 #include <QObject>
 #include <functional>

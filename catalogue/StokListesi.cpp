@@ -1,13 +1,13 @@
 #include "catalogue/StokListesi.h"
 
-#include "app/AppSupport.h"
-#include "app/ColumnRules.h"
 #include "catalogue/Sepet.h"
 #include "catalogue/StockPriceCell.h"
 #include "catalogue/StockSearchText.h"
 #include "common/TableHelpers.h"
 #include "common/Turkish.h"
 #include "remote/RemoteCall.h"
+#include "screen/AppSupport.h"
+#include "screen/ColumnRules.h"
 #include "widgets/grid/DataGrid.h"
 #include "widgets/grid/GridPictures.h"
 

@@ -7,8 +7,8 @@
 // The search field's enabled state is the flag that no search runs: while it is disabled "Ara",
 // "Temizle", the department double-click and the layout on resize do nothing.
 
-#include "app/ScreenHost.h"
 #include "model/MemTable.h"
+#include "screen/ScreenHost.h"
 #include "widgets/grid/GridColumn.h"
 
 #include <QHash>

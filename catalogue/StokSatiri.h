@@ -3,8 +3,8 @@
 // The order line that the stock detail dialog edits: what a list row or a basket line pre-fills,
 // how the line is recomputed as the user types, and what goes back to the server.
 
-#include "app/ScreenHost.h"
 #include "model/MemTable.h"
+#include "screen/ScreenHost.h"
 
 #include <QString>
 

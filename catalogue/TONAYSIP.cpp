@@ -1,6 +1,6 @@
 #include "catalogue/TONAYSIP.h"
 
-#include "app/Dialogs.h"
+#include "screen/Dialogs.h"
 
 #include <QDialog>
 #include <QEvent>

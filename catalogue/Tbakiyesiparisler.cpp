@@ -1,14 +1,14 @@
 #include "catalogue/Tbakiyesiparisler.h"
 
-#include "app/AppSupport.h"
-#include "app/ColumnRules.h"
-#include "app/Dialogs.h"
 #include "catalogue/SiparisOzeti.h"
 #include "catalogue/Tbakiyedegistir.h"
 #include "catalogue/Tfiyatdegistir.h"
 #include "common/MessageDialog.h"
 #include "common/TableHelpers.h"
 #include "remote/RemoteCall.h"
+#include "screen/AppSupport.h"
+#include "screen/ColumnRules.h"
+#include "screen/Dialogs.h"
 #include "widgets/grid/DataGrid.h"
 
 #include <QAction>

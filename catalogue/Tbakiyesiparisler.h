@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/ScreenHost.h"
 #include "model/MemTable.h"
 #include "model/Records.h"
 #include "remote/RemoteCall.h"
+#include "screen/ScreenHost.h"
 
 #include <QDialog>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "quickorder/HizliSiparis.h"
 
-#include "app/Dialogs.h"
 #include "quickorder/THizliSiparis.h"
+#include "screen/Dialogs.h"
 
 #include <QApplication>
 #include <QClipboard>

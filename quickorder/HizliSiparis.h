@@ -4,7 +4,7 @@
 // earlier order's lines) and the main window's Ctrl+Shift+V, which opens it with the clipboard's text
 // pasted and previewed.
 
-#include "app/ScreenHost.h"
+#include "screen/ScreenHost.h"
 
 #include <QObject>
 

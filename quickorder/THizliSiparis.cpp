@@ -1,9 +1,9 @@
 #include "quickorder/THizliSiparis.h"
 
-#include "app/Dialogs.h"
 #include "common/FileDialog.h"
 #include "common/MessageDialog.h"
 #include "remote/BackgroundJob.h"
+#include "screen/Dialogs.h"
 #include "widgets/grid/DataGrid.h"
 
 #include <QComboBox>

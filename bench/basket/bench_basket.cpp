@@ -3,12 +3,12 @@
 // them), in the same run, on a local fake server that answers from memory (so the figures are the
 // client's).
 
-#include "app/testing/PlainHost.h"
 #include "bench/remote/BenchSupport.h"
 #include "catalogue/Sepet.h"
 #include "common/MessageDialog.h"
 #include "remote/RemoteCall.h"
 #include "remote/testing/LocalResponder.h"
+#include "screen/testing/PlainHost.h"
 #include "widgets/grid/DataGrid.h"
 #include "widgets/grid/GridColumn.h"
 

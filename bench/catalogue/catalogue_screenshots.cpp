@@ -2,8 +2,6 @@
 // notice with the list's basket marks and the "250+" hint, from the reference server's demo data,
 // into PNG files. Usage: catalogue_screenshots OUTPUT_FOLDER
 #include "app/Theme.h"
-#include "app/StatusNotice.h"
-#include "app/testing/PlainHost.h"
 #include "bench/BenchServer.h"
 #include "catalogue/Sepet.h"
 #include "catalogue/StokAyrinti.h"
@@ -11,6 +9,8 @@
 #include "catalogue/Tstokayarinti.h"
 #include "common/MessageDialog.h"
 #include "remote/RemoteCall.h"
+#include "screen/StatusNotice.h"
+#include "screen/testing/PlainHost.h"
 #include "widgets/grid/DataGrid.h"
 
 #include <QApplication>

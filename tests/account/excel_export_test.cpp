@@ -5,8 +5,6 @@
 #include "account/CariEkstre.h"
 #include "account/Tayrinti_fatura.h"
 #include "account/Tayrinti_siparis.h"
-#include "app/TableScreen.h"
-#include "app/testing/PlainHost.h"
 #include "catalogue/Sepet.h"
 #include "catalogue/StokListesi.h"
 #include "catalogue/Tbakiyesiparisler.h"
@@ -14,6 +12,8 @@
 #include "common/MessageDialog.h"
 #include "remote/EnsureConnected.h"
 #include "remote/RemoteCall.h"
+#include "screen/TableScreen.h"
+#include "screen/testing/PlainHost.h"
 #include "tests/app/AppTestSupport.h"
 #include "widgets/grid/DataGrid.h"
 

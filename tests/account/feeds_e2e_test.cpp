@@ -5,8 +5,6 @@
 #include "account/Duyurular.h"
 #include "account/Tacilisreklam.h"
 #include "account/UrunListesi.h"
-#include "app/TableScreen.h"
-#include "app/testing/PlainHost.h"
 #include "catalogue/Sepet.h"
 #include "catalogue/StokAyrinti.h"
 #include "catalogue/Tstokayarinti.h"
@@ -14,6 +12,8 @@
 #include "model/identity/Identity.h"
 #include "remote/RemoteCall.h"
 #include "remote/ServerConnection.h"
+#include "screen/TableScreen.h"
+#include "screen/testing/PlainHost.h"
 #include "widgets/grid/DataGrid.h"
 
 #include <QDir>

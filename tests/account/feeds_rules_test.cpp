@@ -4,9 +4,6 @@
 #include "account/Duyurular.h"
 #include "account/Tacilisreklam.h"
 #include "account/UrunListesi.h"
-#include "app/AppSupport.h"
-#include "app/TableScreen.h"
-#include "app/testing/PlainHost.h"
 #include "common/MessageDialog.h"
 #include "common/NumberFormat.h"
 #include "common/Shell.h"
@@ -14,6 +11,9 @@
 #include "remote/EnsureConnected.h"
 #include "remote/ServerConnection.h"
 #include "remote/testing/LocalResponder.h"
+#include "screen/AppSupport.h"
+#include "screen/TableScreen.h"
+#include "screen/testing/PlainHost.h"
 #include "widgets/grid/DataGrid.h"
 
 #include <QApplication>

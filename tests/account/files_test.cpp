@@ -2,9 +2,6 @@
 // a fake server (sizes, short streams, unsafe names, replacing a file), the tab's one load, and a
 // download of a distributor file from the reference server.
 #include "account/Dosyalar.h"
-#include "app/AppSupport.h"
-#include "app/TableScreen.h"
-#include "app/testing/PlainHost.h"
 #include "common/MessageDialog.h"
 #include "common/Shell.h"
 #include "common/Sound.h"
@@ -12,6 +9,9 @@
 #include "remote/EnsureConnected.h"
 #include "remote/RemoteCall.h"
 #include "remote/testing/LocalResponder.h"
+#include "screen/AppSupport.h"
+#include "screen/TableScreen.h"
+#include "screen/testing/PlainHost.h"
 #include "tests/app/AppTestSupport.h"
 #include "widgets/grid/DataGrid.h"
 

@@ -1,11 +1,11 @@
 // The mail dialog: the body's comma text, the checks before a send, and sends recorded by the
 // reference server with all seventeen values.
 #include "account/Tmailform.h"
-#include "app/AppSupport.h"
-#include "app/testing/PlainHost.h"
 #include "common/MessageDialog.h"
 #include "remote/EnsureConnected.h"
 #include "remote/RemoteCall.h"
+#include "screen/AppSupport.h"
+#include "screen/testing/PlainHost.h"
 #include "tests/app/AppTestSupport.h"
 
 #include <QApplication>

@@ -5,9 +5,7 @@
 
 #include "account/OncekiSiparisler.h"
 #include "account/Tayrinti_siparis.h"
-#include "app/TableScreen.h"
 #include "app/Theme.h"
-#include "app/testing/PlainHost.h"
 #include "catalogue/Sepet.h"
 #include "catalogue/SiparisOzeti.h"
 #include "common/MessageDialog.h"
@@ -15,6 +13,8 @@
 #include "model/identity/Identity.h"
 #include "remote/EnsureConnected.h"
 #include "remote/RemoteCall.h"
+#include "screen/TableScreen.h"
+#include "screen/testing/PlainHost.h"
 #include "tests/app/AppTestSupport.h"
 #include "widgets/grid/DataGrid.h"
 

@@ -4,9 +4,9 @@
 //       env QT_QPA_PLATFORM=xcb build/tests/account/account_orders_screenshot_test
 #include "account/OncekiSiparisler.h"
 #include "account/Tayrinti_siparis.h"
-#include "app/TableScreen.h"
-#include "app/testing/PlainHost.h"
 #include "catalogue/Tbakiyesiparisler.h"
+#include "screen/TableScreen.h"
+#include "screen/testing/PlainHost.h"
 #include "tests/catalogue/OrderTestSupport.h"
 #include "widgets/grid/DataGrid.h"
 

@@ -3,7 +3,6 @@
 // built on a host show Turkish texts all the same.
 #include "account/CariEkstre.h"
 #include "app/Tseccari.h"
-#include "app/testing/PlainHost.h"
 #include "catalogue/StokListesi.h"
 #include "common/MessageDialog.h"
 #include "common/NumberFormat.h"
@@ -11,6 +10,7 @@
 #include "common/Turkish.h"
 #include "remote/RemoteCall.h"
 #include "remote/ServerConnection.h"
+#include "screen/testing/PlainHost.h"
 #include "tests/app/AppTestSupport.h"
 #include "widgets/grid/DataGrid.h"
 

@@ -1,15 +1,15 @@
 // The virtual-POS tab: the page address, a navigation on every showing, the link where no web view
 // can run, and, on a real display, the reference server's payment page inside the web view.
 #include "account/SanalPos.h"
-#include "app/AppSupport.h"
-#include "app/testing/PlainHost.h"
 #include "common/Folders.h"
 #include "common/MessageDialog.h"
 #include "common/Shell.h"
 #include "model/identity/Identity.h"
 #include "remote/RemoteCall.h"
-#include "remote/TServerMethods1Client.h"
 #include "remote/ServerConnection.h"
+#include "remote/TServerMethods1Client.h"
+#include "screen/AppSupport.h"
+#include "screen/testing/PlainHost.h"
 #include "tests/app/AppTestSupport.h"
 
 #include <QCoreApplication>

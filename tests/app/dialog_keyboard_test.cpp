@@ -11,8 +11,6 @@
 #include "app/Tgirisform.h"
 #include "app/Tkullanicikayit.h"
 #include "app/Tseccari.h"
-#include "app/Ttarihsec.h"
-#include "app/testing/PlainHost.h"
 #include "catalogue/TONAYSIP.h"
 #include "catalogue/Tbakiyedegistir.h"
 #include "catalogue/Tbakiyesiparisler.h"
@@ -21,6 +19,8 @@
 #include "common/MessageDialog.h"
 #include "remote/RemoteCall.h"
 #include "remote/ServerConnection.h"
+#include "screen/Ttarihsec.h"
+#include "screen/testing/PlainHost.h"
 #include "widgets/grid/DataGrid.h"
 
 #include <QAbstractSpinBox>

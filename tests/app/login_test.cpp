@@ -1,5 +1,4 @@
 // The login dialog on its own: controls, remembered settings, Enter rules. No server is needed.
-#include "app/AppSupport.h"
 #include "app/Tgirisform.h"
 #include "common/Folders.h"
 #include "common/IniFile.h"
@@ -7,6 +6,7 @@
 #include "common/Sound.h"
 #include "model/identity/Identity.h"
 #include "remote/ServerConnection.h"
+#include "screen/AppSupport.h"
 
 #include <QCheckBox>
 #include <QFile>

@@ -1,12 +1,12 @@
 // Rules of the start-up screens that need no server: file names, captions, progress text, dates,
 // upper-case input, the theme.
-#include "app/AppSupport.h"
-#include "app/ScreenHost.h"
 #include "app/TForm1.h"
 #include "app/Tdosyaindir.h"
 #include "app/Theme.h"
 #include "app/Tseccari.h"
 #include "remote/ServerConnection.h"
+#include "screen/AppSupport.h"
+#include "screen/ScreenHost.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,7 +1,6 @@
 // The basket tab against the reference server: marks, deletions and order sending as a dealer does them.
 
 #include "app/Theme.h"
-#include "app/testing/PlainHost.h"
 #include "catalogue/Sepet.h"
 #include "common/MessageDialog.h"
 #include "common/NumberFormat.h"
@@ -9,6 +8,7 @@
 #include "remote/EnsureConnected.h"
 #include "remote/RemoteCall.h"
 #include "remote/ServerConnection.h"
+#include "screen/testing/PlainHost.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/catalogue/BasketTestSupport.h"
 #include "widgets/grid/DataGrid.h"

@@ -1,12 +1,12 @@
 // The basket tab against a fake server that answers the basket methods and counts every call.
 
-#include "app/testing/PlainHost.h"
 #include "catalogue/Sepet.h"
 #include "common/FileDialog.h"
 #include "common/MessageDialog.h"
 #include "remote/EnsureConnected.h"
 #include "remote/ServerConnection.h"
 #include "remote/testing/LocalResponder.h"
+#include "screen/testing/PlainHost.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/catalogue/BasketTestSupport.h"
 #include "widgets/grid/DataGrid.h"

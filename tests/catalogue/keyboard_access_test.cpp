@@ -3,8 +3,6 @@
 // pop-up menus' shortcuts and the context-menu key, the basket's keys, the confirmation's guard
 // against keys pressed in a hurry, the search's hints and the add notice.
 
-#include "app/StatusNotice.h"
-#include "app/testing/PlainHost.h"
 #include "catalogue/Sepet.h"
 #include "catalogue/StokAyrinti.h"
 #include "catalogue/StokListesi.h"
@@ -14,6 +12,8 @@
 #include "remote/RemoteCall.h"
 #include "remote/ServerConnection.h"
 #include "remote/testing/LocalResponder.h"
+#include "screen/StatusNotice.h"
+#include "screen/testing/PlainHost.h"
 #include "tests/app/AppTestSupport.h"
 #include "widgets/grid/DataGrid.h"
 

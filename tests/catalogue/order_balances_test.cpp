@@ -2,9 +2,7 @@
 // seller's note, the footer fetched for the line the focus rests on, the messages after a change, and
 // the flows against the reference server (lower, delete, reprice, another account's balances).
 #include "OrderTestSupport.h"
-#include "app/AppSupport.h"
 #include "app/Tseccari.h"
-#include "app/testing/PlainHost.h"
 #include "catalogue/SiparisOzeti.h"
 #include "catalogue/Tbakiyedegistir.h"
 #include "catalogue/Tbakiyesiparisler.h"
@@ -16,6 +14,8 @@
 #include "model/RecordJson.h"
 #include "remote/EnsureConnected.h"
 #include "remote/testing/LocalResponder.h"
+#include "screen/AppSupport.h"
+#include "screen/testing/PlainHost.h"
 #include "widgets/grid/DataGrid.h"
 
 #include <QAction>

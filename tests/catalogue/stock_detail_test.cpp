@@ -1,4 +1,3 @@
-#include "app/testing/PlainHost.h"
 #include "catalogue/ResimIndirici.h"
 #include "catalogue/StokSatiri.h"
 #include "catalogue/Tstokayarinti.h"
@@ -7,6 +6,7 @@
 #include "remote/EnsureConnected.h"
 #include "remote/ServerConnection.h"
 #include "remote/testing/LocalResponder.h"
+#include "screen/testing/PlainHost.h"
 
 #include <QBuffer>
 #include <QImage>

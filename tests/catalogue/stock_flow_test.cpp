@@ -1,7 +1,5 @@
 // End-to-end: the stock list and the stock detail on a plain host against the reference server.
 
-#include "app/AppSupport.h"
-#include "app/testing/PlainHost.h"
 #include "catalogue/ResimIndirici.h"
 #include "catalogue/StokAyrinti.h"
 #include "catalogue/StokListesi.h"
@@ -11,6 +9,8 @@
 #include "remote/EnsureConnected.h"
 #include "remote/RemoteCall.h"
 #include "remote/testing/LocalResponder.h"
+#include "screen/AppSupport.h"
+#include "screen/testing/PlainHost.h"
 #include "tests/app/AppTestSupport.h"
 #include "widgets/grid/DataGrid.h"
 

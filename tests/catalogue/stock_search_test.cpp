@@ -1,6 +1,3 @@
-#include "app/AppSupport.h"
-#include "app/ColumnRules.h"
-#include "app/testing/PlainHost.h"
 #include "catalogue/StockPriceCell.h"
 #include "catalogue/StockSearchText.h"
 #include "catalogue/StokListesi.h"
@@ -8,6 +5,9 @@
 #include "remote/EnsureConnected.h"
 #include "remote/ServerConnection.h"
 #include "remote/testing/LocalResponder.h"
+#include "screen/AppSupport.h"
+#include "screen/ColumnRules.h"
+#include "screen/testing/PlainHost.h"
 #include "widgets/grid/DataGrid.h"
 
 #include <QAction>

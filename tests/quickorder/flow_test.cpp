@@ -5,7 +5,6 @@
 #include "account/OncekiSiparisler.h"
 #include "account/Tayrinti_siparis.h"
 #include "app/Theme.h"
-#include "app/testing/PlainHost.h"
 #include "catalogue/Sepet.h"
 #include "common/FileDialog.h"
 #include "common/MessageDialog.h"
@@ -16,6 +15,7 @@
 #include "remote/EnsureConnected.h"
 #include "remote/RemoteCall.h"
 #include "remote/testing/LocalResponder.h"
+#include "screen/testing/PlainHost.h"
 #include "tests/app/AppTestSupport.h"
 #include "widgets/grid/DataGrid.h"
 

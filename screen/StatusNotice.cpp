@@ -1,4 +1,4 @@
-#include "app/StatusNotice.h"
+#include "screen/StatusNotice.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -19,7 +19,7 @@
 //   };
 //   new TableLoader(host, std::move(load), this);
 
-#include "app/ScreenHost.h"
+#include "screen/ScreenHost.h"
 
 #include <QList>
 #include <QObject>

@@ -1,9 +1,9 @@
-#include "app/AppSupport.h"
+#include "screen/AppSupport.h"
 
-#include "app/Remote.h"
 #include "common/MessageDialog.h"
 #include "common/Shell.h"
 #include "common/Sound.h"
+#include "screen/Remote.h"
 
 #include <QCoreApplication>
 #include <QDir>

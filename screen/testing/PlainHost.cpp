@@ -1,7 +1,7 @@
-#include "app/testing/PlainHost.h"
+#include "screen/testing/PlainHost.h"
 
-#include "app/AppSupport.h"
-#include "app/StatusNotice.h"
+#include "screen/AppSupport.h"
+#include "screen/StatusNotice.h"
 
 #include <QLineEdit>
 #include <QPushButton>

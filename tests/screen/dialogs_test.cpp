@@ -1,9 +1,9 @@
-#include "app/AppSupport.h"
-#include "app/Dialogs.h"
-#include "app/Ttarihsec.h"
 #include "common/Clock.h"
 #include "common/MessageDialog.h"
 #include "common/Shell.h"
+#include "screen/AppSupport.h"
+#include "screen/Dialogs.h"
+#include "screen/Ttarihsec.h"
 
 #include <QApplication>
 #include <QDateEdit>

@@ -12,8 +12,8 @@
 // applyAccountKind() runs once after sign-in; applyWidth() on every layout pass. Each touches only
 // the columns that have a rule of its sort, so the user's own choices for other columns stay.
 
-#include "app/ScreenHost.h"
 #include "model/AccountKind.h"
+#include "screen/ScreenHost.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "app/TableScreen.h"
+#include "screen/TableScreen.h"
 
-#include "app/AppSupport.h"
 #include "common/TableHelpers.h"
 #include "remote/RemoteCall.h"
+#include "screen/AppSupport.h"
 #include "widgets/grid/DataGrid.h"
 
 namespace kestrova {

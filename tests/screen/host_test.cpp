@@ -1,5 +1,5 @@
-#include "app/testing/PlainHost.h"
 #include "remote/ServerConnection.h"
+#include "screen/testing/PlainHost.h"
 
 #include <QLineEdit>
 #include <QTabWidget>

@@ -5,7 +5,7 @@
 // class, a few pieces of shared state, the entry points that screens call on each other, and the
 // signals they follow. The main window implements it (TForm1); tests implement it over plain widgets.
 //
-// Entry points (app/EntryPoint.h): each has at most one provider, the screen that owns the operation,
+// Entry points (screen/EntryPoint.h): each has at most one provider, the screen that owns the operation,
 // which registers it once (SepetYukle.provide(…)); a second registration is refused. Calling an entry
 // point that has no provider yet does nothing and answers false.
 //
@@ -13,10 +13,10 @@
 // as a child of the host; it builds its widgets into its page there. signedIn() follows when the
 // account kind is known (column and menu rules), started() once the start-up loads have begun.
 
-#include "app/EntryPoint.h"
 #include "model/AccountKind.h"
 #include "model/MemTable.h"
 #include "model/Records.h"
+#include "screen/EntryPoint.h"
 
 #include <QDate>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "app/ColumnRules.h"
+#include "screen/ColumnRules.h"
 
 #include "widgets/grid/DataGrid.h"
 

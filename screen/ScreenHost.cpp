@@ -1,8 +1,8 @@
-#include "app/ScreenHost.h"
+#include "screen/ScreenHost.h"
 
-#include "app/StatusNotice.h"
 #include "common/Turkish.h"
 #include "remote/ServerConnection.h"
+#include "screen/StatusNotice.h"
 
 #include <QLineEdit>
 #include <QTabWidget>

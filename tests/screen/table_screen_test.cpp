@@ -1,11 +1,11 @@
-#include "app/AppSupport.h"
-#include "app/TableScreen.h"
-#include "app/testing/PlainHost.h"
 #include "common/MessageDialog.h"
 #include "remote/EnsureConnected.h"
 #include "remote/ServerConnection.h"
 #include "remote/TServerMethods1Client.h"
 #include "remote/testing/LocalResponder.h"
+#include "screen/AppSupport.h"
+#include "screen/TableScreen.h"
+#include "screen/testing/PlainHost.h"
 #include "widgets/grid/DataGrid.h"
 
 #include <QCoreApplication>

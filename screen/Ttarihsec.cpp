@@ -1,4 +1,4 @@
-#include "app/Ttarihsec.h"
+#include "screen/Ttarihsec.h"
 
 #include "common/Clock.h"
 

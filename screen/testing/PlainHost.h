@@ -4,7 +4,7 @@
 // a window with the search bar, the tab set with every page, the legend strip under it, and a spinner for
 // every tab that has one. The connection and the session record are the test's.
 
-#include "app/ScreenHost.h"
+#include "screen/ScreenHost.h"
 
 #include <QWidget>
 #include <array>
