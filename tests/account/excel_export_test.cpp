@@ -15,6 +15,8 @@
 #include "remote/EnsureConnected.h"
 #include "remote/RemoteCall.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/account/OrderDetailSupport.h"
+#include "tests/catalogue/OrderTestSupport.h"
 #include "widgets/grid/DataGrid.h"
 
 #include <QFile>
@@ -298,10 +300,9 @@ TEST_F(ExcelExport, EveryKindOfListIsReadBackWithItsNumbersDatesAndLetters)
     ASSERT_TRUE(orders.succeeded() && orders.value.rowCount() > 0);
     const int idno = orders.value.value(0, u"IDNO").toInt();
     {
-        Tayrinti_siparis dialog(host->window());
-        ASSERT_TRUE(SiparisAyrintisiAl(bagc, bilgi.CARINO(), dialog.sepet, idno));
-        ASSERT_TRUE(SiparisDipAl(bagc, 0, dialog.asagi, idno));
-        dialog.SepetHesapla();
+        auto order = test::siparisAyrintisi(bagc, bilgi.CARINO(), idno);
+        ASSERT_TRUE(order);
+        Tayrinti_siparis dialog(host->window(), std::move(*order));
         checkWorkbook(*dialog.cxGrid1, saveThrough(dialog.excelkaydet, QStringLiteral("siparis.xlsx")),
                       QStringLiteral("Sipariş Ayrıntısı"));
     }
@@ -309,7 +310,7 @@ TEST_F(ExcelExport, EveryKindOfListIsReadBackWithItsNumbersDatesAndLetters)
     // Order balances.
     {
         Tbakiyesiparisler dialog(host->window(), *host, bagc, bilgi);
-        ASSERT_TRUE(dialog.BakiyeAlalim());
+        ASSERT_TRUE(test::loadBalances(dialog));
         checkWorkbook(*dialog.cxGrid2, saveThrough(dialog.excelkaydet, QStringLiteral("bakiye.xlsx")),
                       QStringLiteral("Bakiye Siparişler"));
     }

@@ -52,6 +52,15 @@ bool serveFake(const MethodSpec& m, const std::vector<wire::Value>& in, std::vec
         out = {t};
         return true;
     }
+    if (m.name == u"SiparisAyrintisi") {
+        MemTable t;
+        t.setColumns({{QStringLiteral("IDNO"), FieldType::Int32}, {QStringLiteral("TUTAR"), FieldType::Double}});
+        t.appendRow();
+        t.setInt(0, 0, std::get<qint32>(in[1]));
+        t.setDouble(0, 1, 10);
+        out = {t};
+        return true;
+    }
     if (m.name == u"SiparisAytintisiDip") {
         TSiparisDipAyrinti dip;
         dip.setBizimMesaj(QStringLiteral("Alındı"));
@@ -125,9 +134,11 @@ TEST_F(PreviousOrdersFake, EveryShowingReloadsAndTheSellersNoteIsForRepresentati
 TEST_F(PreviousOrdersFake, DetailFooterKeepsTheSellersNoteForRepresentativesOnly)
 {
     for (int kind = 0; kind <= 4; ++kind) {
-        TSiparisDipAyrinti dip;
-        ASSERT_TRUE(SiparisDipAl(bagc, kind, dip, 50));
-        EXPECT_EQ(dip.SaticiNotu(), kind == 1 || kind == 2 ? QStringLiteral("Gizli") : QString()) << kind;
+        auto order = siparisAyrintisi(bagc, 1, 50);
+        ASSERT_TRUE(order);
+        const Tayrinti_siparis detail(nullptr, std::move(*order), kind);
+        EXPECT_EQ(detail.asagi.SaticiNotu(), kind == 1 || kind == 2 ? QStringLiteral("Gizli") : QString())
+            << kind;
     }
 }
 
@@ -153,6 +164,8 @@ TEST_F(PreviousOrdersFake, NothingToInspectOnAnEmptyGridAndNoDetailWithoutAConne
     });
     MessageDialog::setNextAnswer(mrOk);
     screen->S1Click();
+    EXPECT_FALSE(host.page(Tab::OncekiSiparisler)->isEnabled()) << "the tab waits for the order";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.page(Tab::OncekiSiparisler)->isEnabled(); }, 20000));
     ASSERT_EQ(MessageDialog::shown().size(), 1) << "one failure, one message: the footer is not asked for";
     for (const auto& m : MessageDialog::shown())
         EXPECT_EQ(m.text, connectionFailureText());
@@ -200,6 +213,7 @@ TEST_F(PreviousOrdersReference, PreviousOrdersToDetailWithLinesAndFooter)
         d->kapat->click();
     });
     screen->S1Click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines >= 0; }, 20000));
     EXPECT_GT(lines, 0);
     EXPECT_EQ(footerCount, lines);
     EXPECT_FALSE(durumu.isEmpty());
@@ -261,11 +275,21 @@ TEST_F(PreviousOrdersReference, OrderMovementsHideTheStatusFromKind3AndReportAFa
 {
     ASSERT_TRUE(signIn("BAYI3", bagc, bilgi));
     PlainHost host(bagc, bilgi);
-    Ttumsiparisler dialog(host.window(), host.sbilgi(), host.cloneConnection(), 0);
-    EXPECT_TRUE(dialog.Getir());
-    EXPECT_FALSE(dialog.cxGrid1->isColumnVisible(u"DURUM"));
-    EXPECT_FALSE(dialog.cxGrid1->isColumnOffered(u"DURUM"));
-    EXPECT_FALSE(dialog.cxGrid1->isColumnVisible(u"ELDEKI"));
+    bool durum = true, durumOffered = true, eldeki = true;
+    int lines = -1;
+    whenShown<Ttumsiparisler>([&](Ttumsiparisler* d) {
+        lines = d->bakiyesepet.rowCount();
+        durum = d->cxGrid1->isColumnVisible(u"DURUM");
+        durumOffered = d->cxGrid1->isColumnOffered(u"DURUM");
+        eldeki = d->cxGrid1->isColumnVisible(u"ELDEKI");
+        d->close();
+    });
+    TumSiparisleriGoster(host, host.window(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines >= 0; }, 20000));
+    EXPECT_FALSE(durum);
+    EXPECT_FALSE(durumOffered);
+    EXPECT_FALSE(eldeki);
+    EXPECT_TRUE(MessageDialog::shown().isEmpty());
 
     {
         kestrova::testing::LocalResponder gone(kestrova::testing::methodHandler(serveFake));
@@ -277,7 +301,8 @@ TEST_F(PreviousOrdersReference, OrderMovementsHideTheStatusFromKind3AndReportAFa
         d->close();
     });
     MessageDialog::setNextAnswer(mrOk);
-    EXPECT_FALSE(TumSiparisleriGoster(host, host.window(), 0));
+    TumSiparisleriGoster(host, host.window(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !MessageDialog::shown().isEmpty(); }, 20000));
     EXPECT_FALSE(shown);
     ASSERT_EQ(MessageDialog::shown().size(), 1);
     EXPECT_EQ(MessageDialog::shown()[0].kind, MsgKind::Error);

@@ -81,7 +81,7 @@ struct StockFlow : ::testing::Test
                 sepet = std::move(loaded.value);
         });
         list = new StokListesi(*host);
-        new StokAyrinti(*host);
+        ayrinti = new StokAyrinti(*host);
         host->signIn(bilgi.MusteriTipi());
         host->window()->show();
     }
@@ -129,7 +129,11 @@ struct StockFlow : ::testing::Test
     Sleeper oldSleeper;
     FailureNotifier oldNotifier;
     std::unique_ptr<PlainHost> host;
+    // Waits until the line sent from the stock detail has been answered.
+    bool sent() { return QTest::qWaitFor([&] { return !ayrinti->isBusy(); }, 20000); }
+
     StokListesi* list = nullptr;
+    StokAyrinti* ayrinti = nullptr;
     MemTable sepet;
     int reloads = 0;
 };
@@ -162,6 +166,7 @@ TEST_F(StockFlow, DealerAddsALineWithTheKeyboardAndChangesItOnTheNextOpening)
     });
     openWithKeys(row);
     ASSERT_TRUE(opened);
+    ASSERT_TRUE(sent());
     EXPECT_EQ(reloads, 1) << "the basket is reloaded after the add";
     ASSERT_EQ(sepet.rowCount(), linesBefore + 1);
     const int line = basketRowOf(stokno);
@@ -187,6 +192,7 @@ TEST_F(StockFlow, DealerAddsALineWithTheKeyboardAndChangesItOnTheNextOpening)
     });
     Q_EMIT list->cxGrid1->rowDoubleClicked(row, QStringLiteral("ADI"));
     ASSERT_TRUE(opened);
+    ASSERT_TRUE(sent());
     EXPECT_EQ(sepet.rowCount(), linesBefore + 1) << "changed, not added";
     const int changed = basketRowOf(stokno);
     ASSERT_GE(changed, 0);
@@ -256,6 +262,7 @@ TEST_F(StockFlow, RepresentativeSetsPriceAndDiscount)
         d->ParcaliTus1->click();
     });
     Q_EMIT list->cxGrid1->rowDoubleClicked(row, QStringLiteral("ADI"));
+    ASSERT_TRUE(sent());
     const int line = basketRowOf(int(stockValue(row, "STOK_STOKNO")));
     ASSERT_GE(line, 0);
     EXPECT_DOUBLE_EQ(basketValue(line, "BIRIMFIYAT"), 50);
@@ -334,7 +341,7 @@ TEST(StockDetailSend, AnAddOrChangeTheServerRejectsShowsItsText)
                 sepet.open();
             }
         });
-        new StokAyrinti(host);
+        auto* ayrinti = new StokAyrinti(host);
         host.signIn(0);
         host.SepetYukle();
         MemTable stock;
@@ -344,10 +351,13 @@ TEST(StockDetailSend, AnAddOrChangeTheServerRejectsShowsItsText)
         stock.setInt(0, 0, 42);
         const int loads = basketLoads;
 
+        auto answered = [&] { return QTest::qWaitFor([&] { return !ayrinti->isBusy(); }, 20000); };
         whenShown<Tstokayarinti>([](Tstokayarinti* d) { d->ParcaliTus1->click(); });
         host.StokAyrintiAc(StockList::Stok, stock, 0); // not in the basket: an add
+        ASSERT_TRUE(answered());
         whenShown<Tstokayarinti>([](Tstokayarinti* d) { d->ParcaliTus1->click(); });
         host.SepetSatiriDegistir(70); // the basket's line: a change
+        ASSERT_TRUE(answered());
         kestrova::test::cancelDrivers();
 
         ASSERT_EQ(MessageDialog::shown().size(), 2);

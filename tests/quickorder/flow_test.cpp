@@ -412,8 +412,9 @@ TEST_F(QuickOrder, TheOrderDetailExportReadsBack)
     ASSERT_TRUE(orders.succeeded());
     ASSERT_GT(orders.value.rowCount(), 0);
     const int idno = int(orders.value.intAt(0, orders.value.columnIndex(u"IDNO")));
-    Tayrinti_siparis dialog(nullptr);
-    ASSERT_TRUE(SiparisAyrintisiAl(bagc, bilgi.CARINO(), dialog.sepet, idno));
+    auto order = test::siparisAyrintisi(bagc, bilgi.CARINO(), idno);
+    ASSERT_TRUE(order);
+    Tayrinti_siparis dialog(nullptr, std::move(*order));
     QMap<QString, int> expected;
     for (int row = 0; row < dialog.sepet.rowCount(); ++row)
         expected[dialog.sepet.textAt(row, dialog.sepet.columnIndex(u"BARKOD"))] +=
