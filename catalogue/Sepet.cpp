@@ -609,8 +609,8 @@ void Sepet::setBusy(bool busy)
         QWidget* focused = QApplication::focusWidget();
         m_focusBefore = focused && page->isAncestorOf(focused) ? focused : nullptr;
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{grid, hepsiniSecTus, secimleriKaldirTus, teslimbox,
-                                                      boxkargo, kargocombo})
+    // The delivery and cargo choices stay usable: a cargo type chosen meanwhile gets its firms after.
+    for (QWidget* w : std::initializer_list<QWidget*>{grid, hepsiniSecTus, secimleriKaldirTus, kargocombo})
         w->setEnabled(!busy);
     Button1->setEnabled(!busy && !m_sending);
     if (busy) {

@@ -254,6 +254,7 @@ TEST_F(ExcelExport, EveryKindOfListIsReadBackWithItsNumbersDatesAndLetters)
     ASSERT_TRUE(filled.succeeded()) << filled.error.toStdString();
     auto* basket = new Sepet(*host);
     host->setTab(Tab::Sepet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !basket->isBusy(); }, 20000));
     ASSERT_GT(basket->sepet.rowCount(), 0);
     checkWorkbook(*basket->grid, saveThrough(basket->Button2, QStringLiteral("sepet.xls")),
                   QStringLiteral("Sepet"));

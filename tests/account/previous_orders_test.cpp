@@ -14,6 +14,7 @@
 #include "model/RecordJson.h"
 #include "remote/EnsureConnected.h"
 #include "remote/testing/LocalResponder.h"
+#include "tests/account/OrderDetailSupport.h"
 #include "tests/catalogue/OrderTestSupport.h"
 #include "widgets/grid/DataGrid.h"
 
@@ -243,12 +244,16 @@ TEST_F(PreviousOrdersReference, OrderMovementsOfOneStockAndOfAll)
 
     MemTable all;
     bool eldeki = false;
+    bool shown = false;
     whenShown<Ttumsiparisler>([&](Ttumsiparisler* d) {
+        shown = true;
         all = d->bakiyesepet;
         eldeki = d->cxGrid1->isColumnVisible(u"ELDEKI") && d->cxGrid1->isColumnVisible(u"DURUM");
         d->kapat->click();
     });
     screen->T1->trigger();
+    EXPECT_FALSE(host.page(host.currentTab().value())->isEnabled()) << "the tab waits for the movements";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown; }, 20000));
     ASSERT_GT(all.rowCount(), 1) << "every stock of the account";
     EXPECT_TRUE(eldeki) << "kind 2 sees the stock on hand and the status";
     const int stokno = all.value(0, u"STOK_STOKNO").toInt();
@@ -260,11 +265,14 @@ TEST_F(PreviousOrdersReference, OrderMovementsOfOneStockAndOfAll)
     }();
 
     MemTable one;
+    shown = false;
     whenShown<Ttumsiparisler>([&](Ttumsiparisler* d) {
+        shown = true;
         one = d->bakiyesepet;
         d->kapat->click();
     });
     EXPECT_TRUE(host.TumSiparislerAc(host.window(), stokno));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown; }, 20000));
     EXPECT_EQ(one.rowCount(), expected);
     for (int r = 0; r < one.rowCount(); ++r)
         EXPECT_EQ(one.value(r, u"STOK_STOKNO").toInt(), stokno);

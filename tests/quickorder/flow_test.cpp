@@ -16,6 +16,7 @@
 #include "remote/EnsureConnected.h"
 #include "remote/RemoteCall.h"
 #include "remote/testing/LocalResponder.h"
+#include "tests/account/OrderDetailSupport.h"
 #include "tests/app/AppTestSupport.h"
 #include "widgets/grid/DataGrid.h"
 
@@ -385,6 +386,7 @@ TEST_F(QuickOrder, PasteThenEnterSendsAndTheBasketExportReadsBack)
 
     // The basket tab shows them; its "Excel Kaydet" workbook reads back as the same order.
     host.SepetYukle();
+    ASSERT_TRUE(waitFor([&] { return !sepet->isBusy(); }));
     ASSERT_EQ(sepet->grid->table()->rowCount(), 6);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sepet.xlsx"));
@@ -475,5 +477,5 @@ TEST_F(QuickOrder, ReorderFromThePreviousOrdersTabAndTheOrderDetail)
     });
     test::whenShown<THizliSiparis>(readPreview);
     onceki->S1Click();
-    EXPECT_GT(rows, 0);
+    ASSERT_TRUE(waitFor([&] { return rows > 0; }));
 }
