@@ -534,7 +534,10 @@ TEST_F(StatementFake, ACollectionTheServerCannotGiveOpensNothing)
         },
         2000);
     screen->TahsilatGoster(5);
+    EXPECT_FALSE(host.page(Tab::CariEkstre)->isEnabled()) << "the tab waits for the document";
+    screen->TahsilatGoster(5); // a second action while the first is out does nothing
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->documentBusy(); }, 20000));
+    EXPECT_TRUE(host.page(Tab::CariEkstre)->isEnabled());
     EXPECT_FALSE(opened);
     ASSERT_EQ(MessageDialog::shown().size(), 1);
     EXPECT_TRUE(MessageDialog::shown()[0].text.contains(QStringLiteral("Belge okunamadı")));

@@ -99,6 +99,7 @@ struct FakeServer
     MemTable basket = basketOf({{1, 11, 100, 10}, {0, 12, 50, 0}, {1, 13, 20, 5}});
     QStringList teslim{QStringLiteral("Mağazadan"), QStringLiteral("Kargo ile")};
     bool siparisAnswer = true;
+    QString siparisError; // when set, SiparisKaydet answers with this error
     bool dropSiparis = false;
     QList<int> refusedMarks;      // lines whose mark the server refuses with an error
     bool deleteElsewhere = false; // SepetSatirSil finds the line already gone and answers 0
@@ -163,6 +164,9 @@ struct FakeServer
                 t.setText(r, 2, QString::fromUtf16(uyari));
             }
             out = {t};
+        } else if (name == u"SiparisKaydet" && !siparisError.isEmpty()) {
+            error = siparisError;
+            return false;
         } else if (name == u"SiparisKaydet") {
             orders.append({std::get<qint32>(in[2]), std::get<qint32>(in[3]), std::get<QString>(in[4]),
                            std::get<qint32>(in[5]), std::get<qint32>(in[6])});
@@ -932,4 +936,23 @@ TEST_F(BasketScreenTest, AnAnswerAfterTheBasketIsGoneIsDropped)
     EXPECT_EQ(fake.count("SiparisKaydet"), 1);
     EXPECT_TRUE(MessageDialog::shown().isEmpty()) << shownTexts().join('|').toStdString();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "no busy cursor left behind";
+}
+
+// A send the server refuses with an error says the send failed and the server's reason, in one box.
+TEST_F(BasketScreenTest, ASendTheServerRefusesSaysItsReasonOnce)
+{
+    fake.siparisError = QStringLiteral("Cari hesap kilitli");
+    showBasket();
+    chooseCargo(0, 1);
+    screen->aciklamagir->setPlainText(QStringLiteral("Not"));
+    MessageDialog::reset();
+    MessageDialog::setNextAnswer(mrOk);
+    test::whenShown<QDialog>([](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("evet"))->click(); });
+    screen->Button1->click();
+    settle();
+    ASSERT_EQ(MessageDialog::shown().size(), 1) << shownTexts().join('|').toStdString();
+    EXPECT_EQ(MessageDialog::shown()[0].text, QStringLiteral("Sipariş Göndermede Hata\r\nCari hesap kilitli"));
+    EXPECT_EQ(MessageDialog::shown()[0].kind, MsgKind::Error);
+    EXPECT_EQ(screen->aciklamagir->toPlainText(), QStringLiteral("Not"));
+    EXPECT_TRUE(screen->Button1->isEnabled());
 }
