@@ -2,12 +2,13 @@
 
 #include "account/Tayrinti_fatura.h"
 #include "account/Tayrinti_tahsilat.h"
+#include "screen/AppSupport.h"
+#include "screen/Busy.h"
+#include "screen/Dialogs.h"
+#include "screen/TableScreen.h"
 #include "common/Clock.h"
 #include "common/NumberFormat.h"
 #include "remote/RemoteCall.h"
-#include "screen/AppSupport.h"
-#include "screen/Dialogs.h"
-#include "screen/TableScreen.h"
 #include "widgets/grid/DataGrid.h"
 
 #include <QAction>
@@ -284,18 +285,18 @@ void CariEkstre::FaturaGoster(int idno)
         MemTable fatura;
         MemTable alt;
     };
-    const int carino = m_host.sbilgi().CARINO();
-    auto got = callRemote<Fatura>(
-        m_host.bagc(), Via::Main, Connect::Retry, [&](TServerMethods1Client& c, Fatura& out) {
-            return c.FaturaGetir(carino, idno, out.fatura) && c.FaturaAltGetir(idno, out.alt);
-        });
-    if (!got.connected)
-        return; // the connection message has been shown
-    if (!got.ok) {
-        errorBox(got.error);
+    if (!beginDocument())
         return;
-    }
-    openDialog<Tayrinti_fatura>(m_host.window(), std::move(got.value.fatura), std::move(got.value.alt));
+    callInBackground<Fatura>(
+        this, m_host.bagc(), Connect::Retry,
+        [carino = m_host.sbilgi().CARINO(), idno](TServerMethods1Client& c, Fatura& out) {
+            return c.FaturaGetir(carino, idno, out.fatura) && c.FaturaAltGetir(idno, out.alt);
+        },
+        [this](CallOutcome<Fatura>& got) {
+            if (!endDocument(got))
+                return;
+            openDialog<Tayrinti_fatura>(m_host.window(), std::move(got.value.fatura), std::move(got.value.alt));
+        });
 }
 
 void CariEkstre::TahsilatGoster(int idno)
@@ -305,23 +306,41 @@ void CariEkstre::TahsilatGoster(int idno)
         MemTable tah;
         int sirano = 0;
     };
-    auto got = callRemote<Tahsilat>(m_host.bagc(), Via::Main, Connect::Retry,
-                                    [&](TServerMethods1Client& c, Tahsilat& out) {
-                                        if (!c.Tahsilat(idno, out.tah))
-                                            return false;
-                                        const auto sirano = c.SanalposSiranoVer(idno);
-                                        if (!sirano)
-                                            return false;
-                                        out.sirano = *sirano;
-                                        return true;
-                                    });
-    if (!got.connected)
-        return; // the connection message has been shown
-    if (!got.ok) {
+    if (!beginDocument())
+        return;
+    callInBackground<Tahsilat>(
+        this, m_host.bagc(), Connect::Retry,
+        [idno](TServerMethods1Client& c, Tahsilat& out) {
+            if (!c.Tahsilat(idno, out.tah))
+                return false;
+            const auto sirano = c.SanalposSiranoVer(idno);
+            if (!sirano)
+                return false;
+            out.sirano = *sirano;
+            return true;
+        },
+        [this](CallOutcome<Tahsilat>& got) {
+            // A failed call shows no document: an empty one would say there is nothing behind the movement.
+            if (!endDocument(got))
+                return;
+            openDialog<Tayrinti_tahsilat>(m_host.window(), std::move(got.value.tah), got.value.sirano,
+                                          m_host.bagc());
+        });
+}
+
+bool CariEkstre::beginDocument()
+{
+    m_documentBusy.setWidgets({m_host.page(Tab::CariEkstre)}, m_host.spinner(Tab::CariEkstre));
+    return m_documentBusy.begin();
+}
+
+template <class T> bool CariEkstre::endDocument(const CallOutcome<T>& got)
+{
+    m_documentBusy.end();
+    // A connection that did not open has said so; a call's own error is the server's text.
+    if (got.connected && !got.ok)
         errorBox(got.error);
-        return; // an empty document would say there is nothing behind the movement
-    }
-    openDialog<Tayrinti_tahsilat>(m_host.window(), std::move(got.value.tah), got.value.sirano, m_host.bagc());
+    return got.succeeded();
 }
 
 void createCariEkstre(ScreenHost& host)

@@ -4,8 +4,9 @@
 // row for everything before the first date, a running balance with its debit/credit mark, and the
 // invoice and collection documents behind the movements.
 
-#include "model/MemTable.h"
+#include "screen/Busy.h"
 #include "screen/ScreenHost.h"
+#include "model/MemTable.h"
 #include "widgets/grid/GridColumn.h"
 
 #include <QDate>
@@ -24,6 +25,7 @@ namespace kestrova {
 
 class DataGrid;
 class TableLoader;
+template <class T> struct CallOutcome;
 
 // What a movement's type name opens: 1 the collection detail, 2 the invoice detail, 0 nothing.
 int HareketTuru(const QString& turadi);
@@ -65,12 +67,19 @@ public:
     MemTable EKSTRE;
 
     TableLoader* loader() const { return m_loader; }
+    // True while a document behind a movement is read (the tab is disabled meanwhile).
+    bool documentBusy() const { return m_documentBusy.isBusy(); }
 
 private:
     void loaded(bool ok);
+    // The tab busy while a document is read; false when one is being read already.
+    bool beginDocument();
+    // Ends it and says what went wrong; true when the document came.
+    template <class T> bool endDocument(const CallOutcome<T>& got);
 
     ScreenHost& m_host;
     TableLoader* m_loader = nullptr;
+    Busy m_documentBusy;
     int m_customer = 0;     // counts the customer switches
     int m_loadCustomer = 0; // the count when the running load started
     // The range of the running load, written before it starts (the date group is disabled meanwhile).

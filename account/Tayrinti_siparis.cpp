@@ -1,10 +1,12 @@
 #include "account/Tayrinti_siparis.h"
 
+#include "screen/AppSupport.h"
+#include "screen/Busy.h"
+#include "screen/Dialogs.h"
+#include "screen/ScreenHost.h"
 #include "catalogue/SiparisOzeti.h"
 #include "common/TableHelpers.h"
 #include "remote/RemoteCall.h"
-#include "screen/AppSupport.h"
-#include "screen/ScreenHost.h"
 #include "widgets/grid/DataGrid.h"
 
 #include <QEvent>
@@ -46,7 +48,8 @@ const QList<GridColumn>& Tayrinti_siparis::kolonlar()
     return columns;
 }
 
-Tayrinti_siparis::Tayrinti_siparis(QWidget* owner) : QDialog(owner)
+Tayrinti_siparis::Tayrinti_siparis(QWidget* owner, SiparisAyrintisi ayrinti, int musteriTipi, bool tekrarSiparis)
+    : QDialog(owner), sepet(std::move(ayrinti.satirlar)), asagi(std::move(ayrinti.dip))
 {
     setObjectName(QStringLiteral("ayrinti_siparis"));
     setWindowTitle(QStringLiteral("Sipariş Ayrıntısı"));
@@ -74,6 +77,20 @@ Tayrinti_siparis::Tayrinti_siparis(QWidget* owner) : QDialog(owner)
     connect(excelkaydet, &QPushButton::clicked, this, &Tayrinti_siparis::ExcelKaydetClick);
     connect(kapat, &QPushButton::clicked, this, &QDialog::close);
     kapat->setDefault(true); // Enter closes, as Escape does
+    if (tekrarSiparis) {
+        tekrarsiparis->setVisible(true);
+        connect(tekrarsiparis, &QPushButton::clicked, this, &QDialog::accept);
+    }
+    // The footer keeps the seller's note for representatives only.
+    SaticiNotuKurali(asagi, musteriTipi);
+    SepetHesapla();
+}
+
+std::optional<Tayrinti_siparis::Result> Tayrinti_siparis::answer() const
+{
+    if (result() != QDialog::Accepted)
+        return std::nullopt;
+    return Result::TekrarSiparis;
 }
 
 Tayrinti_siparis::~Tayrinti_siparis()
@@ -110,64 +127,38 @@ bool Tayrinti_siparis::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-namespace {
-
-// The connection message has been shown by the open; a call's own error is shown here.
-template <class T> bool reported(const CallOutcome<T>& outcome)
+bool SiparisAyrintisiVer(TServerMethods1Client& c, int carino, int idno, SiparisAyrintisi& out)
 {
-    if (outcome.connected && !outcome.ok)
-        errorBox(outcome.error);
-    return outcome.succeeded();
-}
-
-} // namespace
-
-bool SiparisAyrintisiAl(ServerConnection& bagc, int carino, MemTable& hedef, int idno)
-{
-    auto outcome = callRemote<MemTable>(bagc, Via::Main, Connect::Retry,
-                                        [carino, idno](TServerMethods1Client& c, MemTable& out) {
-                                            return c.SiparisAyrintisi(carino, idno, out);
-                                        });
-    if (!reported(outcome))
+    if (!c.SiparisAyrintisi(carino, idno, out.satirlar))
         return false;
-    FormatFloatFields(outcome.value);
-    hedef = std::move(outcome.value);
+    FormatFloatFields(out.satirlar);
+    auto dip = c.SiparisAytintisiDip(0, idno);
+    if (!dip)
+        return false;
+    out.dip = std::move(*dip);
     return true;
 }
 
-bool SiparisDipAl(ServerConnection& bagc, AccountKind kind, TSiparisDipAyrinti& hedef, int idno)
+void SiparisAyrintisiniAc(ScreenHost& host, int idno)
 {
-    auto outcome =
-        callRemote<TSiparisDipAyrinti>(bagc, Via::Main, Connect::Retry, [idno](TServerMethods1Client& c) {
-            return c.SiparisAytintisiDip(0, idno);
+    auto* okuma = new TabCall(host, Tab::OncekiSiparisler);
+    callInBackground<SiparisAyrintisi>(
+        okuma, host.bagc(), Connect::Retry,
+        [carino = host.sbilgi().CARINO(), idno](TServerMethods1Client& c, SiparisAyrintisi& out) {
+            return SiparisAyrintisiVer(c, carino, idno, out);
+        },
+        [&host, okuma, idno](CallOutcome<SiparisAyrintisi>& outcome) {
+            okuma->done();
+            // The connection message has been shown by the open; a call's own error is shown here.
+            if (!outcome.succeeded()) {
+                if (outcome.connected)
+                    errorBox(outcome.error);
+                return;
+            }
+            const bool tekrar = host.hasHizliSiparisAc();
+            if (openDialog<Tayrinti_siparis>(host.window(), std::move(outcome.value), host.accountKind(), tekrar))
+                host.HizliSiparisAc(host.window(), idno);
         });
-    if (!reported(outcome))
-        return false;
-    hedef = outcome.value;
-    SaticiNotuKurali(hedef, kind);
-    return true;
-}
-
-bool SiparisAyrintisiniAc(ScreenHost& host, int idno)
-{
-    Tayrinti_siparis dialog(host.window());
-    // The footer is asked for only after the lines came: one failure, one message.
-    if (!SiparisAyrintisiAl(host.bagc(), host.sbilgi().CARINO(), dialog.sepet, idno) ||
-        !SiparisDipAl(host.bagc(), host.accountKind(), dialog.asagi, idno))
-        return false;
-    dialog.SepetHesapla();
-    bool tekrar = false;
-    if (host.HizliSiparisAc.provided()) {
-        dialog.tekrarsiparis->setVisible(true);
-        QObject::connect(dialog.tekrarsiparis, &QPushButton::clicked, &dialog, [&] {
-            tekrar = true;
-            dialog.accept();
-        });
-    }
-    dialog.exec();
-    if (tekrar)
-        host.HizliSiparisAc(host.window(), idno);
-    return true;
 }
 
 } // namespace kestrova

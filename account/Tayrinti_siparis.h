@@ -5,6 +5,7 @@
 #include "model/Records.h"
 
 #include <QDialog>
+#include <optional>
 
 class QPushButton;
 
@@ -12,17 +13,36 @@ namespace kestrova {
 
 class DataGrid;
 class ScreenHost;
-class ServerConnection;
 class SiparisDipPaneli;
 struct GridColumn;
 
+class TServerMethods1Client;
+
+// One order as its detail shows it: its lines and its footer.
+struct SiparisAyrintisi
+{
+    MemTable satirlar;
+    TSiparisDipAyrinti dip;
+};
+
+// Reads order `idno` of account `carino` on `c`: the lines (with the number format), then the footer,
+// asked for only after the lines came (one failure, one message).
+bool SiparisAyrintisiVer(TServerMethods1Client& c, int carino, int idno, SiparisAyrintisi& out);
+
 // "Sipariş Ayrıntısı": the lines of one order with their totals, its status, delivery and cargo, and
-// the messages exchanged about it.
+// the messages exchanged about it. Opened through openDialog<Tayrinti_siparis>(owner, ayrinti,
+// musteriTipi, tekrarSiparis); accepted only by "Tekrar Sipariş Ver", which is offered when
+// `tekrarSiparis` is true.
 class Tayrinti_siparis final : public QDialog
 {
 public:
-    explicit Tayrinti_siparis(QWidget* owner);
+    enum class Result { TekrarSiparis };
+
+    explicit Tayrinti_siparis(QWidget* owner, SiparisAyrintisi ayrinti = {}, int musteriTipi = 0,
+                              bool tekrarSiparis = false);
     ~Tayrinti_siparis() override;
+
+    std::optional<Result> answer() const;
 
     // Totals over the lines, then the footer, then the placement.
     void SepetHesapla();
@@ -45,13 +65,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-// The lines and the footer of order `idno`, on the main connection with the failure message; a failed
-// call has been reported when they answer false.
-bool SiparisAyrintisiAl(ServerConnection& bagc, int carino, MemTable& hedef, int idno);
-// The footer keeps the seller's note for representatives only.
-bool SiparisDipAl(ServerConnection& bagc, AccountKind kind, TSiparisDipAyrinti& hedef, int idno);
-
-// Shows order `idno` of the signed-in account modally; false (and nothing shown) when a call failed.
-bool SiparisAyrintisiniAc(ScreenHost& host, int idno);
+// Reads order `idno` of the signed-in account in the background, with the order history's tab busy,
+// then shows it modally ("Tekrar Sipariş Ver" opens the quick order with it). Nothing is shown when a
+// call failed (that has been said once).
+void SiparisAyrintisiniAc(ScreenHost& host, int idno);
 
 } // namespace kestrova

@@ -1,16 +1,19 @@
 #include "account/Ttumsiparisler.h"
 
 #include "account/Tayrinti_siparis.h"
+#include "screen/AppSupport.h"
+#include "screen/Busy.h"
+#include "screen/Dialogs.h"
+#include "screen/ColumnRules.h"
+#include "screen/ScreenHost.h"
 #include "catalogue/SiparisOzeti.h"
 #include "common/TableHelpers.h"
 #include "remote/RemoteCall.h"
-#include "screen/AppSupport.h"
-#include "screen/ColumnRules.h"
-#include "screen/ScreenHost.h"
 #include "widgets/grid/DataGrid.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -42,9 +45,8 @@ const QList<GridColumn>& Ttumsiparisler::kolonlar()
     return columns;
 }
 
-Ttumsiparisler::Ttumsiparisler(QWidget* owner, const TSonucBilgisi& bilgi,
-                               std::unique_ptr<ServerConnection> bagim, int stokno)
-    : QDialog(owner), m_bilgi(bilgi), m_bagim(std::move(bagim)), m_stokno(stokno)
+Ttumsiparisler::Ttumsiparisler(QWidget* owner, int musteriTipi, MemTable satirlar)
+    : QDialog(owner), bakiyesepet(std::move(satirlar))
 {
     setObjectName(QStringLiteral("tumsiparisler"));
     setWindowTitle(QStringLiteral("Sipariş Hareketleri"));
@@ -55,7 +57,7 @@ Ttumsiparisler::Ttumsiparisler(QWidget* owner, const TSonucBilgisi& bilgi,
     cxGrid1->setColumns(kolonlar());
     cxGrid1->setFooterItems(siparisSatiriAltBilgisi());
     cxGrid1->attach(&bakiyesepet);
-    allOrderRules().applyAccountKind(*cxGrid1, kolonlar(), accountKindOf(m_bilgi.MusteriTipi()));
+    allOrderRules().applyAccountKind(*cxGrid1, kolonlar(), musteriTipi);
     cxGrid1->installEventFilter(this);
     layout->addWidget(cxGrid1, 1);
 
@@ -71,24 +73,10 @@ Ttumsiparisler::~Ttumsiparisler()
     cxGrid1->detach();
 }
 
-bool Ttumsiparisler::Getir()
+void Ttumsiparisler::prepare()
 {
-    const int carino = m_bilgi.CARINO();
-    const int stokno = m_stokno;
-    auto outcome = callOn<MemTable>(*m_bagim, Connect::OpenOnce,
-                                    [carino, stokno](TServerMethods1Client& c, MemTable& out) {
-                                        return c.TumSiparislerVer(carino, stokno, out);
-                                    });
-    if (!outcome.succeeded()) {
-        errorBox(outcome.error);
-        return false;
-    }
-    FormatFloatFields(outcome.value);
-    cxGrid1->beginUpdate();
-    bakiyesepet = std::move(outcome.value);
-    cxGrid1->endUpdate();
     KolonGenislikDagit();
-    return true;
+    Goster();
 }
 
 void Ttumsiparisler::KolonGenislikDagit()
@@ -115,14 +103,26 @@ void Ttumsiparisler::ExcelKaydetClick()
     ExcelKaydet(*cxGrid1);
 }
 
-bool TumSiparisleriGoster(ScreenHost& host, QWidget* owner, int stokno)
+void TumSiparisleriGoster(ScreenHost& host, QWidget* owner, int stokno)
 {
-    Ttumsiparisler dialog(owner ? owner : host.window(), host.sbilgi(), host.cloneConnection(), stokno);
-    if (!dialog.Getir())
-        return false;
-    dialog.Goster();
-    dialog.exec();
-    return true;
+    auto* call = new TabCall(host, host.currentTab().value_or(Tab::OncekiSiparisler));
+    QPointer<QWidget> sahip = owner ? owner : host.window();
+    callInBackground<MemTable>(
+        call, host.bagc(), Connect::OpenOnce,
+        [carino = host.sbilgi().CARINO(), stokno](TServerMethods1Client& c, MemTable& out) {
+            return c.TumSiparislerVer(carino, stokno, out);
+        },
+        [&host, call, sahip](CallOutcome<MemTable>& outcome) {
+            call->done();
+            if (!outcome.succeeded()) {
+                errorBox(outcome.error);
+                return;
+            }
+            if (!sahip)
+                return; // its owner closed meanwhile
+            FormatFloatFields(outcome.value);
+            openDialog<Ttumsiparisler>(sahip.data(), host.accountKind(), std::move(outcome.value));
+        });
 }
 
 } // namespace kestrova

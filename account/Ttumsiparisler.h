@@ -4,7 +4,7 @@
 #include "model/Records.h"
 
 #include <QDialog>
-#include <memory>
+#include <optional>
 
 class QPushButton;
 
@@ -12,20 +12,25 @@ namespace kestrova {
 
 class DataGrid;
 class ScreenHost;
-class ServerConnection;
 struct GridColumn;
 
 // "Sipariş Hareketleri": the account's order lines across its orders, for one stock or for all (0).
+// Opened through openDialog<Ttumsiparisler>(owner, musteriTipi, satirlar) with the lines read before;
+// it only shows them, so it answers nothing.
 class Ttumsiparisler final : public QDialog
 {
 public:
-    // `bilgi` is the live session record (read, not copied); `bagim` the dialog's own connection.
-    Ttumsiparisler(QWidget* owner, const TSonucBilgisi& bilgi, std::unique_ptr<ServerConnection> bagim,
-                   int stokno);
+    struct Result
+    {
+    };
+
+    // `musteriTipi` decides the columns; `satirlar` are TumSiparislerVer's answer.
+    Ttumsiparisler(QWidget* owner, int musteriTipi, MemTable satirlar = {});
     ~Ttumsiparisler() override;
 
-    // Loads the lines; on failure shows the error's own text and answers false.
-    bool Getir();
+    std::optional<Result> answer() const { return std::nullopt; }
+    // The columns fitted to the lines and the placement, before it is shown.
+    void prepare();
     void Goster();
     void ExcelKaydetClick();
 
@@ -41,14 +46,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
-    const TSonucBilgisi& m_bilgi;
-    std::unique_ptr<ServerConnection> m_bagim;
-    int m_stokno;
 };
 
-// Shows the order movements of stock `stokno` (0: all stocks) modally; false when the list could not
-// be loaded (the dialog is then not shown).
-bool TumSiparisleriGoster(ScreenHost& host, QWidget* owner, int stokno);
+// Reads the order movements of stock `stokno` (0: all stocks) in the background, with the current tab
+// busy, then shows them modally, owned by `owner`; when they could not be read the error's own text is
+// shown instead.
+void TumSiparisleriGoster(ScreenHost& host, QWidget* owner, int stokno);
 
 } // namespace kestrova

@@ -24,7 +24,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QTableView>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -34,16 +33,6 @@ namespace kestrova {
 namespace {
 
 constexpr int kLayoutReserve = 30;
-
-// The window must not look hung while a blocking call runs.
-class BusyCursor
-{
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 QList<GridColumn> declareColumns()
 {
@@ -178,6 +167,8 @@ Sepet::Sepet(ScreenHost& host) : QObject(&host), m_host(host)
 
 Sepet::~Sepet()
 {
+    if (m_busy)
+        QApplication::restoreOverrideCursor();
     grid->detach();
     if (m_host.sepet() == &sepet)
         m_host.provideSepet(nullptr);
@@ -368,27 +359,31 @@ void Sepet::showCallError(const QString& error)
 void Sepet::SepetYukle()
 {
     if (m_busy) {
-        // The marks on their way to the server first; the reload follows them.
-        m_reloadPending = true;
+        // The call on its way to the server first; the reload follows it.
+        later(&Sepet::SepetYukle);
         return;
     }
     const qint32 carino = m_host.sbilgi().CARINO();
-    CallOutcome<MemTable> loaded;
-    {
-        BusyCursor busy;
-        loaded = callRemote<MemTable>(
-            m_host.bagc(), Via::Clone, Connect::Retry,
-            [carino](TServerMethods1Client& c, MemTable& out) { return c.SepetVer(carino, out); });
-    }
-    if (!loaded.connected)
-        return; // the connection message was shown; the table keeps its state
-    if (!loaded.ok) {
-        showCallError(loaded.error);
-        return;
-    }
-    FormatFloatFields(loaded.value);
+    setBusy(true);
+    callInBackground<MemTable>(
+        this, m_host.bagc(), Connect::Retry,
+        [carino](TServerMethods1Client& c, MemTable& out) { return c.SepetVer(carino, out); },
+        [this](CallOutcome<MemTable>& loaded) {
+            setBusy(false);
+            // A connection that did not open has said so; the table keeps its state either way.
+            if (loaded.succeeded())
+                sepetiGoster(loaded.value);
+            else if (loaded.connected)
+                showCallError(loaded.error);
+            runPending();
+        });
+}
+
+void Sepet::sepetiGoster(MemTable& loaded)
+{
+    FormatFloatFields(loaded);
     grid->beginUpdate();
-    sepet.copyFrom(loaded.value);
+    sepet.copyFrom(loaded);
     grid->endUpdate();
     if (!m_host.isWide())
         grid->bestFit();
@@ -438,20 +433,26 @@ void Sepet::isaretle(int row, int mark)
         return;
     const QVariant before = sepet.value(row, sec);
     sepet.setValue(row, sec, mark);
-    const qint32 sirano = qint32(sepet.intAt(row, sepet.columnIndex(SepetKolon::SIRANO)));
-    CallOutcome<void> marked;
-    {
-        BusyCursor busy;
-        marked =
-            callRemote(m_host.bagc(), Via::Clone, Connect::Retry, [sirano, mark](TServerMethods1Client& c) {
-                return c.SepetSecimGuncelle(sirano, mark);
-            });
-    }
-    if (!marked.connected)
-        sepet.setValue(row, sec, before); // nothing reached the server (its message has been shown)
     SepetToplamHesapla();
-    if (marked.connected && !marked.ok)
-        isaretlemeHatasi(marked.error);
+    const qint32 sirano = qint32(sepet.intAt(row, sepet.columnIndex(u"SIRANO")));
+    setBusy(true);
+    callInBackground(
+        this, m_host.bagc(), Connect::Retry,
+        [sirano, mark](TServerMethods1Client& c) { return c.SepetSecimGuncelle(sirano, mark); },
+        [this, sirano, before](CallOutcome<void>& marked) {
+            setBusy(false);
+            if (!marked.connected) {
+                // Nothing reached the server (its message has been shown); no reload ran meanwhile.
+                const int at = sepet.findRow(sepet.columnIndex(u"SIRANO"), sirano);
+                if (at >= 0)
+                    sepet.setValue(at, sepet.columnIndex(u"SEC"), before);
+                SepetToplamHesapla();
+            } else if (!marked.ok) {
+                m_pending.removeAll(&Sepet::SepetYukle);
+                isaretlemeHatasi(marked.error);
+            }
+            runPending();
+        });
 }
 
 void Sepet::isaretlemeHatasi(const QString& error)
@@ -507,12 +508,10 @@ void Sepet::secimleriDegistir(int mark)
                 geriAl(onceki); // no mark reached the server (its message has been shown)
             finish();
             if (outcome.connected && !outcome.ok) {
-                m_reloadPending = false;
+                m_pending.removeAll(&Sepet::SepetYukle);
                 isaretlemeHatasi(outcome.error);
-            } else if (m_reloadPending) {
-                m_reloadPending = false;
-                SepetYukle();
             }
+            runPending();
         });
 }
 
@@ -532,13 +531,40 @@ void Sepet::setBusy(bool busy)
     if (busy == m_busy)
         return;
     m_busy = busy;
-    for (QWidget* w : std::initializer_list<QWidget*>{grid, hepsiniSecTus, secimleriKaldirTus, Button1})
+    QWidget* page = m_host.page(Tab::Sepet);
+    if (busy) {
+        // Disabling the focused control moves the focus on; it comes back when the call is done.
+        QWidget* focused = QApplication::focusWidget();
+        m_focusBefore = focused && page->isAncestorOf(focused) ? focused : nullptr;
+    }
+    // The delivery and cargo choices stay usable: a cargo type chosen meanwhile gets its firms after.
+    for (QWidget* w : std::initializer_list<QWidget*>{grid, hepsiniSecTus, secimleriKaldirTus, kargocombo})
         w->setEnabled(!busy);
-    if (busy)
+    Button1->setEnabled(!busy && !m_sending);
+    if (busy) {
+        m_focusAfter = QApplication::focusWidget();
         QApplication::setOverrideCursor(Qt::BusyCursor);
-    else
+    } else {
         QApplication::restoreOverrideCursor();
+        // Only when nothing else took the focus meanwhile.
+        if (m_focusBefore && m_focusBefore->isEnabled() && QApplication::focusWidget() == m_focusAfter)
+            m_focusBefore->setFocus();
+        m_focusBefore = nullptr;
+        m_focusAfter = nullptr;
+    }
     Q_EMIT busyChanged(busy);
+}
+
+void Sepet::later(void (Sepet::*step)())
+{
+    if (!m_pending.contains(step))
+        m_pending.append(step);
+}
+
+void Sepet::runPending()
+{
+    while (!m_busy && !m_pending.isEmpty())
+        (this->*m_pending.takeFirst())();
 }
 
 // Deletions ---------------------------------------------------------------------------------------
@@ -556,25 +582,27 @@ void Sepet::SatirSil()
     if (ShowMessageDialog(QStringLiteral("Satırı silmek istiyor musunuz ") + QStringLiteral("\r\n") + aciklama,
                           MsgKind::Question, mbYesNo, 0, MsgButton::No) != mrYes)
         return;
-    CallOutcome<qint32> deleted;
-    {
-        BusyCursor busy;
-        deleted =
-            callRemote<qint32>(m_host.bagc(), Via::Main, Connect::Retry,
-                               [copy = m_host.sbilgiCopy(), sirano, aciklama](TServerMethods1Client& c) {
-                                   return c.SepetSatirSil(copy, sirano, aciklama);
-                               });
-    }
-    if (!deleted.connected)
-        return;
-    SepetYukle();
-    // Not "silindi" unless the server says it deleted the line: the reload shows what is still there.
-    if (!deleted.ok)
-        showCallError(deleted.error);
-    else if (deleted.value != 1)
-        ShowMessageDialog(QStringLiteral("Satır silinemedi !"), MsgKind::Warning, mbOK);
-    else
-        ShowMessageDialog(QStringLiteral("Satır silindi !"), MsgKind::Information, mbOK);
+    setBusy(true);
+    callInBackground<qint32>(
+        this, m_host.bagc(), Connect::Retry,
+        [copy = m_host.sbilgiCopy(), sirano, aciklama](TServerMethods1Client& c) {
+            return c.SepetSatirSil(copy, sirano, aciklama);
+        },
+        [this](CallOutcome<qint32>& deleted) {
+            setBusy(false);
+            if (deleted.connected) {
+                SepetYukle();
+                // Not "silindi" unless the server says it deleted the line: the reload shows what is
+                // still there.
+                if (!deleted.ok)
+                    showCallError(deleted.error);
+                else if (deleted.value != 1)
+                    ShowMessageDialog(QStringLiteral("Satır silinemedi !"), MsgKind::Warning, mbOK);
+                else
+                    ShowMessageDialog(QStringLiteral("Satır silindi !"), MsgKind::Information, mbOK);
+            }
+            runPending();
+        });
 }
 
 void Sepet::HepsiniSil()
@@ -584,21 +612,21 @@ void Sepet::HepsiniSil()
     if (ShowMessageDialog(QStringLiteral("Tüm Sepeti Silmek İstiyor musunuz "), MsgKind::Question, mbYesNo, 0,
                           MsgButton::No) != mrYes)
         return;
-    CallOutcome<void> deleted;
-    {
-        BusyCursor busy;
-        deleted = callRemote(m_host.bagc(), Via::Main, Connect::Retry,
-                             [copy = m_host.sbilgiCopy()](TServerMethods1Client& c) {
-                                 return c.SepetHepsiniSil(copy).has_value();
-                             });
-    }
-    if (!deleted.connected)
-        return;
-    if (deleted.ok)
-        ShowMessageDialog(QStringLiteral("Sepet Silindi !"), MsgKind::Information, mbOK);
-    else
-        showCallError(deleted.error);
-    SepetYukle();
+    setBusy(true);
+    callInBackground(
+        this, m_host.bagc(), Connect::Retry,
+        [copy = m_host.sbilgiCopy()](TServerMethods1Client& c) { return c.SepetHepsiniSil(copy).has_value(); },
+        [this](CallOutcome<void>& deleted) {
+            setBusy(false);
+            if (deleted.connected) {
+                if (deleted.ok)
+                    ShowMessageDialog(QStringLiteral("Sepet Silindi !"), MsgKind::Information, mbOK);
+                else
+                    showCallError(deleted.error);
+                SepetYukle();
+            }
+            runPending();
+        });
 }
 
 // Delivery and cargo ------------------------------------------------------------------------------
@@ -610,25 +638,27 @@ void Sepet::TeslimKargoYukle()
         MemTable teslim;
         MemTable kargo;
     };
-    CallOutcome<Lists> lists;
-    {
-        BusyCursor busy;
-        lists = callRemote<Lists>(m_host.bagc(), Via::Clone, Connect::Retry,
-                                  [](TServerMethods1Client& c, Lists& out) {
-                                      return c.TeslimVer(out.teslim) && c.KargoVer(out.kargo);
-                                  });
-    }
-    if (!lists.connected)
-        return;
-    if (!lists.ok) {
-        showCallError(lists.error);
+    if (m_busy) {
+        later(&Sepet::TeslimKargoYukle);
         return;
     }
-    m_teslim.fill(lists.value.teslim);
-    // The second option is the usual one; a single option is taken as it is.
-    m_teslim.select(m_teslim.count() >= 2 ? 1 : (m_teslim.count() == 1 ? 0 : -1));
-    m_kargoTuru.fill(lists.value.kargo);
-    kargoTuruBirak();
+    setBusy(true);
+    callInBackground<Lists>(
+        this, m_host.bagc(), Connect::Retry,
+        [](TServerMethods1Client& c, Lists& out) { return c.TeslimVer(out.teslim) && c.KargoVer(out.kargo); },
+        [this](CallOutcome<Lists>& lists) {
+            setBusy(false);
+            if (lists.succeeded()) {
+                m_teslim.fill(lists.value.teslim);
+                // The second option is the usual one; a single option is taken as it is.
+                m_teslim.select(m_teslim.count() >= 2 ? 1 : (m_teslim.count() == 1 ? 0 : -1));
+                m_kargoTuru.fill(lists.value.kargo);
+                kargoTuruBirak();
+            } else if (lists.connected) {
+                showCallError(lists.error);
+            }
+            runPending();
+        });
 }
 
 void Sepet::kargoTuruBirak()
@@ -646,21 +676,30 @@ void Sepet::boxkargoClick()
     uyarikargo->clear();
     if (!m_kargoTuru.hasSelection())
         return;
-    const qint32 gn = m_kargoTuru.selectedNumber();
-    CallOutcome<MemTable> firms;
-    {
-        BusyCursor busy;
-        firms = callRemote<MemTable>(
-            m_host.bagc(), Via::Main, Connect::Retry,
-            [gn](TServerMethods1Client& c, MemTable& out) { return c.KargolarVer(gn, out); });
-    }
-    if (!firms.connected)
-        return; // the firm list keeps its entries
-    if (!firms.ok) {
-        showCallError(firms.error);
+    if (m_busy) {
+        later(&Sepet::boxkargoClick);
         return;
     }
-    kargo.copyFrom(firms.value);
+    const qint32 gn = m_kargoTuru.selectedNumber();
+    setBusy(true);
+    callInBackground<MemTable>(
+        this, m_host.bagc(), Connect::Retry,
+        [gn](TServerMethods1Client& c, MemTable& out) { return c.KargolarVer(gn, out); },
+        [this, gn](CallOutcome<MemTable>& firms) {
+            setBusy(false);
+            // A connection that did not open keeps the firm list's entries; the firms of a type no
+            // longer chosen are not shown.
+            if (firms.succeeded() && m_kargoTuru.selectedNumber() == gn)
+                kargoFirmalariniGoster(firms.value);
+            else if (firms.connected && !firms.ok)
+                showCallError(firms.error);
+            runPending();
+        });
+}
+
+void Sepet::kargoFirmalariniGoster(const MemTable& firms)
+{
+    kargo.copyFrom(firms);
     const QSignalBlocker blocker(kargocombo);
     kargocombo->clear();
     kargocombo->addItem(QStringLiteral(" "));
@@ -693,38 +732,37 @@ QString Sepet::siparisOzeti(const QString& kullanici, const QString& cari, const
 
 void Sepet::Button1Click()
 {
-    // One send at a time: the button stays disabled from the checks to the end of the send.
+    // One send at a time: the button stays disabled from the checks to the server's answer.
     if (m_sending || m_busy)
         return;
     m_sending = true;
     Button1->setEnabled(false);
-    const auto done = qScopeGuard([this] {
+    if (!siparisGonder()) {
         m_sending = false;
         Button1->setEnabled(!m_busy);
-    });
-    siparisGonder();
+    }
 }
 
-void Sepet::siparisGonder()
+bool Sepet::siparisGonder()
 {
     auto warn = [](const QString& text) { ShowMessageDialog(text, MsgKind::Warning, mbOK); };
     if (!AnySelected(sepet)) {
         warn(QStringLiteral("Gönderilecek Parça Yok "));
-        return;
+        return false;
     }
     if (!m_teslim.hasSelection()) {
         warn(QStringLiteral("Lütfen Teslim Durumu Seçiniz !"));
-        return;
+        return false;
     }
     if (!m_kargoTuru.hasSelection()) {
         warn(QStringLiteral("Lütfen Kargo Türünü Seçiniz !"));
-        return;
+        return false;
     }
     const int firmRow = kargocombo->currentIndex() > 0 ? firmaSatiri(kargo, kargocombo->currentText()) : -1;
     if (firmRow < 0) {
         warn(QStringLiteral("Lütfen Kargo  Seçiniz !"));
         kargocombo->setFocus();
-        return;
+        return false;
     }
     const qint32 firma = qint32(kargo.intAt(firmRow, kargo.columnIndex(SecenekKolon::SIRANO)));
     const qint32 teslim = m_teslim.selectedNumber();
@@ -734,31 +772,37 @@ void Sepet::siparisGonder()
     const QString ozet =
         siparisOzeti(bilgi.ADI(), bilgi.CariAdi(), m_teslim.selectedName(), m_kargoTuru.selectedName(),
                      geneltoplaml->text(), kargocombo->currentText(), aciklama);
-    if (!SiparisOnayla(m_host.window(), ozet))
-        return;
+    if (!SiparisOnayla(m_host.window(), ozet) || m_busy)
+        return false;
 
     // Sent once: the request is not repeated on another connection, whatever happens to its answer.
-    CallOutcome<bool> sent;
-    {
-        BusyCursor busy;
-        sent = callRemote<bool>(m_host.bagc(), Via::Main, Connect::Retry,
-                                [copy = m_host.sbilgiCopy(), carino = bilgi.CARINO(), teslim, kargoTuru,
-                                 aciklama, verenid = bilgi.Sirano(), firma](TServerMethods1Client& c) {
-                                    return c.SiparisKaydet(copy, carino, teslim, kargoTuru, aciklama, verenid,
-                                                           firma);
-                                });
-    }
-    if (sent.succeeded() && sent.value) {
-        ShowMessageDialog(QStringLiteral("Siparişiniz Gönderildi !"), MsgKind::Information, mbOK);
-        SepetYukle();
-        aciklamagir->clear();
-        // The next order chooses its cargo again.
-        kargoTuruBirak();
-        return;
-    }
-    // A connection that did not open has said so already: one message per failure.
-    if (sent.connected)
-        ShowMessageDialog(QStringLiteral("Sipariş Göndermede Hata"), MsgKind::Error, mbOK);
+    setBusy(true);
+    callInBackground<bool>(
+        this, m_host.bagc(), Connect::Retry,
+        [copy = m_host.sbilgiCopy(), carino = bilgi.CARINO(), teslim, kargoTuru, aciklama,
+         verenid = bilgi.Sirano(), firma](TServerMethods1Client& c) {
+            return c.SiparisKaydet(copy, carino, teslim, kargoTuru, aciklama, verenid, firma);
+        },
+        [this](CallOutcome<bool>& sent) {
+            m_sending = false;
+            setBusy(false);
+            if (sent.succeeded() && sent.value) {
+                ShowMessageDialog(QStringLiteral("Siparişiniz Gönderildi !"), MsgKind::Information, mbOK);
+                SepetYukle();
+                aciklamagir->clear();
+                // The next order chooses its cargo again.
+                kargoTuruBirak();
+            } else if (sent.connected) {
+                // A connection that did not open has said so already: one message per failure. The
+                // server's own reason goes with a refusal.
+                QString text = QStringLiteral("Sipariş Göndermede Hata");
+                if (sent.refused && !sent.error.isEmpty())
+                    text += QStringLiteral("\r\n") + sent.error;
+                ShowMessageDialog(text, MsgKind::Error, mbOK);
+            }
+            runPending();
+        });
+    return true;
 }
 
 void Sepet::Button2Click()

@@ -4,9 +4,10 @@
 // marking and deletion, and the order panel under the grid (delivery, cargo type and firm, message,
 // "Gönder", "Excel Kaydet").
 //
-// Calls that change the basket are made one at a time: while a mark run of "Hepsini Seç" /
-// "Seçimleri Kaldır" goes on in the background the tab's controls are disabled and a reload asked for
-// meanwhile waits for its end, so the server sees the marks before the basket is read again.
+// Every call of the tab runs in the background, one at a time: while one is out (a load, a mark or a
+// mark run of "Hepsini Seç" / "Seçimleri Kaldır", a deletion, the cargo lists, the send) the tab's
+// controls are disabled, and a load asked for meanwhile follows its end, so the server sees the marks
+// before the basket is read again.
 
 #include "catalogue/SiparisToplami.h"
 #include "model/MemTable.h"
@@ -15,6 +16,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QButtonGroup;
@@ -87,7 +89,7 @@ public:
                                 const QString& kargoTuru, const QString& tutar, const QString& kargo,
                                 const QString& aciklama);
 
-    // True while a mark run is on its way to the server.
+    // True while a call of the tab is on its way to the server.
     bool isBusy() const { return m_busy; }
 
     MemTable sepet;
@@ -114,7 +116,7 @@ public:
     NumaraliSecenekler& kargoTurleri() { return m_kargoTuru; }
 
 Q_SIGNALS:
-    // A mark run started (true) or has reached the server and the tab is usable again (false).
+    // A call started (true) or has been answered and the tab is usable again (false).
     void busyChanged(bool busy);
 
 protected:
@@ -132,7 +134,13 @@ private:
     // Puts back the marks of a run that reached no line of the server.
     void geriAl(const QList<QVariant>& marks);
     void setBusy(bool busy);
-    void siparisGonder();
+    // A step asked for while a call is out runs once after it (in the order asked).
+    void later(void (Sepet::*step)());
+    void runPending();
+    void sepetiGoster(MemTable& loaded);
+    void kargoFirmalariniGoster(const MemTable& firms);
+    // The checks, the confirmation and the send; false when nothing was sent.
+    bool siparisGonder();
     // No cargo type chosen, and so no firm list and no warning.
     void kargoTuruBirak();
     void showCallError(const QString& error);
@@ -143,8 +151,10 @@ private:
     NumaraliSecenekler m_teslim{nullptr, nullptr};
     NumaraliSecenekler m_kargoTuru{nullptr, nullptr};
     bool m_busy = false;
-    bool m_reloadPending = false;
     bool m_sending = false;
+    QList<void (Sepet::*)()> m_pending;
+    QPointer<QWidget> m_focusBefore; // the focus before a call disabled its control
+    QPointer<QWidget> m_focusAfter;  // where the disabling moved it
 };
 
 // Creates the basket screen on the host (app/Screens.cpp).

@@ -30,6 +30,20 @@ double numberOf(const MemTable& t, int row, QStringView name)
     return c < 0 ? 0.0 : t.doubleAt(row, c);
 }
 
+// The tab a list's line is opened from.
+Tab listTab(StockList list)
+{
+    switch (list) {
+    case StockList::Yeniler:
+        return Tab::YeniStoklar;
+    case StockList::Kampanyali:
+        return Tab::KampanyaliStoklar;
+    case StockList::Stok:
+        break;
+    }
+    return Tab::StokListesi;
+}
+
 // A basket that was never loaded has no columns yet.
 bool isLoaded(const MemTable* sepet)
 {
@@ -47,19 +61,42 @@ StokAyrinti::StokAyrinti(ScreenHost& host) : QObject(&host), m_host(host)
 
 void StokAyrinti::StokAyrintiAc(StockList list, MemTable& table, int row)
 {
-    const int stokColumn = column(table, StokKolon::STOK_STOKNO);
-    if (row < 0 || row >= table.rowCount() || stokColumn < 0)
+    const int stokColumn = column(table, u"STOK_STOKNO");
+    if (m_busy.isBusy() || row < 0 || row >= table.rowCount() || stokColumn < 0)
         return;
     const int stokno = int(table.intAt(row, stokColumn));
-    table.locate(StokKolon::STOK_STOKNO, stokno);
-    if (!isLoaded(m_host.sepet()))
-        m_host.SepetYukle();
-    const MemTable* sepet = m_host.sepet();
-    const int basketRow = isLoaded(sepet) && column(*sepet, SepetKolon::STOKNO) >= 0
-                              ? sepet->findRow(column(*sepet, SepetKolon::STOKNO), stokno)
-                              : -1;
+    table.locate(u"STOK_STOKNO", stokno);
+    if (const MemTable* sepet = m_host.sepet(); isLoaded(sepet)) {
+        ekleVeyaDegistir(list, table, stokno, *sepet);
+        return;
+    }
+    // The basket says whether the stock is added or its line changed: it is read first.
+    beginBusy(listTab(list));
+    callInBackground<MemTable>(
+        this, m_host.bagc(), Connect::Retry,
+        [carino = m_host.sbilgi().CARINO()](TServerMethods1Client& c, MemTable& out) {
+            return c.SepetVer(carino, out);
+        },
+        [this, list, &table, stokno](CallOutcome<MemTable>& sepet) {
+            m_busy.end();
+            if (!sepet.connected)
+                return; // the connection message has been shown
+            if (!sepet.ok) {
+                errorBox(sepet.error);
+                return;
+            }
+            sepet.value.open();
+            m_host.SepetYukle(); // the basket tab shows it too
+            ekleVeyaDegistir(list, table, stokno, sepet.value);
+        });
+}
+
+void StokAyrinti::ekleVeyaDegistir(StockList list, MemTable& table, int stokno, const MemTable& sepet)
+{
+    const int basketRow =
+        column(sepet, u"STOKNO") >= 0 ? sepet.findRow(column(sepet, u"STOKNO"), stokno) : -1;
     if (basketRow >= 0)
-        SepetSatiriDegistir(int(numberOf(*sepet, basketRow, SepetKolon::SIRANO)));
+        satiriDegistir(sepet, basketRow, listTab(list));
     else
         StokEkle(list, table, stokno);
     // Back to the search field, for the next code.
@@ -69,19 +106,33 @@ void StokAyrinti::StokAyrintiAc(StockList list, MemTable& table, int row)
     }
 }
 
-std::optional<CallOutcome<qint32>> StokAyrinti::openAndSend(const StokAyrintiGirdisi& girdi, const Send& send)
+void StokAyrinti::beginBusy(Tab tab)
+{
+    // The search field takes the focus after the dialog, for the next code.
+    m_busy.setWidgets({m_host.page(tab)}, m_host.spinner(tab), false);
+    m_busy.begin();
+}
+
+void StokAyrinti::openAndSend(const StokAyrintiGirdisi& girdi, Tab tab, Send send, Done done)
 {
     const auto satir = openDialog<Tstokayarinti>(m_host.window(), m_host.bagc(), girdi);
-    if (!satir)
-        return std::nullopt;
-    const TSonucBilgisi bilgi = m_host.sbilgiCopy();
-    return callRemote<qint32>(m_host.bagc(), Via::Main, Connect::Retry,
-                              [&](TServerMethods1Client& client) { return send(client, bilgi, *satir); });
+    if (!satir || m_busy.isBusy())
+        return;
+    beginBusy(tab);
+    callInBackground<qint32>(
+        this, m_host.bagc(), Connect::Retry,
+        [send = std::move(send), bilgi = m_host.sbilgiCopy(), satir = *satir](TServerMethods1Client& client) {
+            return send(client, bilgi, satir);
+        },
+        [this, done = std::move(done), satir = *satir](CallOutcome<qint32>& sonuc) {
+            m_busy.end();
+            done(sonuc, satir);
+        });
 }
 
 void StokAyrinti::StokEkle(StockList list, MemTable& table, int stokno)
 {
-    if (!table.locate(StokKolon::STOK_STOKNO, stokno))
+    if (m_busy.isBusy() || !table.locate(u"STOK_STOKNO", stokno))
         return;
     const int row = table.recNo();
     const StokAyrintiGirdisi girdi = stokEkleGirdisi(list, table, row, m_host.accountKind());
@@ -90,46 +141,55 @@ void StokAyrinti::StokEkle(StockList list, MemTable& table, int stokno)
     const QString stokadi = textOf(table, row, StokKolon::ADI);
     const int kdv = qRound(numberOf(table, row, StokKolon::KDV));
     const int k = qRound(numberOf(table, row, u"K"));
-    int eklenen = 0;
-    const auto sonuc = openAndSend(
-        girdi, [&](TServerMethods1Client& client, const TSonucBilgisi& bilgi, const StokSatiri& satir) {
-            eklenen = satir.adet;
+    openAndSend(
+        girdi, listTab(list),
+        [stokno, barkod, stokadi, kdv, k](TServerMethods1Client& client, const TSonucBilgisi& bilgi,
+                                         const StokSatiri& satir) {
             return client.SepetEkle(bilgi, bilgi.CARINO(), stokno, barkod, stokadi, satir.adet, kdv,
                                     satir.birimfiyat, satir.indoran, bilgi.Sirano(), k);
+        },
+        [this, stokadi](CallOutcome<qint32>& sonuc, const StokSatiri& satir) {
+            if (sonuc.connected && !sonuc.ok)
+                errorBox(sonuc.error); // the server's own words
+            if (!sonuc.succeeded() || sonuc.value != 1)
+                return;
+            m_host.SepetYukle();
+            // Seen and heard: the tab caption alone changes too quietly.
+            m_host.showNotice(stokadi + QStringLiteral(" — ") + QString::number(satir.adet) +
+                              QStringLiteral(" adet sepete eklendi"));
         });
-    if (!sonuc)
-        return;
-    if (sonuc->connected && !sonuc->ok)
-        errorBox(sonuc->error); // the server's own words
-    else if (sonuc->succeeded() && sonuc->value == 1)
-        m_host.SepetYukle();
-    // Seen and heard: the tab caption alone changes too quietly.
-    if (sonuc && sonuc->succeeded() && sonuc->value == 1)
-        m_host.showNotice(stokadi + QStringLiteral(" — ") + QString::number(eklenen) +
-                          QStringLiteral(" adet sepete eklendi"));
 }
 
 void StokAyrinti::SepetSatiriDegistir(int sirano)
 {
     MemTable* sepet = m_host.sepet();
-    if (!isLoaded(sepet) || !sepet->locate(SepetKolon::SIRANO, sirano))
+    if (m_busy.isBusy() || !isLoaded(sepet) || !sepet->locate(u"SIRANO", sirano))
         return;
-    const int row = sepet->recNo();
-    const StokAyrintiGirdisi girdi = sepetSatiriGirdisi(*sepet, row, m_host.accountKind());
-    const QString barkod = textOf(*sepet, row, SepetKolon::BARKOD);
-    const QString stokadi = textOf(*sepet, row, SepetKolon::STOKADI);
-    const int kdv = qRound(numberOf(*sepet, row, SepetKolon::KDV));
-    const auto sonuc = openAndSend(
-        girdi, [&](TServerMethods1Client& client, const TSonucBilgisi& bilgi, const StokSatiri& satir) {
+    satiriDegistir(*sepet, sepet->recNo(), Tab::Sepet);
+}
+
+void StokAyrinti::satiriDegistir(const MemTable& sepet, int row, Tab from)
+{
+    const int sirano = int(numberOf(sepet, row, u"SIRANO"));
+    const StokAyrintiGirdisi girdi = sepetSatiriGirdisi(sepet, row, m_host.accountKind());
+    const QString barkod = textOf(sepet, row, u"BARKOD");
+    const QString stokadi = textOf(sepet, row, u"STOKADI");
+    const int kdv = qRound(numberOf(sepet, row, u"KDV"));
+    openAndSend(
+        girdi, from,
+        [sirano, barkod, stokadi, kdv](TServerMethods1Client& client, const TSonucBilgisi& bilgi,
+                                       const StokSatiri& satir) {
             return client.SepetGuncelle(bilgi, bilgi.CARINO(), 0, barkod, stokadi, satir.adet, kdv,
                                         satir.birimfiyat, satir.indoran, bilgi.Sirano(), sirano);
+        },
+        [this](CallOutcome<qint32>& sonuc, const StokSatiri&) {
+            // Whatever the answer, the basket shows the server's state afterwards (one reload is enough).
+            if (!sonuc.connected)
+                return;
+            if (!sonuc.ok)
+                errorBox(sonuc.error); // the server's own words
+            m_host.SepetYukle();
         });
-    // Whatever the answer, the basket shows the server's state afterwards (one reload is enough).
-    if (sonuc && sonuc->connected) {
-        if (!sonuc->ok)
-            errorBox(sonuc->error); // the server's own words
-        m_host.SepetYukle();
-    }
 }
 
 void createStokAyrinti(ScreenHost& host)

@@ -103,6 +103,7 @@ Tbakiyedegistir::Tbakiyedegistir(QWidget* owner, const MemTable& satirlar, int r
     connect(vazgec, &QPushButton::clicked, this, &QDialog::reject);
     adet->installEventFilter(this);
     adet->setFocus();
+    m_busy.setWidgets({adet, degistir, vazgec});
 }
 
 bool Tbakiyedegistir::eventFilter(QObject* watched, QEvent* event)
@@ -123,9 +124,24 @@ bool Tbakiyedegistir::eventFilter(QObject* watched, QEvent* event)
 void Tbakiyedegistir::accept()
 {
     adet->interpretText();
-    if (m_gonder && !m_gonder(adet->value()))
+    if (!m_gonder) {
+        QDialog::accept();
         return;
-    QDialog::accept();
+    }
+    if (!m_busy.begin())
+        return; // sent once
+    m_gonder(this, adet->value(), [this](bool alindi) {
+        m_busy.end();
+        if (alindi)
+            QDialog::accept();
+    });
+}
+
+void Tbakiyedegistir::reject()
+{
+    // Not while the balance is on its way: the list is read again after the answer.
+    if (!m_busy.isBusy())
+        QDialog::reject();
 }
 
 std::optional<Tbakiyedegistir::Result> Tbakiyedegistir::answer() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screen/Busy.h"
+
 #include <QDialog>
 #include <functional>
 #include <optional>
@@ -15,17 +17,22 @@ class MemTable;
 // "Bakiye Değiştir": the balance line's facts and the new balance, a whole number from 1 to 1000 that
 // starts at the line's current balance. Opened through
 // openDialog<Tbakiyedegistir>(owner, table, row, musteriTipi, gonder); answers the new balance.
-// `gonder`, when given, sends the balance on "Değiştir" and says whether the server took it; when it did
-// not, the dialog stays open with what was typed (the refusal has been shown).
+// `gonder`, when given, sends the balance on "Değiştir" in the background, owned by the dialog, and
+// calls back whether the server took it; meanwhile the dialog stays modal with its fields disabled, and
+// when the server did not take it, it stays open with what was typed (the refusal has been shown).
 class Tbakiyedegistir final : public QDialog
 {
 public:
     using Result = int;
-    using Gonder = std::function<bool(Result)>;
+    using Bitti = std::function<void(bool alindi)>;
+    using Gonder = std::function<void(QObject* sahip, Result, Bitti bitti)>;
 
     Tbakiyedegistir(QWidget* owner, const MemTable& satirlar, int row, int musteriTipi, Gonder gonder = {});
 
     void accept() override;
+    void reject() override;
+    // True while the answer is on its way to the server.
+    bool gonderiyor() const { return m_busy.isBusy(); }
 
     std::optional<Result> answer() const;
 
@@ -50,6 +57,7 @@ protected:
 
 private:
     Gonder m_gonder;
+    Busy m_busy;
 };
 
 } // namespace kestrova

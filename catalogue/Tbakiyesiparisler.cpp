@@ -126,6 +126,7 @@ Tbakiyesiparisler::Tbakiyesiparisler(QWidget* owner, ScreenHost& host, ServerCon
 
     connect(cxGrid2, &DataGrid::focusedRowChanged, this, &Tbakiyesiparisler::SatirDegisti);
     connect(&m_host, &ScreenHost::widthClassChanged, this, &Tbakiyesiparisler::GridDuzenle);
+    m_busy.setWidgets({cxGrid2, excelkaydet});
 }
 
 Tbakiyesiparisler::~Tbakiyesiparisler()
@@ -133,29 +134,42 @@ Tbakiyesiparisler::~Tbakiyesiparisler()
     cxGrid2->detach();
 }
 
-bool Tbakiyesiparisler::BakiyeAlalim()
+void Tbakiyesiparisler::prepare()
 {
-    const int carino = m_bilgi.CARINO();
-    auto outcome = callRemote<MemTable>(
-        m_bagim, Via::Main, Connect::OpenOnce,
-        [carino](TServerMethods1Client& c, MemTable& out) { return c.BakiyelerVer(carino, out); });
-    if (!outcome.connected) {
-        errorBox(connectionFailureText());
+    BakiyeAlalim();
+    Goster();
+}
+
+bool Tbakiyesiparisler::BakiyeAlalim(std::function<void()> sonra)
+{
+    if (!m_busy.begin())
         return false;
-    }
-    if (!outcome.ok) {
-        errorBox(outcome.error);
-        return false;
-    }
-    FormatFloatFields(outcome.value);
-    cxGrid2->beginUpdate();
-    // A new list: the focused line's footer is fetched again.
-    m_gosterilenIdno = -1;
-    bakiyesepet = std::move(outcome.value);
-    cxGrid2->endUpdate();
-    dip->ToplamGoster(SiparisToplamHesapla(bakiyesepet));
-    DipGoster();
-    GridDuzenle();
+    callInBackground<MemTable>(
+        this, m_bagim, Connect::OpenOnce,
+        [carino = m_bilgi.CARINO()](TServerMethods1Client& c, MemTable& out) {
+            return c.BakiyelerVer(carino, out);
+        },
+        [this, sonra = std::move(sonra)](CallOutcome<MemTable>& outcome) {
+            m_busy.end();
+            m_yuklendi = outcome.succeeded();
+            if (!outcome.connected) {
+                errorBox(connectionFailureText());
+            } else if (!outcome.ok) {
+                errorBox(outcome.error);
+            } else {
+                FormatFloatFields(outcome.value);
+                cxGrid2->beginUpdate();
+                // A new list: the focused line's footer is fetched again.
+                m_gosterilenIdno = -1;
+                bakiyesepet = std::move(outcome.value);
+                cxGrid2->endUpdate();
+                dip->ToplamGoster(SiparisToplamHesapla(bakiyesepet));
+                DipGoster();
+                GridDuzenle();
+            }
+            if (sonra)
+                sonra();
+        });
     return true;
 }
 
@@ -236,81 +250,88 @@ bool Tbakiyesiparisler::DegisiklikKabul(const CallOutcome<qint32>& outcome, cons
     return true;
 }
 
-template <class Outcome>
-void Tbakiyesiparisler::DegisiklikSonucu(const Outcome& outcome, const QString& success)
+void Tbakiyesiparisler::DegisiklikSonucu(const CallOutcome<qint32>& outcome, const QString& success)
 {
     if (!outcome.connected) {
         errorBox(connectionFailureText());
         return;
     }
-    // The list shows the server's state whatever the answer was.
-    BakiyeAlalim();
-    if (!outcome.ok)
-        errorBox(outcome.error);
-    else if (!success.isEmpty())
-        infoBox(success);
+    // The list shows the server's state whatever the answer was; what the answer was is said after.
+    BakiyeAlalim([ok = outcome.ok, error = outcome.error, success] {
+        if (!ok)
+            errorBox(error);
+        else if (!success.isEmpty())
+            infoBox(success);
+    });
 }
 
 void Tbakiyesiparisler::BakiyeyiSilClick()
 {
-    if (cxGrid2->focusedRow() < 0)
+    if (m_busy.isBusy() || cxGrid2->focusedRow() < 0)
         return;
     if (ShowMessageDialog(QStringLiteral("Sipariş Bakiyesini Silmek İstiyor musunuz ?"), MsgKind::Question,
                           mbYesNo, 0, MsgButton::No) != mrYes)
         return;
-    const TSonucBilgisi k = m_bilgi;
     const Satir s = odaktakiSatir();
-    const auto outcome =
-        callRemote<qint32>(m_bagim, Via::Main, Connect::OpenOnce, [&](TServerMethods1Client& c) {
+    if (!m_busy.begin())
+        return;
+    callInBackground<qint32>(
+        this, m_bagim, Connect::OpenOnce,
+        [k = m_bilgi, s](TServerMethods1Client& c) {
             return c.BakiyeDuzenle(k, s.stokno, s.sirano, s.stokhar, s.miktar, s.kalan, s.barkod);
+        },
+        [this](CallOutcome<qint32>& outcome) {
+            m_busy.end();
+            DegisiklikSonucu(outcome, QString());
         });
-    DegisiklikSonucu(outcome, QString());
 }
 
 void Tbakiyesiparisler::BakiyeDegistirClick()
 {
     const int row = cxGrid2->focusedRow();
-    if (row < 0)
+    if (m_busy.isBusy() || row < 0)
         return;
     if (!questionBox(QStringLiteral("Sipariş Bakiyesini Değiştirmek İstiyor musunuz ?")))
         return;
-    const TSonucBilgisi k = m_bilgi;
     const Satir s = odaktakiSatir();
     // Sent from the open dialog: a refused balance leaves it open with the number typed.
-    auto gonder = [&](int bakiye) {
-        const auto outcome =
-            callRemote<qint32>(m_bagim, Via::Main, Connect::OpenOnce, [&](TServerMethods1Client& c) {
+    auto gonder = [this, s](QObject* sahip, int bakiye, Tbakiyedegistir::Bitti bitti) {
+        callInBackground<qint32>(
+            sahip, m_bagim, Connect::OpenOnce,
+            [k = m_bilgi, s, bakiye](TServerMethods1Client& c) {
                 return c.BakiyeDegistir(k, s.stokno, s.sirano, s.stokhar, bakiye, bakiye, s.barkod);
+            },
+            [bitti = std::move(bitti)](CallOutcome<qint32>& outcome) {
+                bitti(DegisiklikKabul(outcome, QStringLiteral("Bakiye Değiştirilemedi !\r\n"
+                                                              "Yeni bakiye teslim edilmemiş miktarı aşamaz.")));
             });
-        return DegisiklikKabul(outcome, QStringLiteral("Bakiye Değiştirilemedi !\r\n"
-                                                       "Yeni bakiye teslim edilmemiş miktarı aşamaz."));
     };
     if (!openDialog<Tbakiyedegistir>(this, bakiyesepet, row, m_bilgi.MusteriTipi(), gonder))
         return;
-    BakiyeAlalim();
-    infoBox(QStringLiteral("Bakiye Değiştirildi !"));
+    BakiyeAlalim([] { infoBox(QStringLiteral("Bakiye Değiştirildi !")); });
 }
 
 void Tbakiyesiparisler::FiyatDegistirClick()
 {
-    if (!mayRepriceBalances(accountKindOf(m_bilgi.MusteriTipi())) || cxGrid2->focusedRow() < 0)
+    if (m_busy.isBusy() || m_bilgi.MusteriTipi() != 2 || cxGrid2->focusedRow() < 0)
         return;
     const Satir s = odaktakiSatir();
-    const TSonucBilgisi k = m_bilgi;
-    auto gonder = [&](const Tfiyatdegistir::Result& fiyat) {
-        const auto outcome =
-            callRemote<qint32>(m_bagim, Via::Main, Connect::OpenOnce, [&](TServerMethods1Client& c) {
+    auto gonder = [this, s](QObject* sahip, const Tfiyatdegistir::Result& fiyat, Tfiyatdegistir::Bitti bitti) {
+        callInBackground<qint32>(
+            sahip, m_bagim, Connect::OpenOnce,
+            [k = m_bilgi, s, fiyat](TServerMethods1Client& c) {
                 return c.BakiyeFiyatDegistir(k, 0, s.sirano, s.stokhar, s.miktar, s.miktar, s.barkod,
                                              fiyat.fiyat, fiyat.iskonto);
+            },
+            [bitti = std::move(bitti)](CallOutcome<qint32>& outcome) {
+                bitti(DegisiklikKabul(outcome, QStringLiteral("Fiyat Değiştirilemedi !\r\n"
+                                                              "Fiyat sıfırdan küçük, indirim oranı 0 ile 100 "
+                                                              "dışında olamaz.")));
             });
-        return DegisiklikKabul(outcome, QStringLiteral("Fiyat Değiştirilemedi !\r\n"
-                                                       "Fiyat sıfırdan küçük, indirim oranı 0 ile 100 "
-                                                       "dışında olamaz."));
     };
     if (!openDialog<Tfiyatdegistir>(this, s.birimfiyat, s.indirim, s.kdv, gonder))
         return;
-    BakiyeAlalim();
-    infoBox(QStringLiteral("Fiyat Değiştirildi !"));
+    BakiyeAlalim([] { infoBox(QStringLiteral("Fiyat Değiştirildi !")); });
 }
 
 void Tbakiyesiparisler::ExcelKaydetClick()
@@ -342,10 +363,7 @@ void Tbakiyesiparisler::GridDuzenle()
 
 void BakiyeSiparisleriAc(ScreenHost& host, QWidget* owner, const TSonucBilgisi& bilgi, BakiyeAcan acan)
 {
-    Tbakiyesiparisler dialog(owner, host, host.bagc(), bilgi, acan);
-    dialog.BakiyeAlalim();
-    dialog.Goster();
-    dialog.exec();
+    openDialog<Tbakiyesiparisler>(owner, host, host.bagc(), bilgi, acan);
 }
 
 namespace {

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "screen/Busy.h"
+#include "screen/ScreenHost.h"
 #include "model/MemTable.h"
 #include "model/Records.h"
 #include "remote/RemoteCall.h"
-#include "screen/ScreenHost.h"
 
 #include <QDialog>
 #include <QObject>
+#include <functional>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -23,18 +26,33 @@ struct GridColumn;
 
 // "Bakiye Siparişler": the open balance lines of one account with their totals and the footer of the
 // focused line's order; a balance may be deleted or lowered, and (kind 2) a line repriced. Every change
-// is one call on the dialog's connection, opened once without retries, and a reload of the list.
+// is one call in the background on a clone of the dialog's connection, opened once without retries,
+// and a reload of the list; while a call is out the grid waits (the dialog stays modal and may be
+// closed). Opened through openDialog<Tbakiyesiparisler>(owner, host, bagim, bilgi, acan); it only shows
+// and changes, so it answers nothing.
 class Tbakiyesiparisler final : public QDialog
 {
 public:
+    struct Result
+    {
+    };
+
     // `bagim` is the opener's connection; `bilgi` the account whose balances are shown (copied).
     Tbakiyesiparisler(QWidget* owner, ScreenHost& host, ServerConnection& bagim, const TSonucBilgisi& bilgi,
                       BakiyeAcan acan = BakiyeAcan::Liste);
     ~Tbakiyesiparisler() override;
 
-    // Loads the balance list, recomputes the totals and shows the footer; false when it failed (the
-    // list stays as it was and the failure has been shown).
-    bool BakiyeAlalim();
+    std::optional<Result> answer() const { return std::nullopt; }
+    // The first load and the placement, before it is shown.
+    void prepare();
+
+    // Starts loading the balance list; when it came, the totals are recomputed and the footer shown,
+    // when not, the list stays as it was and the failure is shown. `sonra` runs after it either way.
+    // False when a call of the dialog is out already.
+    bool BakiyeAlalim(std::function<void()> sonra = {});
+    // True while a call of the dialog is out; whether the last load worked.
+    bool yukleniyor() const { return m_busy.isBusy(); }
+    bool yuklendi() const { return m_yuklendi; }
     void Goster();
 
     void BakiyeyiSilClick();
@@ -88,7 +106,7 @@ private:
     Satir odaktakiSatir() const;
     // After a change: reload, then the success message only when the call reached the server and
     // answered without an error.
-    template <class Outcome> void DegisiklikSonucu(const Outcome& outcome, const QString& success);
+    void DegisiklikSonucu(const CallOutcome<qint32>& outcome, const QString& success);
     // Whether a change answered 1; otherwise why not has been shown (`refusal` for a 0).
     static bool DegisiklikKabul(const CallOutcome<qint32>& outcome, const QString& refusal);
 
@@ -99,9 +117,11 @@ private:
     int m_yoldakiIdno = -1;    // the order whose footer is being fetched
     int m_gosterilenIdno = -1; // the order whose footer is shown
     int m_dipCagrilari = 0;
+    bool m_yuklendi = false;
+    Busy m_busy;
 };
 
-// Opens the balances dialog modally (the host's BakiyeSiparisleriAc).
+// Opens the balances dialog modally (the host's BakiyeSiparisleriAc); its list loads while it is shown.
 void BakiyeSiparisleriAc(ScreenHost& host, QWidget* owner, const TSonucBilgisi& bilgi, BakiyeAcan acan);
 
 // The screen object that provides BakiyeSiparisleriAc to the host.

@@ -73,6 +73,7 @@ Tfiyatdegistir::Tfiyatdegistir(QWidget* owner, double fiyat, double iskonto, dou
     connect(degistir, &QPushButton::clicked, this, &QDialog::accept);
     degistir->setDefault(true); // Enter changes, Escape is "Vazgeç"
     connect(vazgec, &QPushButton::clicked, this, &QDialog::reject);
+    m_busy.setWidgets({_fiyat, _iskonto, degistir, vazgec});
 
     // The rate cannot go above 100.
     connect(_iskonto, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -102,9 +103,25 @@ void Tfiyatdegistir::FiyatKeyUp()
 
 void Tfiyatdegistir::accept()
 {
-    if (m_gonder && !m_gonder(Result{okunanTutar(_fiyat->text()), okunanTutar(_iskonto->text())}))
+    const Result fiyat{okunanTutar(_fiyat->text()), okunanTutar(_iskonto->text())};
+    if (!m_gonder) {
+        QDialog::accept();
         return;
-    QDialog::accept();
+    }
+    if (!m_busy.begin())
+        return; // sent once
+    m_gonder(this, fiyat, [this](bool alindi) {
+        m_busy.end();
+        if (alindi)
+            QDialog::accept();
+    });
+}
+
+void Tfiyatdegistir::reject()
+{
+    // Not while the change is on its way: the list is read again after the answer.
+    if (!m_busy.isBusy())
+        QDialog::reject();
 }
 
 std::optional<Tfiyatdegistir::Result> Tfiyatdegistir::answer() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screen/Busy.h"
+
 #include <QDialog>
 #include <functional>
 #include <optional>
@@ -13,8 +15,9 @@ namespace kestrova {
 // "Fiyat Değiştir": a balance line's new unit price and discount rate, with the net and the
 // VAT-inclusive price (at the line's own VAT rate) recomputed whenever a key is released in either field.
 // Opened through openDialog<Tfiyatdegistir>(owner, fiyat, iskonto, kdvoran, gonder). `gonder`, when
-// given, sends the change on "Değiştir" and says whether the server took it; when it did not, the
-// dialog stays open with what was typed (the refusal has been shown).
+// given, sends the change on "Değiştir" in the background, owned by the dialog, and calls back whether
+// the server took it; meanwhile the dialog stays modal with its fields disabled, and when the server
+// did not take it, it stays open with what was typed (the refusal has been shown).
 class Tfiyatdegistir final : public QDialog
 {
 public:
@@ -24,7 +27,8 @@ public:
         double iskonto = 0;
     };
 
-    using Gonder = std::function<bool(const Result&)>;
+    using Bitti = std::function<void(bool alindi)>;
+    using Gonder = std::function<void(QObject* sahip, const Result&, Bitti bitti)>;
 
     // The rate the price dialog assumes for a line that does not say its own.
     static constexpr double kVarsayilanKdv = 18;
@@ -34,6 +38,9 @@ public:
 
     std::optional<Result> answer() const;
     void accept() override;
+    void reject() override;
+    // True while the answer is on its way to the server.
+    bool gonderiyor() const { return m_busy.isBusy(); }
 
     // The field's amount, 0 when it cannot be read ("1.234,50 TL", "90", "abc" -> 0).
     static double okunanTutar(const QString& text);
@@ -60,6 +67,7 @@ private:
 
     double m_kdvoran;
     Gonder m_gonder;
+    Busy m_busy;
 };
 
 } // namespace kestrova

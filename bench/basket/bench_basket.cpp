@@ -119,8 +119,13 @@ int main(int argc, char** argv)
     host.signIn(0);
     host.window()->resize(1366, 768);
     host.window()->show();
+    // The screen's calls run in the background: this sleeps until their completions, as the window does.
+    auto answered = [&] {
+        while (screen->isBusy())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
     host.setTab(Tab::Sepet);
-    QApplication::processEvents();
+    answered();
     if (screen->sepet.rowCount() != kLines) {
         std::fprintf(stderr, "the basket did not load\n");
         return 1;
@@ -142,6 +147,7 @@ int main(int argc, char** argv)
                             }));
         screenLoad = std::min(screenLoad, bench::bestSeconds(1, [&] {
                                   screen->SepetYukle();
+                                  answered();
                                   QApplication::processEvents(); // the grid repaints
                               }));
         // The bare calls on a worker thread too, as the screen makes them, waited for the same way.

@@ -76,7 +76,7 @@ int main(int argc, char** argv)
     testing::PlainHost host(bagc, bilgi);
     auto* list = new StokListesi(host);
     new Sepet(host);
-    new StokAyrinti(host);
+    auto* ayrinti = new StokAyrinti(host);
     host.signIn(bilgi.MusteriTipi());
     host.window()->setWindowTitle(QStringLiteral("Kestrova Online Sipariş Programı"));
     host.window()->show();
@@ -132,6 +132,7 @@ int main(int argc, char** argv)
             }
         });
         host.StokAyrintiAc(StockList::Stok, list->stok(), r);
+        waitFor([&] { return !ayrinti->isBusy(); });
         ++added;
     }
     settle();

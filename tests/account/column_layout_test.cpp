@@ -13,6 +13,7 @@
 #include "remote/RemoteCall.h"
 #include "screen/ColumnRules.h"
 #include "screen/testing/PlainHost.h"
+#include "tests/account/OrderDetailSupport.h"
 #include "tests/app/AppTestSupport.h"
 #include "widgets/grid/DataGrid.h"
 #include "widgets/grid/GridModel.h"
@@ -145,10 +146,9 @@ TEST_F(DemoData, TheOrderGridsShowNumbersDatesAndCaptionsWholeAt1366)
     ASSERT_GT(idno, 0);
     {
         SCOPED_TRACE("order detail");
-        Tayrinti_siparis dialog(nullptr);
-        ASSERT_TRUE(SiparisAyrintisiAl(bagc, bilgi.CARINO(), dialog.sepet, idno));
-        ASSERT_TRUE(SiparisDipAl(bagc, AccountKind::Dealer, dialog.asagi, idno));
-        dialog.SepetHesapla();
+        auto order = test::siparisAyrintisi(bagc, bilgi.CARINO(), idno);
+        ASSERT_TRUE(order);
+        Tayrinti_siparis dialog(nullptr, std::move(*order));
         dialog.setGeometry(50, 50, 1366 - 100, 768 - 150); // where the dialog goes on that screen
         dialog.show();
         QApplication::processEvents();
@@ -157,11 +157,11 @@ TEST_F(DemoData, TheOrderGridsShowNumbersDatesAndCaptionsWholeAt1366)
     }
     {
         SCOPED_TRACE("all orders");
-        Ttumsiparisler dialog(nullptr, bilgi, std::make_unique<ServerConnection>(), 0);
-        dialog.bakiyesepet = call([this](TServerMethods1Client& c, MemTable& t) {
+        MemTable lines = call([this](TServerMethods1Client& c, MemTable& t) {
             return c.TumSiparislerVer(bilgi.CARINO(), 0, t);
         });
-        FormatFloatFields(dialog.bakiyesepet);
+        FormatFloatFields(lines);
+        Ttumsiparisler dialog(nullptr, bilgi.MusteriTipi(), std::move(lines));
         dialog.setGeometry(50, 50, 1366 - 100, 768 - 150);
         dialog.show();
         QApplication::processEvents();
@@ -187,8 +187,9 @@ TEST_F(DemoData, EveryAmountOfTheDocumentsIsRightAligned)
     MemTable totals =
         call([&](TServerMethods1Client& c, MemTable& t) { return c.FaturaAltGetir(invoice, t); });
     Tayrinti_fatura dialog(nullptr, std::move(lines), std::move(totals));
-    Tayrinti_siparis order(nullptr);
-    ASSERT_TRUE(SiparisAyrintisiAl(bagc, bilgi.CARINO(), order.sepet, largestOrder()));
+    auto read = test::siparisAyrintisi(bagc, bilgi.CARINO(), largestOrder());
+    ASSERT_TRUE(read);
+    Tayrinti_siparis order(nullptr, std::move(*read));
 
     for (const DataGrid* grid : {dialog.grid, order.cxGrid1}) {
         SCOPED_TRACE(grid->accessibleName().toStdString());

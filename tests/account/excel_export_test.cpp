@@ -15,6 +15,8 @@
 #include "screen/TableScreen.h"
 #include "screen/testing/PlainHost.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/account/OrderDetailSupport.h"
+#include "tests/catalogue/OrderTestSupport.h"
 #include "widgets/grid/DataGrid.h"
 
 #include <QFile>
@@ -252,6 +254,7 @@ TEST_F(ExcelExport, EveryKindOfListIsReadBackWithItsNumbersDatesAndLetters)
     ASSERT_TRUE(filled.succeeded()) << filled.error.toStdString();
     auto* basket = new Sepet(*host);
     host->setTab(Tab::Sepet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !basket->isBusy(); }, 20000));
     ASSERT_GT(basket->sepet.rowCount(), 0);
     checkWorkbook(*basket->grid, saveThrough(basket->Button2, QStringLiteral("sepet.xls")),
                   QStringLiteral("Sepet"));
@@ -298,10 +301,9 @@ TEST_F(ExcelExport, EveryKindOfListIsReadBackWithItsNumbersDatesAndLetters)
     ASSERT_TRUE(orders.succeeded() && orders.value.rowCount() > 0);
     const int idno = orders.value.value(0, u"IDNO").toInt();
     {
-        Tayrinti_siparis dialog(host->window());
-        ASSERT_TRUE(SiparisAyrintisiAl(bagc, bilgi.CARINO(), dialog.sepet, idno));
-        ASSERT_TRUE(SiparisDipAl(bagc, AccountKind::Dealer, dialog.asagi, idno));
-        dialog.SepetHesapla();
+        auto order = test::siparisAyrintisi(bagc, bilgi.CARINO(), idno);
+        ASSERT_TRUE(order);
+        Tayrinti_siparis dialog(host->window(), std::move(*order));
         checkWorkbook(*dialog.cxGrid1, saveThrough(dialog.excelkaydet, QStringLiteral("siparis.xlsx")),
                       QStringLiteral("Sipariş Ayrıntısı"));
     }
@@ -309,7 +311,7 @@ TEST_F(ExcelExport, EveryKindOfListIsReadBackWithItsNumbersDatesAndLetters)
     // Order balances.
     {
         Tbakiyesiparisler dialog(host->window(), *host, bagc, bilgi);
-        ASSERT_TRUE(dialog.BakiyeAlalim());
+        ASSERT_TRUE(test::loadBalances(dialog));
         checkWorkbook(*dialog.cxGrid2, saveThrough(dialog.excelkaydet, QStringLiteral("bakiye.xlsx")),
                       QStringLiteral("Bakiye Siparişler"));
     }

@@ -129,7 +129,7 @@ TEST_F(FeedsE2E, BothListsLoadWithTheirCountersAndARowReachesTheBasket)
         });
         list->grid()->setFocusedRow(row);
         Q_EMIT list->grid()->rowDoubleClicked(row, QStringLiteral("ADI"));
-        ASSERT_FALSE(barkod.isEmpty()) << "the stock detail opened";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !barkod.isEmpty(); }, 20000)) << "the stock detail opened";
         ASSERT_TRUE(QTest::qWaitFor([&] { return basketHas(stokno); }, 20000)) << barkod.toStdString();
     }
     EXPECT_TRUE(MessageDialog::shown().isEmpty());

@@ -126,7 +126,7 @@ TEST(OrderTotalsE2E, AnEightPercentLineGivesOneTotalFromBasketToOrderList)
     host.resizeTo(1366);
     host.window()->show();
     host.setTab(Tab::Sepet);
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !basket->isBusy(); }, 20000));
     EXPECT_EQ(basket->vergil->text(), money(vergi));
     EXPECT_EQ(basket->nettutarl->text(), money(net));
     EXPECT_EQ(basket->geneltoplaml->text(), money(genel));
@@ -136,6 +136,7 @@ TEST(OrderTotalsE2E, AnEightPercentLineGivesOneTotalFromBasketToOrderList)
 
     // The confirmation's "Tutar" is the basket's grand total.
     basket->boxkargo->findChildren<QRadioButton*>()[0]->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !basket->isBusy(); }, 20000));
     basket->kargocombo->setCurrentIndex(1);
     QString summary;
     test::whenShown<QDialog>([&](QDialog* d) {
@@ -147,6 +148,7 @@ TEST(OrderTotalsE2E, AnEightPercentLineGivesOneTotalFromBasketToOrderList)
     });
     MessageDialog::setNextAnswer(mrOk);
     basket->Button1->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !basket->isBusy(); }, 20000));
     EXPECT_TRUE(summary.contains(QStringLiteral("Tutar    : ") + money(genel))) << summary.toStdString();
     ASSERT_EQ(MessageDialog::shown().size(), 1);
     ASSERT_EQ(MessageDialog::shown()[0].text, QStringLiteral("Siparişiniz Gönderildi !"));
@@ -168,7 +170,8 @@ TEST(OrderTotalsE2E, AnEightPercentLineGivesOneTotalFromBasketToOrderList)
             d->grab().save(folder + QStringLiteral("/order-detail-8-percent.png"));
         d->close();
     });
-    ASSERT_TRUE(SiparisAyrintisiniAc(host, idno));
+    SiparisAyrintisiniAc(host, idno);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isEmpty(); }, 20000));
     EXPECT_EQ(detail, (QStringList{money(net), money(vergi), formatFloat(kTotalFormat, genel)}));
     EXPECT_EQ(MessageDialog::shown().size(), 1) << "nothing else was said";
 }

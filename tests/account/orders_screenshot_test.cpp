@@ -7,6 +7,7 @@
 #include "catalogue/Tbakiyesiparisler.h"
 #include "screen/TableScreen.h"
 #include "screen/testing/PlainHost.h"
+#include "tests/account/OrderDetailSupport.h"
 #include "tests/catalogue/OrderTestSupport.h"
 #include "widgets/grid/DataGrid.h"
 
@@ -61,17 +62,16 @@ TEST_F(Screenshots, BalancesPreviousOrdersAndDetail)
     screen->grid->setFocusedRow(0);
     EXPECT_TRUE(save(host.window(), "previous-orders"));
 
-    Tayrinti_siparis detail(host.window());
     const int idno = screen->ONCEKILER.value(0, u"IDNO").toInt();
-    ASSERT_TRUE(SiparisAyrintisiAl(bagc, bilgi.CARINO(), detail.sepet, idno));
-    ASSERT_TRUE(SiparisDipAl(bagc, accountKindOf(bilgi.MusteriTipi()), detail.asagi, idno));
-    detail.SepetHesapla();
+    auto order = siparisAyrintisi(bagc, bilgi.CARINO(), idno);
+    ASSERT_TRUE(order);
+    Tayrinti_siparis detail(host.window(), std::move(*order), bilgi.MusteriTipi());
     detail.show();
     EXPECT_TRUE(save(&detail, "order-detail"));
     detail.close();
 
     Tbakiyesiparisler balances(host.window(), host, bagc, bilgi);
-    ASSERT_TRUE(balances.BakiyeAlalim());
+    ASSERT_TRUE(test::loadBalances(balances));
     balances.Goster();
     balances.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !balances.dipYolda(); }, 10000));

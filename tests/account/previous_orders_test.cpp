@@ -14,6 +14,7 @@
 #include "screen/AppSupport.h"
 #include "screen/TableScreen.h"
 #include "screen/testing/PlainHost.h"
+#include "tests/account/OrderDetailSupport.h"
 #include "tests/catalogue/OrderTestSupport.h"
 #include "widgets/grid/DataGrid.h"
 
@@ -49,6 +50,15 @@ bool serveFake(const MethodSpec& m, const std::vector<wire::Value>& in, std::vec
             t.setText(r, 1, QStringLiteral("uzun bir not\nikinci satır"));
             t.setText(r, 2, QStringLiteral("satıcının notu"));
         }
+        out = {t};
+        return true;
+    }
+    if (m.name == u"SiparisAyrintisi") {
+        MemTable t;
+        t.setColumns({{QStringLiteral("IDNO"), FieldType::Int32}, {QStringLiteral("TUTAR"), FieldType::Double}});
+        t.appendRow();
+        t.setInt(0, 0, std::get<qint32>(in[1]));
+        t.setDouble(0, 1, 10);
         out = {t};
         return true;
     }
@@ -125,10 +135,10 @@ TEST_F(PreviousOrdersFake, EveryShowingReloadsAndTheSellersNoteIsForRepresentati
 TEST_F(PreviousOrdersFake, DetailFooterKeepsTheSellersNoteForRepresentativesOnly)
 {
     for (int kind = 0; kind <= 4; ++kind) {
-        TSiparisDipAyrinti dip;
-        ASSERT_TRUE(SiparisDipAl(bagc, accountKindOf(kind), dip, 50));
-        EXPECT_EQ(dip.SaticiNotu(),
-                  isRepresentative(accountKindOf(kind)) ? QStringLiteral("Gizli") : QString())
+        auto order = siparisAyrintisi(bagc, 1, 50);
+        ASSERT_TRUE(order);
+        const Tayrinti_siparis detail(nullptr, std::move(*order), kind);
+        EXPECT_EQ(detail.asagi.SaticiNotu(), kind == 1 || kind == 2 ? QStringLiteral("Gizli") : QString())
             << kind;
     }
 }
@@ -155,6 +165,8 @@ TEST_F(PreviousOrdersFake, NothingToInspectOnAnEmptyGridAndNoDetailWithoutAConne
     });
     MessageDialog::setNextAnswer(mrOk);
     screen->S1Click();
+    EXPECT_FALSE(host.page(Tab::OncekiSiparisler)->isEnabled()) << "the tab waits for the order";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.page(Tab::OncekiSiparisler)->isEnabled(); }, 20000));
     ASSERT_EQ(MessageDialog::shown().size(), 1) << "one failure, one message: the footer is not asked for";
     for (const auto& m : MessageDialog::shown())
         EXPECT_EQ(m.text, connectionFailureText());
@@ -202,6 +214,7 @@ TEST_F(PreviousOrdersReference, PreviousOrdersToDetailWithLinesAndFooter)
         d->kapat->click();
     });
     screen->S1Click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines >= 0; }, 20000));
     EXPECT_GT(lines, 0);
     EXPECT_EQ(footerCount, lines);
     EXPECT_FALSE(durumu.isEmpty());
@@ -231,12 +244,16 @@ TEST_F(PreviousOrdersReference, OrderMovementsOfOneStockAndOfAll)
 
     MemTable all;
     bool eldeki = false;
+    bool shown = false;
     whenShown<Ttumsiparisler>([&](Ttumsiparisler* d) {
+        shown = true;
         all = d->bakiyesepet;
         eldeki = d->cxGrid1->isColumnVisible(u"ELDEKI") && d->cxGrid1->isColumnVisible(u"DURUM");
         d->kapat->click();
     });
     screen->T1->trigger();
+    EXPECT_FALSE(host.page(host.currentTab().value())->isEnabled()) << "the tab waits for the movements";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown; }, 20000));
     ASSERT_GT(all.rowCount(), 1) << "every stock of the account";
     EXPECT_TRUE(eldeki) << "kind 2 sees the stock on hand and the status";
     const int stokno = all.value(0, u"STOK_STOKNO").toInt();
@@ -248,11 +265,14 @@ TEST_F(PreviousOrdersReference, OrderMovementsOfOneStockAndOfAll)
     }();
 
     MemTable one;
+    shown = false;
     whenShown<Ttumsiparisler>([&](Ttumsiparisler* d) {
+        shown = true;
         one = d->bakiyesepet;
         d->kapat->click();
     });
     EXPECT_TRUE(host.TumSiparislerAc(host.window(), stokno));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown; }, 20000));
     EXPECT_EQ(one.rowCount(), expected);
     for (int r = 0; r < one.rowCount(); ++r)
         EXPECT_EQ(one.value(r, u"STOK_STOKNO").toInt(), stokno);
@@ -263,11 +283,21 @@ TEST_F(PreviousOrdersReference, OrderMovementsHideTheStatusFromKind3AndReportAFa
 {
     ASSERT_TRUE(signIn("BAYI3", bagc, bilgi));
     PlainHost host(bagc, bilgi);
-    Ttumsiparisler dialog(host.window(), host.sbilgi(), host.cloneConnection(), 0);
-    EXPECT_TRUE(dialog.Getir());
-    EXPECT_FALSE(dialog.cxGrid1->isColumnVisible(u"DURUM"));
-    EXPECT_FALSE(dialog.cxGrid1->isColumnOffered(u"DURUM"));
-    EXPECT_FALSE(dialog.cxGrid1->isColumnVisible(u"ELDEKI"));
+    bool durum = true, durumOffered = true, eldeki = true;
+    int lines = -1;
+    whenShown<Ttumsiparisler>([&](Ttumsiparisler* d) {
+        lines = d->bakiyesepet.rowCount();
+        durum = d->cxGrid1->isColumnVisible(u"DURUM");
+        durumOffered = d->cxGrid1->isColumnOffered(u"DURUM");
+        eldeki = d->cxGrid1->isColumnVisible(u"ELDEKI");
+        d->close();
+    });
+    TumSiparisleriGoster(host, host.window(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines >= 0; }, 20000));
+    EXPECT_FALSE(durum);
+    EXPECT_FALSE(durumOffered);
+    EXPECT_FALSE(eldeki);
+    EXPECT_TRUE(MessageDialog::shown().isEmpty());
 
     {
         kestrova::testing::LocalResponder gone(kestrova::testing::methodHandler(serveFake));
@@ -279,7 +309,8 @@ TEST_F(PreviousOrdersReference, OrderMovementsHideTheStatusFromKind3AndReportAFa
         d->close();
     });
     MessageDialog::setNextAnswer(mrOk);
-    EXPECT_FALSE(TumSiparisleriGoster(host, host.window(), 0));
+    TumSiparisleriGoster(host, host.window(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !MessageDialog::shown().isEmpty(); }, 20000));
     EXPECT_FALSE(shown);
     ASSERT_EQ(MessageDialog::shown().size(), 1);
     EXPECT_EQ(MessageDialog::shown()[0].kind, MsgKind::Error);

@@ -111,6 +111,7 @@ TEST(AccountScreenshots, StatementDocumentsFilesMailAndVirtualPos)
         d->accept();
     });
     ekstre->H1Click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ekstre->documentBusy(); }, 30000));
     const int collection = firstRow(ekstre->EKSTRE, QStringLiteral("Tahsilat"), QStringLiteral("Sanal Pos"));
     ASSERT_GE(collection, 0);
     ekstre->grid->setFocusedRow(collection);
@@ -119,6 +120,7 @@ TEST(AccountScreenshots, StatementDocumentsFilesMailAndVirtualPos)
         d->accept();
     });
     ekstre->H1Click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ekstre->documentBusy(); }, 30000));
 
     // Files, after one download
     host.setTab(Tab::Dosyalar);

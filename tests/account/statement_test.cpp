@@ -302,6 +302,7 @@ TEST_F(StatementScreen, ShowsTheStatementWithCarriedForwardRowAndOpensItsDocumen
         d->kapat->click();
     });
     screen->H1Click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->documentBusy(); }, 20000));
     EXPECT_GT(lines, 0);
     EXPECT_EQ(count, QString::number(lines));
     EXPECT_EQ(evrak, t.value(invoice, u"EVRAK").toString());
@@ -325,6 +326,7 @@ TEST_F(StatementScreen, ShowsTheStatementWithCarriedForwardRowAndOpensItsDocumen
         d->kapat->click();
     });
     screen->H1Click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->documentBusy(); }, 20000));
     ASSERT_GT(receipt, 0);
     EXPECT_TRUE(pdfShown);
     const QString path = makbuzYolu(DocumentsFolder(), receipt);
@@ -360,6 +362,7 @@ TEST_F(StatementScreen, ShowsTheStatementWithCarriedForwardRowAndOpensItsDocumen
         d->kapat->click();
     });
     screen->H1Click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->documentBusy(); }, 20000));
     EXPECT_FALSE(plainPdf);
     EXPECT_TRUE(MessageDialog::shown().isEmpty());
 
@@ -531,7 +534,10 @@ TEST_F(StatementFake, ACollectionTheServerCannotGiveOpensNothing)
         },
         2000);
     screen->TahsilatGoster(5);
-    QTest::qWait(100);
+    EXPECT_FALSE(host.page(Tab::CariEkstre)->isEnabled()) << "the tab waits for the document";
+    screen->TahsilatGoster(5); // a second action while the first is out does nothing
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->documentBusy(); }, 20000));
+    EXPECT_TRUE(host.page(Tab::CariEkstre)->isEnabled());
     EXPECT_FALSE(opened);
     ASSERT_EQ(MessageDialog::shown().size(), 1);
     EXPECT_TRUE(MessageDialog::shown()[0].text.contains(QStringLiteral("Belge okunamadı")));
@@ -546,7 +552,7 @@ TEST_F(StatementFake, ACollectionTheServerCannotGiveOpensNothing)
     }
     MessageDialog::reset();
     screen->TahsilatGoster(5);
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->documentBusy(); }, 20000));
     setConnectionFailureNotifier(old);
     EXPECT_FALSE(opened);
     ASSERT_EQ(MessageDialog::shown().size(), 1);

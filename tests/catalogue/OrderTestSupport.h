@@ -3,6 +3,7 @@
 // Shared by the tests of the order balances, previous orders, order detail and order movements:
 // a session signed in at the reference server the way the login does it, and a small fake server.
 
+#include "catalogue/Tbakiyesiparisler.h"
 #include "common/MessageDialog.h"
 #include "model/MemTable.h"
 #include "model/Records.h"
@@ -12,6 +13,7 @@
 #include "tests/app/AppTestSupport.h"
 
 #include <QLocale>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace kestrova::test {
@@ -56,6 +58,13 @@ template <class P> int findRow(const MemTable& table, QStringView field, P pred)
             return row;
     }
     return -1;
+}
+
+// Starts the balance list's load and waits for its answer; true when the list came.
+inline bool loadBalances(Tbakiyesiparisler& dialog)
+{
+    return dialog.BakiyeAlalim() && QTest::qWaitFor([&] { return !dialog.yukleniyor(); }, 20000) &&
+           dialog.yuklendi();
 }
 
 // Tests against the reference server: the client pointed at it, no message left unanswered.

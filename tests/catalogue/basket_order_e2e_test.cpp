@@ -86,6 +86,7 @@ struct BasketOrderE2E : ::testing::Test
         host->window()->resize(1366, 768);
         host->window()->show();
         host->setTab(Tab::Sepet);
+        settle();
     }
     void TearDown() override
     {
@@ -123,13 +124,17 @@ struct BasketOrderE2E : ::testing::Test
         }
         return counts;
     }
+    // Waits until the tab's calls have been answered.
+    void settle() { ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isBusy(); }, 30000)); }
     void doubleClick(int tableRow, QStringView field)
     {
         test::doubleClickCell(*screen->grid, tableRow, field);
+        settle();
     }
     void chooseCargo(int type, int firm)
     {
         screen->boxkargo->findChildren<QRadioButton*>()[type]->click();
+        settle();
         screen->kargocombo->setCurrentIndex(firm);
     }
     // Queues a press and a release on `button`, as a click that the event loop delivers later.
@@ -179,6 +184,7 @@ TEST_F(BasketOrderE2E, MarksReachTheServerWithoutReloadDeletionsReload)
     MessageDialog::setNextAnswer(mrYes);
     MessageDialog::setNextAnswer(mrOk);
     screen->SatirSil();
+    settle();
     EXPECT_EQ(MessageDialog::lastShown()->text, QStringLiteral("Satır silindi !"));
     EXPECT_EQ(screen->sepet.rowCount(), 3); // four on the server, one deleted
     EXPECT_EQ(screen->sepet.findRow(column("SIRANO"), lines[2]), -1);
@@ -192,6 +198,7 @@ TEST_F(BasketOrderE2E, MarksReachTheServerWithoutReloadDeletionsReload)
     MessageDialog::setNextAnswer(mrYes);
     MessageDialog::setNextAnswer(mrOk);
     screen->HepsiniSil();
+    settle();
     EXPECT_EQ(MessageDialog::lastShown()->text, QStringLiteral("Sepet Silindi !"));
     EXPECT_EQ(serverBasket().rowCount(), 0);
     EXPECT_EQ(host->tabCaption(Tab::Sepet), QStringLiteral("0=Sepet"));
@@ -237,6 +244,7 @@ TEST_F(BasketOrderE2E, DoublePressAndDoubleEnterStoreOneOrderOfTheMarkedLines)
     postClick(screen->Button1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !MessageDialog::shown().isEmpty(); }, 30000));
     QTest::qWait(300); // whatever else was queued gets its chance
+    settle();
     driver.stop();
 
     EXPECT_EQ(confirmations, 1);
@@ -264,6 +272,7 @@ TEST_F(BasketOrderE2E, RefusedSendKeepsMessageAndBasket)
     test::whenShown<QDialog>([](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("evet"))->click(); });
     MessageDialog::setNextAnswer(mrOk);
     screen->Button1->click();
+    settle();
     ASSERT_EQ(MessageDialog::shown().size(), 1);
     EXPECT_EQ(MessageDialog::shown()[0].text, QStringLiteral("Sipariş Göndermede Hata"));
     EXPECT_EQ(MessageDialog::shown()[0].kind, MsgKind::Error);
@@ -281,6 +290,7 @@ TEST_F(BasketOrderE2E, OrderPanelFitsTheScreen)
     const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
     host->setTab(Tab::StokListesi);
     host->setTab(Tab::Sepet); // loaded again, shown with the Turkish separators
+    settle();
     const QString folder = qEnvironmentVariable("KESTROVA_SCREENSHOT_DIR");
     doubleClick(1, u"SEC");
     chooseCargo(1, 1);

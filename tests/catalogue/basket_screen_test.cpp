@@ -11,6 +11,7 @@
 #include "tests/catalogue/BasketTestSupport.h"
 #include "widgets/grid/DataGrid.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialog>
@@ -26,6 +27,9 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
@@ -95,6 +99,7 @@ struct FakeServer
     MemTable basket = basketOf({{1, 11, 100, 10}, {0, 12, 50, 0}, {1, 13, 20, 5}});
     QStringList teslim{QStringLiteral("Mağazadan"), QStringLiteral("Kargo ile")};
     bool siparisAnswer = true;
+    QString siparisError; // when set, SiparisKaydet answers with this error
     bool dropSiparis = false;
     QList<int> refusedMarks;      // lines whose mark the server refuses with an error
     bool deleteElsewhere = false; // SepetSatirSil finds the line already gone and answers 0
@@ -159,6 +164,9 @@ struct FakeServer
                 t.setText(r, 2, QString::fromUtf16(uyari));
             }
             out = {t};
+        } else if (name == u"SiparisKaydet" && !siparisError.isEmpty()) {
+            error = siparisError;
+            return false;
         } else if (name == u"SiparisKaydet") {
             orders.append({std::get<qint32>(in[2]), std::get<qint32>(in[3]), std::get<QString>(in[4]),
                            std::get<qint32>(in[5]), std::get<qint32>(in[6])});
@@ -208,21 +216,25 @@ struct BasketScreenTest : ::testing::Test
         QLocale::setDefault(QLocale::c());
     }
 
+    // Waits until the tab's calls have been answered.
+    void settle() { ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isBusy(); }, 20000)); }
     // Shows the basket tab (basket, delivery options and cargo types load).
     void showBasket()
     {
         host->setTab(Tab::Sepet);
-        QCoreApplication::processEvents();
+        settle();
     }
     void doubleClick(int tableRow, QStringView field)
     {
         test::doubleClickCell(*screen->grid, tableRow, field);
+        settle();
     }
     QList<QRadioButton*> radios(QWidget* box) { return box->findChildren<QRadioButton*>(); }
     // Chooses cargo type `position` and firm `firm` (combo index) as a user would.
     void chooseCargo(int position, int firm)
     {
         radios(screen->boxkargo)[position]->click();
+        settle();
         screen->kargocombo->setCurrentIndex(firm);
     }
     QStringList shownTexts()
@@ -235,9 +247,14 @@ struct BasketScreenTest : ::testing::Test
     int sec(int row) { return int(screen->sepet.intAt(row, screen->sepet.columnIndex(u"SEC"))); }
 
     FakeServer fake;
+    // A call held here waits (on the responder's thread) until the test lets it through.
+    std::atomic_bool holdSiparis{false};
     LocalResponder responder{methodHandler([this](const MethodSpec& m, const std::vector<wire::Value>& in,
-                                                  std::vector<wire::Value>& out,
-                                                  QString& error) { return fake.serve(m, in, out, error); })};
+                                                  std::vector<wire::Value>& out, QString& error) {
+        while (m.name == u"SiparisKaydet" && holdSiparis)
+            QThread::msleep(2);
+        return fake.serve(m, in, out, error);
+    })};
     ServerConnection bagc;
     Sleeper oldSleeper;
     std::unique_ptr<PlainHost> host;
@@ -359,6 +376,7 @@ TEST_F(BasketScreenTest, MarkCellFlipsWithoutReloadOtherCellOpensTheChange)
     screen->grid->view()->setCurrentIndex(
         screen->grid->view()->model()->index(screen->grid->shownRowOf(2), screen->grid->columnOf(u"SEC")));
     screen->SatirDegistir();
+    settle();
     EXPECT_EQ(sec(2), 0);
     EXPECT_EQ(fake.marks.last(), (std::pair<int, int>{13, 0}));
 }
@@ -435,6 +453,7 @@ TEST_F(BasketScreenTest, DeletionsOnlyOnYes)
                 MessageDialog::setNextAnswer(mrOk);
             const int before = fake.count(c.method);
             (screen->*c.action)();
+            settle();
             const auto shown = MessageDialog::shown();
             ASSERT_GE(shown.size(), 1) << c.name;
             EXPECT_EQ(shown[0].text, QString::fromUtf8(c.question)) << c.name;
@@ -468,6 +487,7 @@ TEST_F(BasketScreenTest, ALineTheServerDidNotDeleteIsNotReportedAsDeleted)
     MessageDialog::setNextAnswer(mrYes);
     MessageDialog::setNextAnswer(mrOk);
     screen->SatirSil();
+    settle();
     ASSERT_EQ(MessageDialog::shown().size(), 2) << shownTexts().join('|').toStdString();
     EXPECT_EQ(MessageDialog::shown()[1].text, QStringLiteral("Satır silinemedi !"));
     EXPECT_EQ(MessageDialog::shown()[1].kind, MsgKind::Warning);
@@ -574,6 +594,7 @@ TEST_F(BasketScreenTest, CargoTypeChangeEmptiesWarningAndReplacesFirms)
     screen->kargocombo->setCurrentIndex(2);
 
     radios(screen->boxkargo)[1]->click();
+    settle();
     EXPECT_EQ(screen->uyarikargo->text(), QString());
     EXPECT_EQ(screen->kargocombo->count(), 2);
     EXPECT_EQ(screen->kargocombo->itemText(1), QStringLiteral("AMBAR A"));
@@ -607,6 +628,7 @@ TEST_F(BasketScreenTest, SendChecksInOrder)
          [](BasketScreenTest& t) {
              t.showBasket();
              t.radios(t.screen->boxkargo)[0]->click();
+             t.settle();
          },
          "Lütfen Kargo  Seçiniz !"},
         {"blank firm",
@@ -699,6 +721,7 @@ TEST_F(BasketScreenTest, SendOutcomes)
         test::whenShown<QDialog>(
             [](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("evet"))->click(); });
         screen->Button1->click();
+        settle();
         ASSERT_EQ(fake.orders.size(), sent + 1) << c.name;
         // delivery 2 (second preselected), cargo type 1, message, the session's Sirano, firm 2
         EXPECT_EQ(fake.orders.last(), (QVariantList{2, 1, QStringLiteral("Not"), 7, 2})) << c.name;
@@ -729,6 +752,7 @@ TEST_F(BasketScreenTest, ASendThatCannotConnectSaysSoOnce)
     MessageDialog::setNextAnswer(mrOk);
     test::whenShown<QDialog>([](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("evet"))->click(); });
     screen->Button1->click();
+    settle();
     EXPECT_EQ(shownTexts(), QStringList{connectionFailureText()});
     EXPECT_EQ(screen->aciklamagir->toPlainText(), QStringLiteral("Not"));
     EXPECT_TRUE(screen->Button1->isEnabled());
@@ -738,12 +762,14 @@ TEST_F(BasketScreenTest, ASentOrderLeavesNoCargoTypeFirmOrWarning)
 {
     showBasket();
     radios(screen->boxkargo)[0]->click();
+    settle();
     screen->kargocombo->setCurrentIndex(2); // ARAS, with its warning
     ASSERT_EQ(screen->uyarikargo->text(), QStringLiteral("Cuma yok."));
     MessageDialog::reset();
     MessageDialog::setNextAnswer(mrOk);
     test::whenShown<QDialog>([](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("evet"))->click(); });
     screen->Button1->click();
+    settle();
     ASSERT_EQ(shownTexts(), QStringList{QStringLiteral("Siparişiniz Gönderildi !")});
     EXPECT_FALSE(screen->kargoTurleri().hasSelection());
     EXPECT_EQ(screen->kargocombo->count(), 0);
@@ -771,6 +797,7 @@ TEST_F(BasketScreenTest, ADroppedAnswerIsNotSentAgain)
     MessageDialog::setNextAnswer(mrOk);
     test::whenShown<QDialog>([](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("evet"))->click(); });
     screen->Button1->click();
+    settle();
     EXPECT_EQ(siparisRequests, 1);
     ASSERT_EQ(MessageDialog::shown().size(), 1);
     EXPECT_EQ(MessageDialog::shown()[0].text, QStringLiteral("Sipariş Göndermede Hata"));
@@ -820,4 +847,112 @@ TEST_F(BasketScreenTest, WeightsOnWideScreensContentsOnNarrowOnes)
     const QFontMetrics metrics(screen->grid->view()->font());
     EXPECT_NE(screen->grid->columnWidth(u"BARKOD"), 2 * screen->grid->columnWidth(u"SEC"));
     EXPECT_GE(screen->grid->columnWidth(u"STOKADI"), metrics.horizontalAdvance(QStringLiteral("PARÇA 13")));
+}
+
+// While the send waits for a server that does not answer, the window goes on: events are handled, the
+// tab is busy and "Gönder" disabled; the failure is said once when the attempts are over.
+TEST_F(BasketScreenTest, ASendToAStoppedServerLeavesTheWindowResponsiveAndSaysItOnce)
+{
+    setConnectionFailureNotifier(
+        [](const QString& message) { ShowMessageDialog(message, MsgKind::Error, mbOK); });
+    const auto restore = qScopeGuard([] { setConnectionFailureNotifier({}); });
+    showBasket();
+    chooseCargo(0, 1);
+    {
+        LocalResponder gone(methodHandler([](const MethodSpec&, const std::vector<wire::Value>&,
+                                             std::vector<wire::Value>&, QString&) { return false; }));
+        bagc.setPort(gone.port());
+    }
+    // The attempts wait (on the worker) until the test has seen the window go on.
+    std::atomic_bool attemptsMayEnd{false};
+    setConnectSleeper([&](std::chrono::milliseconds) {
+        while (!attemptsMayEnd)
+            QThread::msleep(2);
+    });
+    MessageDialog::reset();
+    MessageDialog::setNextAnswer(mrOk);
+    MessageDialog::setNextAnswer(mrOk);
+    test::whenShown<QDialog>([](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("evet"))->click(); });
+    screen->Button1->click();
+    EXPECT_TRUE(screen->isBusy()) << "the click returned while the send is out";
+    bool timerRan = false;
+    QTimer::singleShot(0, [&] { timerRan = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return timerRan; }, 5000)) << "the event loop runs meanwhile";
+    EXPECT_TRUE(screen->isBusy());
+    EXPECT_FALSE(screen->Button1->isEnabled());
+    EXPECT_FALSE(screen->grid->isEnabled());
+    EXPECT_TRUE(MessageDialog::shown().isEmpty());
+    attemptsMayEnd = true;
+    settle();
+    setConnectSleeper([](std::chrono::milliseconds) {});
+    EXPECT_EQ(shownTexts(), QStringList{connectionFailureText()});
+    EXPECT_TRUE(screen->Button1->isEnabled());
+    EXPECT_EQ(fake.count("SiparisKaydet"), 0);
+}
+
+// A second "Gönder" while the first is out, by a click, by Enter or by the handler itself, sends nothing.
+TEST_F(BasketScreenTest, ASecondSendWhileTheFirstIsOutSendsNothing)
+{
+    showBasket();
+    chooseCargo(0, 1);
+    MessageDialog::reset();
+    MessageDialog::setNextAnswer(mrOk);
+    int confirmations = 0;
+    test::whenShown<QDialog>([&](QDialog* d) {
+        ++confirmations;
+        d->findChild<QPushButton*>(QStringLiteral("evet"))->click();
+    });
+    holdSiparis = true;
+    screen->Button1->click();
+    ASSERT_TRUE(screen->isBusy());
+    screen->Button1->click();
+    QTest::keyClick(screen->Button1, Qt::Key_Return);
+    screen->Button1Click();
+    QTest::qWait(20);
+    holdSiparis = false;
+    settle();
+    kestrova::test::cancelDrivers();
+    EXPECT_EQ(confirmations, 1);
+    EXPECT_EQ(fake.count("SiparisKaydet"), 1);
+    EXPECT_EQ(fake.orders.size(), 1);
+    EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("Siparişiniz Gönderildi !")});
+}
+
+// The basket closed (its window gone) while a call is out: the answer arrives to no one.
+TEST_F(BasketScreenTest, AnAnswerAfterTheBasketIsGoneIsDropped)
+{
+    showBasket();
+    chooseCargo(0, 1);
+    MessageDialog::reset();
+    test::whenShown<QDialog>([](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("evet"))->click(); });
+    holdSiparis = true;
+    screen->Button1->click();
+    ASSERT_TRUE(screen->isBusy());
+    host.reset(); // the screen goes with its host
+    screen = nullptr;
+    holdSiparis = false;
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));
+    QCoreApplication::processEvents(); // where the answer would be delivered
+    EXPECT_EQ(fake.count("SiparisKaydet"), 1);
+    EXPECT_TRUE(MessageDialog::shown().isEmpty()) << shownTexts().join('|').toStdString();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "no busy cursor left behind";
+}
+
+// A send the server refuses with an error says the send failed and the server's reason, in one box.
+TEST_F(BasketScreenTest, ASendTheServerRefusesSaysItsReasonOnce)
+{
+    fake.siparisError = QStringLiteral("Cari hesap kilitli");
+    showBasket();
+    chooseCargo(0, 1);
+    screen->aciklamagir->setPlainText(QStringLiteral("Not"));
+    MessageDialog::reset();
+    MessageDialog::setNextAnswer(mrOk);
+    test::whenShown<QDialog>([](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("evet"))->click(); });
+    screen->Button1->click();
+    settle();
+    ASSERT_EQ(MessageDialog::shown().size(), 1) << shownTexts().join('|').toStdString();
+    EXPECT_EQ(MessageDialog::shown()[0].text, QStringLiteral("Sipariş Göndermede Hata\r\nCari hesap kilitli"));
+    EXPECT_EQ(MessageDialog::shown()[0].kind, MsgKind::Error);
+    EXPECT_EQ(screen->aciklamagir->toPlainText(), QStringLiteral("Not"));
+    EXPECT_TRUE(screen->Button1->isEnabled());
 }

@@ -186,10 +186,12 @@ struct KeyboardAccess : ::testing::Test
         MessageDialog::setUnattended(false);
         MessageDialog::reset();
     }
+    // Waits until the basket's calls have been answered.
+    void settle() { ASSERT_TRUE(QTest::qWaitFor([&] { return !sepet->isBusy(); }, 10000)); }
     void showBasket()
     {
         host->setTab(Tab::Sepet);
-        QCoreApplication::processEvents();
+        settle();
     }
     QList<QRadioButton*> radios(QWidget* box) { return box->findChildren<QRadioButton*>(); }
     int sec(int row) { return int(sepet->sepet.intAt(row, sepet->sepet.columnIndex(u"SEC"))); }
@@ -220,6 +222,12 @@ struct KeyboardAccess : ::testing::Test
     std::unique_ptr<PlainHost> host;
     Sepet* sepet = nullptr;
     StokListesi* list = nullptr;
+    StokAyrinti* ayrinti = nullptr;
+    // Waits until the line and the basket's reload after it have been answered.
+    bool answered()
+    {
+        return QTest::qWaitFor([&] { return !ayrinti->isBusy() && !sepet->isBusy(); }, 20000);
+    }
 };
 
 } // namespace
@@ -232,6 +240,7 @@ TEST_F(KeyboardAccess, ChoosingACargoTypeByItsAccessibleActionFillsTheFirms)
     ASSERT_EQ(kinds.size(), 2);
     EXPECT_EQ(sepet->kargocombo->count(), 0);
     ASSERT_TRUE(doAction(kinds[0], QAccessibleActionInterface::toggleAction()));
+    settle();
     EXPECT_TRUE(kinds[0]->isChecked());
     EXPECT_EQ(fake.count("KargolarVer"), 1);
     ASSERT_EQ(sepet->kargocombo->count(), 2);
@@ -240,6 +249,8 @@ TEST_F(KeyboardAccess, ChoosingACargoTypeByItsAccessibleActionFillsTheFirms)
     // The other type by the keyboard: the arrow key moves the choice, the firms follow.
     kinds[0]->setFocus();
     QTest::keyClick(kinds[0], Qt::Key_Down);
+    settle();
+    EXPECT_TRUE(kinds[1]->hasFocus()) << "the focus is back on the choice after the firms came";
     EXPECT_TRUE(kinds[1]->isChecked());
     EXPECT_EQ(fake.count("KargolarVer"), 2);
     EXPECT_EQ(sepet->kargocombo->itemText(1), QStringLiteral("AMBAR A"));
@@ -258,6 +269,7 @@ TEST_F(KeyboardAccess, TheBasketsMainPathThroughAccessibleActions)
     ASSERT_TRUE(QTest::qWaitFor([&] { return sec(0) == 1 && sec(2) == 1 && !sepet->isBusy(); }, 10000));
     ASSERT_TRUE(doAction(radios(sepet->teslimbox)[0], QAccessibleActionInterface::toggleAction()));
     ASSERT_TRUE(doAction(radios(sepet->boxkargo)[1], QAccessibleActionInterface::toggleAction()));
+    settle();
     sepet->kargocombo->setFocus();
     QTest::keyClick(sepet->kargocombo, Qt::Key_Down);
     QTest::keyClick(sepet->kargocombo, Qt::Key_Down);
@@ -286,8 +298,10 @@ TEST_F(KeyboardAccess, BasketMarkFlipsWithOneClickAndWithSpace)
     const QPoint at = view->visualRect(cell).center();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(sec(0), 1);
+    settle();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(sec(0), 0);
+    settle();
     // A click elsewhere on the row flips nothing.
     const QModelIndex name = view->model()->index(sepet->grid->shownRowOf(0), sepet->grid->columnOf(u"STOKADI"));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(name).center());
@@ -297,8 +311,11 @@ TEST_F(KeyboardAccess, BasketMarkFlipsWithOneClickAndWithSpace)
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Space);
     EXPECT_EQ(sec(1), 1);
+    settle();
+    EXPECT_TRUE(view->hasFocus()) << "the focus is back on the grid after the mark went";
     QTest::keyClick(view, Qt::Key_Space);
     EXPECT_EQ(sec(1), 0);
+    settle();
     EXPECT_EQ(fake.marks, (QList<std::pair<int, int>>{{11, 1}, {11, 0}, {12, 1}, {12, 0}}));
     EXPECT_EQ(sepet->geneltoplaml->text(), QStringLiteral("0,00"));
 }
@@ -314,6 +331,7 @@ TEST_F(KeyboardAccess, BasketMenuKeysDeleteAndContextMenuKey)
     MessageDialog::setNextAnswer(mrYes);
     MessageDialog::setNextAnswer(mrOk);
     QTest::keyClick(view, Qt::Key_Delete);
+    settle();
     const auto shown = MessageDialog::shown();
     ASSERT_GE(shown.size(), 1);
     EXPECT_EQ(shown[0].text, QStringLiteral("Satırı silmek istiyor musunuz \r\nKOD-12-PARÇA 12"));
@@ -355,6 +373,7 @@ TEST_F(KeyboardAccess, EnterOnSendAndTheConfirmationsGuard)
     sepet->HepsiniSec();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sepet->isBusy(); }, 10000));
     radios(sepet->boxkargo)[0]->click();
+    settle();
     sepet->kargocombo->setCurrentIndex(1);
 
     // Space Space and Enter at once: the dialog is still open and nothing was sent.
@@ -375,6 +394,7 @@ TEST_F(KeyboardAccess, EnterOnSendAndTheConfirmationsGuard)
     MessageDialog::setNextAnswer(mrOk);
     sepet->Button1->setFocus();
     QTest::keyClick(sepet->Button1, Qt::Key_Return);
+    settle();
     EXPECT_TRUE(stillOpen);
     EXPECT_TRUE(evetFocusedLater);
     EXPECT_EQ(fake.count("SiparisKaydet"), 1);
@@ -382,9 +402,11 @@ TEST_F(KeyboardAccess, EnterOnSendAndTheConfirmationsGuard)
     // An explicit Tab makes "Evet" the answer before the moment has passed.
     fake.basket = basketOf(2);
     sepet->SepetYukle();
+    settle();
     sepet->HepsiniSec();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sepet->isBusy(); }, 10000));
+    settle();
     radios(sepet->boxkargo)[0]->click();
+    settle();
     sepet->kargocombo->setCurrentIndex(1);
     bool tabbed = false;
     test::whenShown<QDialog>([&](QDialog* d) {
@@ -395,6 +417,7 @@ TEST_F(KeyboardAccess, EnterOnSendAndTheConfirmationsGuard)
     });
     MessageDialog::setNextAnswer(mrOk);
     QTest::keyClick(sepet->Button1, Qt::Key_Enter, Qt::KeypadModifier);
+    settle();
     EXPECT_TRUE(tabbed);
     EXPECT_EQ(fake.count("SiparisKaydet"), 2);
 }
@@ -487,7 +510,7 @@ struct AddNotice : ::testing::Test
         host = std::make_unique<PlainHost>(bagc, bilgi);
         sepet = new Sepet(*host);
         list = new StokListesi(*host);
-        new StokAyrinti(*host);
+        ayrinti = new StokAyrinti(*host);
         host->signIn(bilgi.MusteriTipi());
         host->window()->show();
     }
@@ -503,6 +526,12 @@ struct AddNotice : ::testing::Test
     std::unique_ptr<PlainHost> host;
     Sepet* sepet = nullptr;
     StokListesi* list = nullptr;
+    StokAyrinti* ayrinti = nullptr;
+    // Waits until the line and the basket's reload after it have been answered.
+    bool answered()
+    {
+        return QTest::qWaitFor([&] { return !ayrinti->isBusy() && !sepet->isBusy(); }, 20000);
+    }
 };
 
 } // namespace
@@ -511,6 +540,7 @@ struct AddNotice : ::testing::Test
 TEST_F(AddNotice, AnAddIsAnnouncedAndTheListMarksWhatIsInTheBasket)
 {
     host->SepetYukle();
+    ASSERT_TRUE(answered());
     host->araedit()->setText(QStringLiteral("FAR"));
     list->araeditEnter();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !list->araniyor(); }, 20000));
@@ -529,6 +559,7 @@ TEST_F(AddNotice, AnAddIsAnnouncedAndTheListMarksWhatIsInTheBasket)
         QTest::keyClick(d->adet, Qt::Key_Return);
     });
     host->StokAyrintiAc(StockList::Stok, stok, row);
+    ASSERT_TRUE(answered());
     StatusNotice* notice = host->statusNotice();
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(notice->text(), adi + QStringLiteral(" — 2 adet sepete eklendi"));
@@ -544,6 +575,7 @@ TEST_F(AddNotice, AnAddIsAnnouncedAndTheListMarksWhatIsInTheBasket)
     ASSERT_GE(other, 0);
     test::whenShown<Tstokayarinti>([](Tstokayarinti* d) { d->reject(); });
     host->StokAyrintiAc(StockList::Stok, stok, other);
+    ASSERT_TRUE(answered());
     EXPECT_FALSE(notice->isVisible());
     EXPECT_TRUE(list->sepetteMetni(other).isEmpty());
 }

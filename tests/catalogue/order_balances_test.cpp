@@ -27,6 +27,8 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
 #include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -357,6 +359,23 @@ TEST(BalanceRules, ColumnsAndPriceItemByKindAndOpener)
     }
 }
 
+namespace {
+
+// Waits until the dialog's call has been answered (the reload after a change included).
+template <class D> bool answered(D& dialog)
+{
+    return QTest::qWaitFor(
+        [&] {
+            if constexpr (requires { dialog.yukleniyor(); })
+                return !dialog.yukleniyor();
+            else
+                return !dialog.gonderiyor();
+        },
+        20000);
+}
+
+} // namespace
+
 // A fake server: footers counted, changes answered well, badly or not at all ----------------------------
 
 namespace {
@@ -364,12 +383,19 @@ namespace {
 std::atomic_int g_footerCalls{0};
 std::atomic_bool g_refuseChanges{false};
 std::atomic_int g_changeAnswer{1}; // what a change that is not refused answers
+std::atomic_int g_changeCalls{0};
+std::atomic_bool g_hold{false}; // loads and changes wait (on the responder's thread) while it is set
 constexpr int kFakeLines = 500;
 
 bool serveFake(const MethodSpec& m, const std::vector<wire::Value>& in, std::vector<wire::Value>& out,
                QString& error)
 {
+    auto waitWhileHeld = [] {
+        while (g_hold)
+            QThread::msleep(2);
+    };
     if (m.name == u"BakiyelerVer") {
+        waitWhileHeld();
         MemTable t;
         t.setColumns({{QStringLiteral("IDNO"), FieldType::Int32},
                       {QStringLiteral("STOKHAR_NO"), FieldType::Int32},
@@ -399,6 +425,8 @@ bool serveFake(const MethodSpec& m, const std::vector<wire::Value>& in, std::vec
         return true;
     }
     if (m.name == u"BakiyeDegistir" || m.name == u"BakiyeFiyatDegistir") {
+        ++g_changeCalls;
+        waitWhileHeld();
         if (g_refuseChanges) {
             error = QStringLiteral("Reddedildi");
             return false;
@@ -417,6 +445,8 @@ struct FakeServerTest : ::testing::Test
         g_footerCalls = 0;
         g_refuseChanges = false;
         g_changeAnswer = 1;
+        g_changeCalls = 0;
+        g_hold = false;
         MessageDialog::reset();
         failOnUnansweredMessages();
         bagc.setHostName(QStringLiteral("127.0.0.1"));
@@ -453,7 +483,7 @@ TEST_F(FakeServerTest, FastScrollingFetchesOnlyTheFooterWhereTheFocusRests)
 {
     PlainHost host(bagc, bilgi);
     Tbakiyesiparisler dialog(host.window(), host, bagc, bilgi);
-    ASSERT_TRUE(dialog.BakiyeAlalim());
+    ASSERT_TRUE(test::loadBalances(dialog));
     ASSERT_EQ(dialog.bakiyesepet.rowCount(), kFakeLines);
     // The first line's footer is under way; the focus now runs over every line without a pause.
     for (int row = 1; row < kFakeLines; ++row)
@@ -512,7 +542,7 @@ TEST_F(FakeServerTest, SuccessMessagesOnlyAfterAChangeTheServerTook)
         bagc.setPort(responder.port());
         PlainHost host(bagc, bilgi);
         Tbakiyesiparisler dialog(host.window(), host, bagc, bilgi);
-        ASSERT_TRUE(dialog.BakiyeAlalim());
+        ASSERT_TRUE(test::loadBalances(dialog));
         ASSERT_TRUE(waitFooter(dialog));
         if (c.server == Server::Unreachable)
             bagc.setPort(closedPort);
@@ -523,6 +553,7 @@ TEST_F(FakeServerTest, SuccessMessagesOnlyAfterAChangeTheServerTook)
             whenShown<Tfiyatdegistir>([&](Tfiyatdegistir* d) {
                 d->_fiyat->setText(QStringLiteral("7,25"));
                 d->degistir->click();
+                EXPECT_TRUE(answered(*d));
                 stayedOpen = d->isVisible();
                 kept = d->_fiyat->text();
                 if (stayedOpen)
@@ -530,11 +561,13 @@ TEST_F(FakeServerTest, SuccessMessagesOnlyAfterAChangeTheServerTook)
             });
             MessageDialog::setNextAnswer(mrOk);
             dialog.FiyatDegistirClick();
+            ASSERT_TRUE(answered(dialog));
         } else {
             MessageDialog::setNextAnswer(mrYes);
             whenShown<Tbakiyedegistir>([&](Tbakiyedegistir* d) {
                 d->adet->setValue(3);
                 d->degistir->click();
+                EXPECT_TRUE(answered(*d));
                 stayedOpen = d->isVisible();
                 kept = d->adet->text();
                 if (stayedOpen)
@@ -542,6 +575,7 @@ TEST_F(FakeServerTest, SuccessMessagesOnlyAfterAChangeTheServerTook)
             });
             MessageDialog::setNextAnswer(mrOk);
             dialog.BakiyeDegistirClick();
+            ASSERT_TRUE(answered(dialog));
         }
         const char* label = c.price ? " price" : " balance";
         QStringList messages = shownTexts();
@@ -563,7 +597,7 @@ TEST_F(FakeServerTest, CancellingChangesNothing)
 {
     PlainHost host(bagc, bilgi);
     Tbakiyesiparisler dialog(host.window(), host, bagc, bilgi);
-    ASSERT_TRUE(dialog.BakiyeAlalim());
+    ASSERT_TRUE(test::loadBalances(dialog));
     ASSERT_TRUE(waitFooter(dialog));
     const int requests = responder.requestsServed();
     MessageDialog::setNextAnswer(mrNo);
@@ -585,7 +619,7 @@ TEST_F(FakeServerTest, ExcelKaydetWritesTheGrid)
 {
     PlainHost host(bagc, bilgi);
     Tbakiyesiparisler dialog(host.window(), host, bagc, bilgi);
-    ASSERT_TRUE(dialog.BakiyeAlalim());
+    ASSERT_TRUE(test::loadBalances(dialog));
     ASSERT_TRUE(waitFooter(dialog));
     QTemporaryDir folder;
     const QString chosen = folder.filePath(QStringLiteral("bakiyeler.xls"));
@@ -609,11 +643,65 @@ TEST_F(FakeServerTest, UnreachableServerAtOpeningShowsTheConnectionMessage)
     PlainHost host(bagc, bilgi);
     Tbakiyesiparisler dialog(host.window(), host, bagc, bilgi);
     MessageDialog::setNextAnswer(mrOk);
-    EXPECT_FALSE(dialog.BakiyeAlalim());
+    EXPECT_FALSE(test::loadBalances(dialog));
     ASSERT_EQ(MessageDialog::shown().size(), 1);
     EXPECT_EQ(MessageDialog::shown()[0].text, connectionFailureText());
     EXPECT_EQ(dialog.bakiyesepet.rowCount(), 0);
     EXPECT_EQ(dialog.dip->geneltoplaml->text(), formatFloat(kTotalFormat, 0));
+}
+
+// The list loads while the dialog is shown: the dialog is modal and its grid waits; closed before the
+// answer came, it gets nothing and nothing is said.
+TEST_F(FakeServerTest, ADialogClosedWhileItsListLoadsGetsNoAnswer)
+{
+    PlainHost host(bagc, bilgi);
+    g_hold = true;
+    bool modal = false, gridWaits = false, loading = false;
+    whenShown<Tbakiyesiparisler>([&](Tbakiyesiparisler* d) {
+        modal = d->isModal();
+        gridWaits = !d->cxGrid2->isEnabled();
+        loading = d->yukleniyor();
+        d->kapat->click();
+    });
+    BakiyeSiparisleriAc(host, host.window(), bilgi, BakiyeAcan::Liste);
+    g_hold = false;
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));
+    QCoreApplication::processEvents(); // where the answer would be delivered
+    EXPECT_TRUE(modal);
+    EXPECT_TRUE(gridWaits);
+    EXPECT_TRUE(loading);
+    EXPECT_TRUE(MessageDialog::shown().isEmpty()) << shownTexts().join('|').toStdString();
+}
+
+// While a new balance is on its way the small dialog stays open and modal: "Değiştir" again, Enter and
+// Escape do nothing, and the balance is sent once.
+TEST_F(FakeServerTest, ABalanceOnItsWayIsSentOnceAndTheDialogWaitsForIt)
+{
+    PlainHost host(bagc, bilgi);
+    Tbakiyesiparisler dialog(host.window(), host, bagc, bilgi);
+    ASSERT_TRUE(test::loadBalances(dialog));
+    ASSERT_TRUE(waitFooter(dialog));
+    bool waited = false;
+    whenShown<Tbakiyedegistir>([&](Tbakiyedegistir* d) {
+        d->adet->setValue(2);
+        g_hold = true;
+        d->degistir->click();
+        d->degistir->click();
+        QTest::keyClick(d->adet, Qt::Key_Return);
+        QTest::keyClick(d, Qt::Key_Escape);
+        d->accept();
+        d->reject();
+        waited = d->isVisible() && d->isModal() && d->gonderiyor() && !d->adet->isEnabled();
+        g_hold = false;
+        EXPECT_TRUE(answered(*d));
+    });
+    MessageDialog::setNextAnswer(mrYes);
+    MessageDialog::setNextAnswer(mrOk);
+    dialog.BakiyeDegistirClick();
+    ASSERT_TRUE(answered(dialog));
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(g_changeCalls.load(), 1);
+    EXPECT_EQ(MessageDialog::shown().last().text, QStringLiteral("Bakiye Değiştirildi !"));
 }
 
 // Against the reference server ------------------------------------------------------------------------
@@ -626,7 +714,7 @@ struct ReferenceTest : ReferenceFixture
     std::unique_ptr<Tbakiyesiparisler> open(PlainHost& host, const TSonucBilgisi& bilgi)
     {
         auto dialog = std::make_unique<Tbakiyesiparisler>(host.window(), host, bagc, bilgi);
-        EXPECT_TRUE(dialog->BakiyeAlalim());
+        EXPECT_TRUE(test::loadBalances(*dialog));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->dipYolda(); }, 10000));
         return dialog;
     }
@@ -665,6 +753,7 @@ TEST_F(ReferenceTest, DealerLowersABalanceAndDeletesAnother)
     });
     MessageDialog::setNextAnswer(mrOk);
     dialog->BakiyeDegistirClick();
+    ASSERT_TRUE(answered(*dialog));
     EXPECT_EQ(MessageDialog::lastShown()->text, QStringLiteral("Bakiye Değiştirildi !"));
     const int after = rowOfLine(t, stokhar);
     ASSERT_GE(after, 0);
@@ -675,6 +764,7 @@ TEST_F(ReferenceTest, DealerLowersABalanceAndDeletesAnother)
     MessageDialog::reset();
     MessageDialog::setNextAnswer(mrYes);
     dialog->BakiyeyiSilClick();
+    ASSERT_TRUE(answered(*dialog));
     EXPECT_EQ(MessageDialog::shown().size(), 1) << "no message follows a deletion";
     EXPECT_EQ(t.rowCount(), rows - 1);
     EXPECT_LT(rowOfLine(t, stokhar), 0);
@@ -705,12 +795,14 @@ TEST_F(ReferenceTest, ABalanceAboveWhatIsUndeliveredIsRefusedAndNotReportedAsCha
         opened = d->adet->value();
         d->adet->setValue(tooMuch);
         d->degistir->click();
+        EXPECT_TRUE(answered(*d));
         stayedOpen = d->isVisible();
         kept = d->adet->value();
         if (stayedOpen)
             d->vazgec->click();
     });
     dialog->BakiyeDegistirClick();
+    ASSERT_TRUE(answered(*dialog));
     EXPECT_EQ(opened, int(kalan)) << "the field opens on the current balance";
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(kept, tooMuch);
@@ -753,6 +845,7 @@ TEST_F(ReferenceTest, OnlyKind2RepricesABalanceLine)
         MessageDialog::setNextAnswer(mrOk);
         if (bilgi.MusteriTipi() == 2) {
             dialog->FiyatDegistirClick();
+            ASSERT_TRUE(answered(*dialog));
             EXPECT_EQ(MessageDialog::lastShown()->text, QStringLiteral("Fiyat Değiştirildi !"));
             EXPECT_EQ(MessageDialog::lastShown()->kind, MsgKind::Information);
             EXPECT_DOUBLE_EQ(cell(t, rowOfLine(t, stokhar), u"BIRIMFIYAT"), 321.5);
@@ -767,15 +860,17 @@ TEST_F(ReferenceTest, OnlyKind2RepricesABalanceLine)
             TSonucBilgisi forged = account;
             forged.setMusteriTipi(2);
             Tbakiyesiparisler asKind2(host.window(), host, bagc, forged);
-            ASSERT_TRUE(asKind2.BakiyeAlalim());
+            ASSERT_TRUE(test::loadBalances(asKind2));
             asKind2.cxGrid2->setFocusedRow(rowOfLine(asKind2.bakiyesepet, stokhar));
             whenShown<Tfiyatdegistir>([](Tfiyatdegistir* d) {
                 d->_fiyat->setText(QStringLiteral("1,00"));
                 d->degistir->click();
+                EXPECT_TRUE(answered(*d));
                 if (d->isVisible())
                     d->vazgec->click(); // refused: the dialog stayed open
             });
             asKind2.FiyatDegistirClick();
+            ASSERT_TRUE(answered(asKind2));
             ASSERT_TRUE(MessageDialog::lastShown());
             EXPECT_EQ(MessageDialog::lastShown()->kind, MsgKind::Error);
             EXPECT_NE(MessageDialog::lastShown()->text, QStringLiteral("Fiyat Değiştirildi !"));
@@ -804,6 +899,7 @@ TEST_F(ReferenceTest, CustomerSelectionOpensAnotherAccountsBalances)
     int foreignLines = -1;
     bool ordersShown = false;
     whenShown<Tbakiyesiparisler>([&](Tbakiyesiparisler* d) {
+        EXPECT_TRUE(answered(*d)) << "the list loads while the dialog is shown";
         shownFor = d->bilgi().CARINO();
         foreignLines = 0;
         for (int r = 0; r < d->bakiyesepet.rowCount(); ++r)

@@ -19,6 +19,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
+#include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
 
@@ -81,7 +82,7 @@ struct StockFlow : ::testing::Test
                 sepet = std::move(loaded.value);
         });
         list = new StokListesi(*host);
-        new StokAyrinti(*host);
+        ayrinti = new StokAyrinti(*host);
         host->signIn(bilgi.MusteriTipi());
         host->window()->show();
     }
@@ -129,7 +130,11 @@ struct StockFlow : ::testing::Test
     Sleeper oldSleeper;
     FailureNotifier oldNotifier;
     std::unique_ptr<PlainHost> host;
+    // Waits until the line sent from the stock detail has been answered.
+    bool sent() { return QTest::qWaitFor([&] { return !ayrinti->isBusy(); }, 20000); }
+
     StokListesi* list = nullptr;
+    StokAyrinti* ayrinti = nullptr;
     MemTable sepet;
     int reloads = 0;
 };
@@ -162,6 +167,7 @@ TEST_F(StockFlow, DealerAddsALineWithTheKeyboardAndChangesItOnTheNextOpening)
     });
     openWithKeys(row);
     ASSERT_TRUE(opened);
+    ASSERT_TRUE(sent());
     EXPECT_EQ(reloads, 1) << "the basket is reloaded after the add";
     ASSERT_EQ(sepet.rowCount(), linesBefore + 1);
     const int line = basketRowOf(stokno);
@@ -187,6 +193,7 @@ TEST_F(StockFlow, DealerAddsALineWithTheKeyboardAndChangesItOnTheNextOpening)
     });
     Q_EMIT list->cxGrid1->rowDoubleClicked(row, QStringLiteral("ADI"));
     ASSERT_TRUE(opened);
+    ASSERT_TRUE(sent());
     EXPECT_EQ(sepet.rowCount(), linesBefore + 1) << "changed, not added";
     const int changed = basketRowOf(stokno);
     ASSERT_GE(changed, 0);
@@ -256,6 +263,7 @@ TEST_F(StockFlow, RepresentativeSetsPriceAndDiscount)
         d->ParcaliTus1->click();
     });
     Q_EMIT list->cxGrid1->rowDoubleClicked(row, QStringLiteral("ADI"));
+    ASSERT_TRUE(sent());
     const int line = basketRowOf(int(stockValue(row, "STOK_STOKNO")));
     ASSERT_GE(line, 0);
     EXPECT_DOUBLE_EQ(basketValue(line, "BIRIMFIYAT"), 50);
@@ -334,7 +342,7 @@ TEST(StockDetailSend, AnAddOrChangeTheServerRejectsShowsItsText)
                 sepet.open();
             }
         });
-        new StokAyrinti(host);
+        auto* ayrinti = new StokAyrinti(host);
         host.signIn(0);
         host.SepetYukle();
         MemTable stock;
@@ -344,10 +352,13 @@ TEST(StockDetailSend, AnAddOrChangeTheServerRejectsShowsItsText)
         stock.setInt(0, 0, 42);
         const int loads = basketLoads;
 
+        auto answered = [&] { return QTest::qWaitFor([&] { return !ayrinti->isBusy(); }, 20000); };
         whenShown<Tstokayarinti>([](Tstokayarinti* d) { d->ParcaliTus1->click(); });
         host.StokAyrintiAc(StockList::Stok, stock, 0); // not in the basket: an add
+        ASSERT_TRUE(answered());
         whenShown<Tstokayarinti>([](Tstokayarinti* d) { d->ParcaliTus1->click(); });
         host.SepetSatiriDegistir(70); // the basket's line: a change
+        ASSERT_TRUE(answered());
         kestrova::test::cancelDrivers();
 
         ASSERT_EQ(MessageDialog::shown().size(), 2);
@@ -359,6 +370,85 @@ TEST(StockDetailSend, AnAddOrChangeTheServerRejectsShowsItsText)
         EXPECT_EQ(basketLoads - loads, 1) << "a refused add reloads nothing; a change reloads the basket";
     }
     setConnectSleeper(oldSleeper);
+    MessageDialog::setUnattended(false);
+    MessageDialog::reset();
+}
+
+// The basket not read yet: it is read first (in the background), then the add opens. While the line is
+// on its way the list's tab waits and another opening does nothing: the stock is sent once.
+TEST(StockDetailSend, ALineOnItsWayIsSentOnceAndTheTabWaitsForIt)
+{
+    MessageDialog::reset();
+    MessageDialog::setUnattended(true);
+    std::atomic_bool hold{false};
+    std::atomic_int adds{0}, basketReads{0};
+    LocalResponder fake(methodHandler([&](const MethodSpec& m, const std::vector<wire::Value>&,
+                                          std::vector<wire::Value>& out, QString& error) {
+        if (m.name == u"SepetEkle") {
+            ++adds;
+            while (hold)
+                QThread::msleep(2);
+            out = {qint32(1)};
+            return true;
+        }
+        if (m.name == u"SepetVer") {
+            ++basketReads;
+            MemTable t;
+            t.setColumns({{"SIRANO", FieldType::Int32}, {"STOKNO", FieldType::Int32}});
+            out = {t};
+            return true;
+        }
+        if (m.name == u"ResimVer5") {
+            out = {qint64(0), QByteArray()};
+            return true;
+        }
+        error = QStringLiteral("yok");
+        return false;
+    }));
+    ServerConnection bagc;
+    bagc.setHostName(QStringLiteral("127.0.0.1"));
+    bagc.setPort(fake.port());
+    {
+        PlainHost host(bagc);
+        int reloads = 0;
+        host.provideSepetYukle([&] { ++reloads; }); // the basket table itself stays unread
+        auto* ayrinti = new StokAyrinti(host);
+        host.signIn(0);
+        MemTable stock;
+        stock.setColumns(
+            {{"STOK_STOKNO", FieldType::Int32}, {"BARKOD", FieldType::Text}, {"ADI", FieldType::Text}});
+        stock.appendRow();
+        stock.setInt(0, 0, 42);
+        stock.open();
+
+        int opened = 0;
+        bool tabWaited = false;
+        whenShown<Tstokayarinti>([&](Tstokayarinti* d) {
+            ++opened;
+            hold = true;
+            d->ParcaliTus1->click();
+        });
+        host.StokAyrintiAc(StockList::Stok, stock, 0);
+        EXPECT_TRUE(ayrinti->isBusy()) << "the basket is read first";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return opened == 1; }, 20000));
+        tabWaited = ayrinti->isBusy() && !host.page(Tab::StokListesi)->isEnabled();
+        whenShown<Tstokayarinti>([&](Tstokayarinti* d) {
+            ++opened;
+            d->reject();
+        }, 500);
+        host.StokAyrintiAc(StockList::Stok, stock, 0);
+        QTest::qWait(600);
+        hold = false;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ayrinti->isBusy(); }, 20000));
+        kestrova::test::cancelDrivers();
+        EXPECT_TRUE(tabWaited);
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(adds.load(), 1);
+        EXPECT_EQ(basketReads.load(), 1);
+        EXPECT_EQ(reloads, 2) << "the basket tab reads it with the screen, then after the add";
+        EXPECT_TRUE(host.page(Tab::StokListesi)->isEnabled());
+        EXPECT_TRUE(MessageDialog::shown().isEmpty());
+    }
     MessageDialog::setUnattended(false);
     MessageDialog::reset();
 }

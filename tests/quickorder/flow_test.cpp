@@ -16,6 +16,7 @@
 #include "remote/RemoteCall.h"
 #include "remote/testing/LocalResponder.h"
 #include "screen/testing/PlainHost.h"
+#include "tests/account/OrderDetailSupport.h"
 #include "tests/app/AppTestSupport.h"
 #include "widgets/grid/DataGrid.h"
 
@@ -385,6 +386,7 @@ TEST_F(QuickOrder, PasteThenEnterSendsAndTheBasketExportReadsBack)
 
     // The basket tab shows them; its "Excel Kaydet" workbook reads back as the same order.
     host.SepetYukle();
+    ASSERT_TRUE(waitFor([&] { return !sepet->isBusy(); }));
     ASSERT_EQ(sepet->grid->table()->rowCount(), 6);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sepet.xlsx"));
@@ -412,8 +414,9 @@ TEST_F(QuickOrder, TheOrderDetailExportReadsBack)
     ASSERT_TRUE(orders.succeeded());
     ASSERT_GT(orders.value.rowCount(), 0);
     const int idno = int(orders.value.intAt(0, orders.value.columnIndex(u"IDNO")));
-    Tayrinti_siparis dialog(nullptr);
-    ASSERT_TRUE(SiparisAyrintisiAl(bagc, bilgi.CARINO(), dialog.sepet, idno));
+    auto order = test::siparisAyrintisi(bagc, bilgi.CARINO(), idno);
+    ASSERT_TRUE(order);
+    Tayrinti_siparis dialog(nullptr, std::move(*order));
     QMap<QString, int> expected;
     for (int row = 0; row < dialog.sepet.rowCount(); ++row)
         expected[dialog.sepet.textAt(row, dialog.sepet.columnIndex(u"BARKOD"))] +=
@@ -474,5 +477,5 @@ TEST_F(QuickOrder, ReorderFromThePreviousOrdersTabAndTheOrderDetail)
     });
     test::whenShown<THizliSiparis>(readPreview);
     onceki->S1Click();
-    EXPECT_GT(rows, 0);
+    ASSERT_TRUE(waitFor([&] { return rows > 0; }));
 }
