@@ -48,7 +48,7 @@ const QList<GridColumn>& Tayrinti_siparis::kolonlar()
     return columns;
 }
 
-Tayrinti_siparis::Tayrinti_siparis(QWidget* owner, SiparisAyrintisi ayrinti, int musteriTipi, bool tekrarSiparis)
+Tayrinti_siparis::Tayrinti_siparis(QWidget* owner, SiparisAyrintisi ayrinti, AccountKind musteriTipi, bool tekrarSiparis)
     : QDialog(owner), sepet(std::move(ayrinti.satirlar)), asagi(std::move(ayrinti.dip))
 {
     setObjectName(QStringLiteral("ayrinti_siparis"));
@@ -155,7 +155,7 @@ void SiparisAyrintisiniAc(ScreenHost& host, int idno)
                     errorBox(outcome.error);
                 return;
             }
-            const bool tekrar = host.hasHizliSiparisAc();
+            const bool tekrar = host.HizliSiparisAc.provided();
             if (openDialog<Tayrinti_siparis>(host.window(), std::move(outcome.value), host.accountKind(), tekrar))
                 host.HizliSiparisAc(host.window(), idno);
         });

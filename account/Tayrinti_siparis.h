@@ -38,7 +38,7 @@ class Tayrinti_siparis final : public QDialog
 public:
     enum class Result { TekrarSiparis };
 
-    explicit Tayrinti_siparis(QWidget* owner, SiparisAyrintisi ayrinti = {}, int musteriTipi = 0,
+    explicit Tayrinti_siparis(QWidget* owner, SiparisAyrintisi ayrinti = {}, AccountKind musteriTipi = {},
                               bool tekrarSiparis = false);
     ~Tayrinti_siparis() override;
 

@@ -45,7 +45,7 @@ const QList<GridColumn>& Ttumsiparisler::kolonlar()
     return columns;
 }
 
-Ttumsiparisler::Ttumsiparisler(QWidget* owner, int musteriTipi, MemTable satirlar)
+Ttumsiparisler::Ttumsiparisler(QWidget* owner, AccountKind musteriTipi, MemTable satirlar)
     : QDialog(owner), bakiyesepet(std::move(satirlar))
 {
     setObjectName(QStringLiteral("tumsiparisler"));

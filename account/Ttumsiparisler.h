@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/AccountKind.h"
 #include "model/MemTable.h"
 #include "model/Records.h"
 
@@ -25,7 +26,7 @@ public:
     };
 
     // `musteriTipi` decides the columns; `satirlar` are TumSiparislerVer's answer.
-    Ttumsiparisler(QWidget* owner, int musteriTipi, MemTable satirlar = {});
+    Ttumsiparisler(QWidget* owner, AccountKind musteriTipi, MemTable satirlar = {});
     ~Ttumsiparisler() override;
 
     std::optional<Result> answer() const { return std::nullopt; }
