@@ -2,6 +2,7 @@
 
 #include "common/Folders.h"
 #include "common/TableHelpers.h"
+#include "remote/BackgroundJob.h"
 #include "remote/RemoteCall.h"
 #include "screen/AppSupport.h"
 #include "widgets/grid/DataGrid.h"
@@ -88,6 +89,7 @@ Tayrinti_tahsilat::Tayrinti_tahsilat(QWidget* owner, MemTable tah, int receipt, 
     setTabOrder(belgeyaz, excelkaydet);
     setTabOrder(excelkaydet, kapat);
     connect(belgeyaz, &QPushButton::clicked, this, &Tayrinti_tahsilat::belgeyazClick);
+    m_busy.setWidgets({belgeyaz});
     EnIyile();
 }
 
@@ -112,16 +114,30 @@ void Tayrinti_tahsilat::belgeyazClick()
         errorBox(QStringLiteral("Belgelerim klasörü bulunamadı."));
         return;
     }
+    if (!m_busy.begin())
+        return; // the receipt asked for is on its way
+    struct Kayit
+    {
+        bool connected = false;
+        QString error;
+    };
     const QString path = makbuzYolu(documents, sirano);
-    QString error;
-    if (!MakbuzKaydet(m_con, sirano, path, &error)) {
-        errorBox(error);
-        return;
-    }
-    if (QFile::exists(path))
-        announceSavedFile(path);
-    else
-        errorBox(QStringLiteral("Makbuz alınamadı."));
+    runInBackground<Kayit>(
+        this,
+        [con = std::shared_ptr<ServerConnection>(m_con.clone()), receipt = sirano, path] {
+            Kayit k;
+            k.connected = MakbuzKaydet(*con, receipt, path, &k.error);
+            return k;
+        },
+        [this, path](Kayit& k) {
+            m_busy.end();
+            if (!k.connected)
+                errorBox(k.error);
+            else if (QFile::exists(path))
+                announceSavedFile(path);
+            else
+                errorBox(QStringLiteral("Makbuz alınamadı."));
+        });
 }
 
 } // namespace kestrova

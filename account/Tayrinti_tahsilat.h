@@ -4,6 +4,7 @@
 // collection made through the virtual POS, its receipt as a PDF file ("PDF Al").
 
 #include "account/EvrakAyrinti.h"
+#include "app/Busy.h"
 
 #include <QList>
 #include <QString>
@@ -33,8 +34,11 @@ public:
 
     // Best fit and the money format.
     void EnIyile();
-    // "PDF Al": the receipt saved in the documents folder, then opened.
+    // "PDF Al": the receipt fetched and saved in the background (the button waits meanwhile), then
+    // opened.
     void belgeyazClick();
+    // True while the receipt is on its way.
+    bool makbuzYolda() const { return m_busy.isBusy(); }
 
     MemTable TAH;
     int sirano = 0;
@@ -42,6 +46,7 @@ public:
 
 private:
     ServerConnection& m_con;
+    Busy m_busy;
 };
 
 } // namespace kestrova

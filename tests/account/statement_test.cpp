@@ -322,7 +322,10 @@ TEST_F(StatementScreen, ShowsTheStatementWithCarriedForwardRowAndOpensItsDocumen
         EXPECT_TRUE(d->grid->isColumnVisible(u"Tutar"));
         EXPECT_FALSE(d->grid->isColumnVisible(u"Ref"));
         d->belgeyaz->click();
+        EXPECT_FALSE(d->belgeyaz->isEnabled()) << "the button waits for the receipt";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d->makbuzYolda(); }, 20000));
         d->belgeyaz->click(); // the earlier file is replaced
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d->makbuzYolda(); }, 20000));
         d->kapat->click();
     });
     screen->H1Click();

@@ -294,6 +294,21 @@ TEST_F(StockFlow, DepartmentsAndServerDown)
     EXPECT_TRUE(host->araedit()->isEnabled());
 }
 
+namespace {
+
+// What a fake answers besides the basket: the stock detail's picture is empty, anything else refused.
+bool noPictureElseRefused(const MethodSpec& m, std::vector<wire::Value>& out, QString& error)
+{
+    if (m.name == u"ResimVer5") {
+        out = {qint64(0), QByteArray()};
+        return true;
+    }
+    error = QStringLiteral("yok");
+    return false;
+}
+
+} // namespace
+
 // An add or a change that the server rejects with an error says the server's words.
 TEST(StockDetailSend, AnAddOrChangeTheServerRejectsShowsItsText)
 {
@@ -319,12 +334,7 @@ TEST(StockDetailSend, AnAddOrChangeTheServerRejectsShowsItsText)
             out = {t};
             return true;
         }
-        if (m.name == u"ResimVer5") {
-            out = {qint64(0), QByteArray()};
-            return true;
-        }
-        error = QStringLiteral("yok");
-        return false;
+        return noPictureElseRefused(m, out, error);
     }));
     ServerConnection bagc;
     bagc.setHostName(QStringLiteral("127.0.0.1"));
@@ -398,12 +408,7 @@ TEST(StockDetailSend, ALineOnItsWayIsSentOnceAndTheTabWaitsForIt)
             out = {t};
             return true;
         }
-        if (m.name == u"ResimVer5") {
-            out = {qint64(0), QByteArray()};
-            return true;
-        }
-        error = QStringLiteral("yok");
-        return false;
+        return noPictureElseRefused(m, out, error);
     }));
     ServerConnection bagc;
     bagc.setHostName(QStringLiteral("127.0.0.1"));
