@@ -4,7 +4,7 @@
 // collection made through the virtual POS, its receipt as a PDF file ("PDF Al").
 
 #include "account/EvrakAyrinti.h"
-#include "app/Busy.h"
+#include "screen/Busy.h"
 
 #include <QList>
 #include <QString>

@@ -161,7 +161,7 @@ TEST_F(DemoData, TheOrderGridsShowNumbersDatesAndCaptionsWholeAt1366)
             return c.TumSiparislerVer(bilgi.CARINO(), 0, t);
         });
         FormatFloatFields(lines);
-        Ttumsiparisler dialog(nullptr, bilgi.MusteriTipi(), std::move(lines));
+        Ttumsiparisler dialog(nullptr, accountKindOf(bilgi.MusteriTipi()), std::move(lines));
         dialog.setGeometry(50, 50, 1366 - 100, 768 - 150);
         dialog.show();
         QApplication::processEvents();

@@ -65,7 +65,7 @@ TEST_F(Screenshots, BalancesPreviousOrdersAndDetail)
     const int idno = screen->ONCEKILER.value(0, u"IDNO").toInt();
     auto order = siparisAyrintisi(bagc, bilgi.CARINO(), idno);
     ASSERT_TRUE(order);
-    Tayrinti_siparis detail(host.window(), std::move(*order), bilgi.MusteriTipi());
+    Tayrinti_siparis detail(host.window(), std::move(*order), accountKindOf(bilgi.MusteriTipi()));
     detail.show();
     EXPECT_TRUE(save(&detail, "order-detail"));
     detail.close();

@@ -137,7 +137,7 @@ TEST_F(PreviousOrdersFake, DetailFooterKeepsTheSellersNoteForRepresentativesOnly
     for (int kind = 0; kind <= 4; ++kind) {
         auto order = siparisAyrintisi(bagc, 1, 50);
         ASSERT_TRUE(order);
-        const Tayrinti_siparis detail(nullptr, std::move(*order), kind);
+        const Tayrinti_siparis detail(nullptr, std::move(*order), accountKindOf(kind));
         EXPECT_EQ(detail.asagi.SaticiNotu(), kind == 1 || kind == 2 ? QStringLiteral("Gizli") : QString())
             << kind;
     }

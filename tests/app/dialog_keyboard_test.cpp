@@ -244,7 +244,7 @@ TEST_F(DialogKeyboard, EveryDialogWalksInReadingOrderWithDefaultAndEscape)
         checkDialog(d, {"Tbakiyesiparisler", QStringLiteral("cxGrid2"), false, false});
     }
     {
-        Ttumsiparisler d(nullptr, bilgi.MusteriTipi());
+        Ttumsiparisler d(nullptr, accountKindOf(bilgi.MusteriTipi()));
         checkDialog(d, {"Ttumsiparisler", QStringLiteral("cxGrid1"), false, false});
     }
     {

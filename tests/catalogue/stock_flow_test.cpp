@@ -416,7 +416,7 @@ TEST(StockDetailSend, ALineOnItsWayIsSentOnceAndTheTabWaitsForIt)
     {
         PlainHost host(bagc);
         int reloads = 0;
-        host.provideSepetYukle([&] { ++reloads; }); // the basket table itself stays unread
+        host.SepetYukle.provide([&] { ++reloads; }); // the basket table itself stays unread
         auto* ayrinti = new StokAyrinti(host);
         host.signIn(0);
         MemTable stock;
