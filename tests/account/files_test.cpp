@@ -305,6 +305,8 @@ TEST_F(FilesScreen, ListLoadsOnceAndADownloadBlocksTheNext)
     EXPECT_EQ(fake().downloads.load(), 0);
 
     // "Yes": the download runs in the background; meanwhile the buttons are inert.
+    QList<bool> announced;
+    QObject::connect(screen, &Dosyalar::indirmeDurumuDegisti, [&](bool on) { announced.append(on); });
     MessageDialog::setNextAnswer(mrYes);
     screen->ViewMasterBUTTONPropertiesButtonClick(0);
     EXPECT_TRUE(screen->indirmeyapiliyormu());
@@ -312,6 +314,7 @@ TEST_F(FilesScreen, ListLoadsOnceAndADownloadBlocksTheNext)
     EXPECT_FALSE(screen->BelgeyiIndir(1));
     EXPECT_EQ(MessageDialog::shown().size(), 2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->indirmeyapiliyormu(); }, 20000));
+    EXPECT_EQ(announced, (QList<bool>{true, false})) << "the start and the end, once each";
     EXPECT_EQ(t.value(0, u"ILERI").toInt(), 100);
     EXPECT_EQ(fake().downloads.load(), 1);
     const QString saved = QDir(masaustuKlasoru()).filePath(QStringLiteral("katalog.pdf"));
