@@ -1,5 +1,6 @@
 #include "ServerConnection.h"
 
+#include "protocol/ContentCoding.h"
 #include "protocol/WireCodec.h"
 
 #include <boost/asio/connect.hpp>
@@ -7,6 +8,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -22,6 +24,9 @@ using tcp = asio::ip::tcp;
 using boost::system::error_code;
 
 namespace {
+
+// The process's traffic, for benches that count what a screen costs on the network.
+std::atomic<qint64> g_connects{0}, g_requests{0}, g_bytesIn{0}, g_bytesOut{0};
 
 // Response body straight into a QByteArray with room for the JSON parser's read-ahead, so that the
 // decoder parses it in place.
@@ -125,16 +130,20 @@ public:
             if (!wait(POLLIN, ec))
                 return 0;
             const std::size_t n = m_socket.read_some(buffers, ec);
-            if (ec != asio::error::would_block && ec != asio::error::try_again)
+            if (ec != asio::error::would_block && ec != asio::error::try_again) {
+                g_bytesIn.fetch_add(qint64(n), std::memory_order_relaxed);
                 return n;
+            }
         }
     }
     template <class Buffers> std::size_t write_some(const Buffers& buffers, error_code& ec)
     {
         for (;;) {
             const std::size_t n = m_socket.write_some(buffers, ec);
-            if (ec != asio::error::would_block && ec != asio::error::try_again)
+            if (ec != asio::error::would_block && ec != asio::error::try_again) {
+                g_bytesOut.fetch_add(qint64(n), std::memory_order_relaxed);
                 return n;
+            }
             if (!wait(POLLOUT, ec))
                 return 0;
         }
@@ -365,6 +374,7 @@ bool ServerConnection::connectSocket(QString* error)
     d.hostHeader = (host.find(':') != std::string::npos ? '[' + host + ']' : host) + ':' +
                    std::to_string(m_profile.port);
     ++m_connectCount;
+    g_connects.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 
@@ -392,12 +402,14 @@ bool ServerConnection::sendOnce(const QByteArray& target, const QByteArray& body
     request.set(http::field::content_type, "application/json; charset=utf-8");
     // Never "application/rest": that asks for cache ids in place of the values.
     request.set(http::field::accept, "application/json");
+    request.set(http::field::accept_encoding, coding::kAcceptEncoding);
     request.keep_alive(true);
     if (!sentSession.isEmpty())
         request.set(http::field::pragma, "dssession=" + sentSession.toStdString());
     request.body().assign(body.constData(), size_t(body.size()));
     request.prepare_payload();
 
+    g_requests.fetch_add(1, std::memory_order_relaxed);
     error_code ec;
     DeadlineSocket socket(d.stream->socket(), std::chrono::steady_clock::now() +
                                                   std::chrono::milliseconds(m_profile.callTimeoutMs));
@@ -448,6 +460,16 @@ bool ServerConnection::sendOnce(const QByteArray& target, const QByteArray& body
     answer.body = std::move(response.body());
     if (!response.keep_alive())
         d.dropSocket(); // the next request connects again
+    // The answer was read whole, so the connection stays usable whatever its body holds.
+    if (const auto coding = response[http::field::content_encoding]; !coding.empty()) {
+        QString why;
+        if (!coding::decode(QByteArray(coding.data(), qsizetype(coding.size())), answer.body,
+                            m_profile.maxAnswerBytes, why, wire::kJsonReadAhead)) {
+            answer = {};
+            setError(error, why);
+            return false;
+        }
+    }
     return true;
 }
 
@@ -485,6 +507,11 @@ bool ServerConnection::exchange(const QByteArray& target, const QByteArray& body
             return false;
     }
     return true;
+}
+
+ServerConnection::Traffic ServerConnection::traffic()
+{
+    return {g_connects.load(), g_requests.load(), g_bytesIn.load(), g_bytesOut.load()};
 }
 
 bool ServerConnection::closeSession(QString* error)

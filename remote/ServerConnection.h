@@ -97,7 +97,8 @@ public:
     // single answer byte is re-established and the request sent again only when `mayResend` (a call
     // that only reads: one that changes data may have run). A session the server no longer knows
     // (403 SessionExpired) is replaced once, signed in again silently when it had signed in, and the
-    // request repeated. Any HTTP status counts as an answer; transport failures return false with
+    // request repeated. An answer compressed with gzip or deflate is decoded; one that does not decode
+    // fails the call. Any HTTP status counts as an answer; transport failures return false with
     // `error` set.
     bool exchange(const QByteArray& target, const QByteArray& body, HttpAnswer& answer,
                   QString* error = nullptr, bool mayResend = true);
@@ -112,6 +113,13 @@ public:
     QString sessionId() const { return m_session->current(); }
     // TCP connections made so far (keep-alive makes this 1 for many calls).
     int connectCount() const { return m_connectCount; }
+
+    // What all connections of this process have done so far (benches take differences).
+    struct Traffic
+    {
+        qint64 connects = 0, requests = 0, bytesIn = 0, bytesOut = 0;
+    };
+    static Traffic traffic();
 
 private:
     struct Impl;

@@ -21,6 +21,7 @@ struct RawRequest
     std::string target;
     std::string body;
     std::string pragma;
+    std::string acceptEncoding;
 };
 
 struct CannedAnswer
