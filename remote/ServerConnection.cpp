@@ -2,6 +2,7 @@
 
 #include "protocol/ContentCoding.h"
 #include "protocol/WireCodec.h"
+#include "remote/ConnectionPool.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -271,8 +272,22 @@ void SharedSession::expired(const QString& id)
 }
 
 ServerConnection::ServerConnection(ConnectionProfile profile)
-    : m_profile(std::move(profile)), m_impl(std::make_unique<Impl>())
+    : m_profile(std::move(profile)), m_impl(std::make_unique<Impl>()),
+      m_ownPool(std::make_shared<ConnectionPool>()), m_pool(m_ownPool)
 {
+}
+
+std::shared_ptr<ConnectionPool> ServerConnection::pool() const
+{
+    if (auto shared = m_pool.lock())
+        return shared;
+    return m_ownPool;
+}
+
+void ServerConnection::profileChanged()
+{
+    m_ownPool->clear();
+    m_pool = m_ownPool;
 }
 
 ServerConnection::~ServerConnection()
@@ -284,24 +299,28 @@ void ServerConnection::setProfile(const ConnectionProfile& profile)
 {
     close();
     m_profile = profile;
+    profileChanged();
 }
 
 void ServerConnection::setHostName(const QString& host)
 {
     close();
     m_profile.hostName = host;
+    profileChanged();
 }
 
 void ServerConnection::setPort(quint16 port)
 {
     close();
     m_profile.port = port;
+    profileChanged();
 }
 
 std::unique_ptr<ServerConnection> ServerConnection::clone() const
 {
     auto copy = std::make_unique<ServerConnection>(m_profile);
     copy->m_session = m_session;
+    copy->m_pool = pool();
     return copy;
 }
 
@@ -383,6 +402,14 @@ bool ServerConnection::sendOnce(const QByteArray& target, const QByteArray& body
 {
     Impl& d = *m_impl;
     retryable = false;
+    if (d.stream && d.reused) {
+        // A kept-alive socket that is readable before a request has been closed by the server (or
+        // holds bytes nobody asked for): connect anew before anything is sent, so that even a call
+        // that changes data meets no stale connection.
+        pollfd fd{d.stream->socket().native_handle(), POLLIN, 0};
+        if (::poll(&fd, 1, 0) != 0)
+            d.dropSocket();
+    }
     if (!d.stream && !connectSocket(error))
         return false;
     sentSession = m_session->current();
