@@ -2,6 +2,9 @@
 
 // The reference server for a benchmark: started on free loopback ports with a fresh demo database in
 // a temporary folder, stopped when the object goes. Header-only; the program passes the server's path.
+// With KESTROVA_SERVER=HOST:PORT set, the server runs elsewhere (bench/link/run.sh starts it across a
+// shaped link) and nothing is started; KESTROVA_SERVER_DB then names its database, for registering
+// the bench's computer.
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,6 +29,16 @@ public:
     // `demoSize` "small" (2,000 stock items) or "full"; `extra` further server options.
     bool start(const QString& demoSize, const QStringList& extra = {})
     {
+        const QString external = qEnvironmentVariable("KESTROVA_SERVER");
+        if (!external.isEmpty()) {
+            const qsizetype colon = external.lastIndexOf(QLatin1Char(':'));
+            m_external = true;
+            m_host = colon > 0 ? external.left(colon) : external;
+            if (m_host.startsWith(QLatin1Char('[')) && m_host.endsWith(QLatin1Char(']')))
+                m_host = m_host.mid(1, m_host.size() - 2);
+            m_port = colon > 0 ? quint16(external.mid(colon + 1).toUInt()) : quint16(9090);
+            return m_port != 0;
+        }
         const QString log = m_dir.filePath(QStringLiteral("server.log"));
         m_server.setProcessChannelMode(QProcess::MergedChannels);
         m_server.setStandardOutputFile(log);
@@ -53,6 +66,8 @@ public:
 
     bool registerMachine(const QString& machine, const QString& user)
     {
+        if (m_external && database().isEmpty())
+            return true; // registered by whoever started it
         QProcess admin;
         admin.start(m_program, {QStringLiteral("register"), QStringLiteral("--db"), database(),
                                 QStringLiteral("--machine-id"), machine, QStringLiteral("--user"), user});
@@ -60,15 +75,28 @@ public:
     }
 
     quint16 port() const { return m_port; }
+    // The address the client reaches the server at.
+    QString host() const { return m_host; }
+    QString hostPort() const
+    {
+        return (m_host.contains(QLatin1Char(':')) ? QLatin1Char('[') + m_host + QLatin1Char(']') : m_host) +
+               QLatin1Char(':') + QString::number(m_port);
+    }
+    bool external() const { return m_external; }
     qint64 pid() const { return m_server.processId(); }
-    QString database() const { return m_dir.filePath(QStringLiteral("bench.db")); }
+    QString database() const
+    {
+        return m_external ? qEnvironmentVariable("KESTROVA_SERVER_DB") : m_dir.filePath(QStringLiteral("bench.db"));
+    }
     const QTemporaryDir& folder() const { return m_dir; }
 
 private:
     QString m_program;
     QTemporaryDir m_dir;
     QProcess m_server;
+    QString m_host = QStringLiteral("127.0.0.1");
     quint16 m_port = 0;
+    bool m_external = false;
 };
 
 template <class T> T median(QList<T> v)

@@ -298,22 +298,24 @@ ServerConnection::~ServerConnection()
 void ServerConnection::setProfile(const ConnectionProfile& profile)
 {
     close();
+    if (m_profile == profile)
+        return;
     m_profile = profile;
     profileChanged();
 }
 
 void ServerConnection::setHostName(const QString& host)
 {
-    close();
-    m_profile.hostName = host;
-    profileChanged();
+    ConnectionProfile changed = m_profile;
+    changed.hostName = host;
+    setProfile(changed);
 }
 
 void ServerConnection::setPort(quint16 port)
 {
-    close();
-    m_profile.port = port;
-    profileChanged();
+    ConnectionProfile changed = m_profile;
+    changed.port = port;
+    setProfile(changed);
 }
 
 std::unique_ptr<ServerConnection> ServerConnection::clone() const

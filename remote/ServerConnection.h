@@ -83,6 +83,7 @@ public:
     ServerConnection& operator=(const ServerConnection&) = delete;
 
     const ConnectionProfile& profile() const { return m_profile; }
+    // Each closes the connection; another profile also lets go of the pool's idle connections.
     void setProfile(const ConnectionProfile& profile);
     void setHostName(const QString& host);
     void setPort(quint16 port);
