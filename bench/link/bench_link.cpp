@@ -11,12 +11,13 @@
 // Measures: signin ("Giriş" to the main window filled: header, news, counters; in a new process each
 // run, connections and bytes counted from the process start), advert (to the opening advert shown),
 // search (Enter to the 250 rows in the grid), basket and one per tab (the tab chosen to its loads
-// answered and shown), order (the order saved and the basket read again, through the client's call
+// answered and shown; a tab that loads only on its first showing is made to load again each run), order (the order saved and the basket read again, through the client's call
 // layer as the basket's "Gönder" makes them). Runs are a second apart, as a user's clicks are, so that
 // each meets an idle connection.
 #include "account/Tacilisreklam.h"
 #include "app/TForm1.h"
 #include "app/Tgirisform.h"
+#include "app/TableScreen.h"
 #include "app/Theme.h"
 #include "bench/MainWindowSession.h"
 #include "catalogue/StokListesi.h"
@@ -285,11 +286,16 @@ int main(int argc, char** argv)
     {
         const char* name;
         QWidget* page;
+        Tab tab;
     };
     const std::vector<TabMeasure> tabs = {
-        {"basket", form.ssepet},          {"orders", form.sonceki},   {"statement", form.sccariekstre},
-        {"new", form.syeniler},           {"campaign", form.skampanyali}, {"announcements", form.sTabSheetduyuru},
-        {"files", form.dosyalar},
+        {"basket", form.ssepet, Tab::Sepet},
+        {"orders", form.sonceki, Tab::OncekiSiparisler},
+        {"statement", form.sccariekstre, Tab::CariEkstre},
+        {"new", form.syeniler, Tab::YeniStoklar},
+        {"campaign", form.skampanyali, Tab::KampanyaliStoklar},
+        {"announcements", form.sTabSheetduyuru, Tab::Duyurular},
+        {"files", form.dosyalar, Tab::Dosyalar},
     };
     for (const TabMeasure& tab : tabs) {
         if (!wanted(tab.name) || form.sPageControl1->indexOf(tab.page) < 0)
@@ -303,6 +309,12 @@ int main(int argc, char** argv)
             QElapsedTimer t;
             t.start();
             form.sPageControl1->setCurrentWidget(tab.page);
+            // A tab that loads only on its first showing (or by its button) loads again, as then.
+            if (ServerConnection::traffic().requests == start.requests) {
+                for (TableLoader* loader : form.host().findChildren<TableLoader*>())
+                    if (loader->declaration().tab == tab.tab && !loader->isLoading())
+                        loader->load();
+            }
             waitQuiet();
             QCoreApplication::sendPostedEvents(&form, QEvent::UpdateRequest);
             Sample s;

@@ -33,8 +33,9 @@ tag="kl$$"
 ns_server="$tag-srv"; ns_link="$tag-link"; ns_client="$tag-cli"
 server_ip=10.224.0.1; client_ip=10.224.0.2; port=9090
 work="$(mktemp -d)"
-relay_pid=""; server_pid=""
+relay_pid=""; server_pid=""; allowed_before=""
 cleanup() {
+  [ -n "$allowed_before" ] && sysctl -qw net.ipv4.tcp_allowed_congestion_control="$allowed_before" || true
   [ -n "$relay_pid" ] && kill "$relay_pid" 2>/dev/null && wait "$relay_pid" 2>/dev/null || true
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
   for n in "$ns_server" "$ns_link" "$ns_client"; do ip netns del "$n" 2>/dev/null || true; done
@@ -52,10 +53,17 @@ ip link add s0 netns "$ns_server" type veth peer name ls netns "$ns_link"
 ip link add c0 netns "$ns_client" type veth peer name lc netns "$ns_link"
 ip -n "$ns_server" addr add "$server_ip/24" dev s0
 ip -n "$ns_client" addr add "$client_ip/24" dev c0
-for end in "$ns_server:s0" "$ns_client:c0"; do
-  n="${end%%:*}"; dev="${end##*:}"
-  in_ns "$n" sysctl -qw net.ipv4.tcp_congestion_control=cubic
-  in_ns "$n" sysctl -qw net.ipv4.tcp_slow_start_after_idle=1
+# A namespace may only choose an algorithm the host allows: cubic is allowed for the run.
+congestion=cubic
+allowed="$(sysctl -n net.ipv4.tcp_allowed_congestion_control)"
+if ! grep -qw cubic <<<"$allowed"; then
+  if sysctl -qw net.ipv4.tcp_allowed_congestion_control="$allowed cubic" 2>/dev/null; then
+    allowed_before="$allowed"
+  fi
+fi
+for n in "$ns_server" "$ns_client"; do
+  in_ns "$n" sysctl -qw net.ipv4.tcp_congestion_control=cubic 2>/dev/null ||
+    congestion="$(in_ns "$n" sysctl -n net.ipv4.tcp_congestion_control) (cubic could not be chosen)"
 done
 
 # netem where the kernel has it (on the two ends, half the round trip each); otherwise the relay,
@@ -90,7 +98,8 @@ shape() { # rtt-ms loss-percent rate-mbit (0: none)
     done
   else
     if [ -n "$relay_pid" ]; then kill "$relay_pid"; wait "$relay_pid" 2>/dev/null || true; fi
-    in_ns "$ns_link" "$relay" lc ls --rtt-ms "$rtt" --loss-percent "$loss" --rate-mbit "$rate" \
+    # Not through in_ns: $! must be the relay itself, not a subshell, so that it can be stopped.
+    ip netns exec "$ns_link" "$relay" lc ls --rtt-ms "$rtt" --loss-percent "$loss" --rate-mbit "$rate" \
       >"$work/relay.log" 2>&1 &
     relay_pid=$!
     sleep 0.3
@@ -98,8 +107,7 @@ shape() { # rtt-ms loss-percent rate-mbit (0: none)
 }
 
 # The server, with a full demo catalogue, on the far side.
-shape 0 0 0
-in_ns "$ns_server" "$server" serve --bind "$server_ip" --port "$port" --web-port 9091 \
+ip netns exec "$ns_server" "$server" serve --bind "$server_ip" --port "$port" --web-port 9091 \
   --db "$work/bench.db" --demo-size full >"$work/server.log" 2>&1 &
 server_pid=$!
 for _ in $(seq 1 600); do
@@ -109,7 +117,7 @@ for _ in $(seq 1 600); do
 done
 grep -q "datasnap-port:" "$work/server.log" || { echo "link bench: the server did not start in time"; exit 1; }
 
-echo "link bench: $( [ "$use_netem" -eq 1 ] && echo netem || echo "link_relay (no netem on this kernel)" ), cubic, $runs runs per measure"
+echo "link bench: $( [ "$use_netem" -eq 1 ] && echo netem || echo "link_relay (no netem on this kernel)" ), $congestion, $runs runs per measure"
 IFS=, read -r -a wanted <<<"$profiles"
 for p in "${wanted[@]}"; do
   rtt=50; loss=0; rate=0; idle=1
