@@ -4,20 +4,21 @@
 // the bytes both ways that one run of it took (medians), and the lower bound: the round trips the
 // measure needs at least times the round trip, plus its bytes at the link's rate (20 Mbit when the
 // link has none). One line per measure:
-//   <profile> | <measure> | median N ms | p90 N ms | round trips N | connections N | bytes N | bound N ms | ratio R
+//   <profile> | <measure> | median N ms | p90 N ms | round trips N | connections N | bytes N | bound N ms |
+//   ratio R
 //
 //   bench_link --profile 50ms --rtt-ms 50 [--rate-mbit 20] [--runs 20] [--measures signin,search,…]
 //
 // Measures: signin ("Giriş" to the main window filled: header, news, counters; in a new process each
 // run, connections and bytes counted from the process start), advert (to the opening advert shown),
 // search (Enter to the 250 rows in the grid), basket and one per tab (the tab chosen to its loads
-// answered and shown; a tab that loads only on its first showing is made to load again each run), order (the order saved and the basket read again, through the client's call
-// layer as the basket's "Gönder" makes them). Runs are a second apart, as a user's clicks are, so that
-// each meets an idle connection.
+// answered and shown; a tab that loads only on its first showing is made to load again each run), order (the
+// order saved and the basket read again, through the client's call layer as the basket's "Gönder" makes
+// them). Runs are a second apart, as a user's clicks are, so that each meets an idle connection.
 #include "account/Tacilisreklam.h"
 #include "app/TForm1.h"
-#include "app/Tgirisform.h"
 #include "app/TableScreen.h"
+#include "app/Tgirisform.h"
 #include "app/Theme.h"
 #include "bench/MainWindowSession.h"
 #include "catalogue/StokListesi.h"
@@ -152,7 +153,8 @@ void printLine(const Profile& p, const char* measure, QList<Sample> samples, int
     }
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2];
-    const double p90 = times[std::min<qsizetype>(times.size() - 1, qsizetype(std::ceil(times.size() * 0.9)) - 1)];
+    const double p90 =
+        times[std::min<qsizetype>(times.size() - 1, qsizetype(std::ceil(times.size() * 0.9)) - 1)];
     const qint64 b = bench::median(bytes);
     const double rate = p.rateMbit > 0 ? p.rateMbit : 20.0;
     const double bound = neededRoundTrips * p.rttMs + double(b) * 8.0 / (rate * 1e3);
@@ -184,8 +186,9 @@ int main(int argc, char** argv)
                                            QStringLiteral("name"), QStringLiteral("loopback"));
     const QCommandLineOption rttOption(QStringLiteral("rtt-ms"), QStringLiteral("The link's round trip."),
                                        QStringLiteral("ms"), QStringLiteral("0"));
-    const QCommandLineOption rateOption(QStringLiteral("rate-mbit"), QStringLiteral("The link's rate, 0: none."),
-                                        QStringLiteral("mbit"), QStringLiteral("0"));
+    const QCommandLineOption rateOption(QStringLiteral("rate-mbit"),
+                                        QStringLiteral("The link's rate, 0: none."), QStringLiteral("mbit"),
+                                        QStringLiteral("0"));
     const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Runs per measure."),
                                         QStringLiteral("n"), QStringLiteral("20"));
     const QCommandLineOption measuresOption(QStringLiteral("measures"), QStringLiteral("Comma-separated."),
@@ -224,7 +227,8 @@ int main(int argc, char** argv)
             if (m.hasMatch()) {
                 s.ms = m.captured(1).toDouble();
                 a.ms = m.captured(2).toDouble();
-                s.traffic = {m.captured(3).toLongLong(), m.captured(4).toLongLong(), m.captured(5).toLongLong(), 0};
+                s.traffic = {m.captured(3).toLongLong(), m.captured(4).toLongLong(),
+                             m.captured(5).toLongLong(), 0};
                 a.traffic = s.traffic;
             }
             signIns << s;
@@ -253,8 +257,9 @@ int main(int argc, char** argv)
         for (const char* candidate : {"SAG", "ARKA", "SET", "FILTRE", "OPEL"}) {
             MemTable t;
             const TSonucBilgisi bilgi = form.sbilgi();
-            callRemote(form.bagc(), Via::Clone, Connect::OpenOnce,
-                       [&](TServerMethods1Client& c) { return c.StokAraDulvane(QString::fromLatin1(candidate), bilgi, t); });
+            callRemote(form.bagc(), Via::Clone, Connect::OpenOnce, [&](TServerMethods1Client& c) {
+                return c.StokAraDulvane(QString::fromLatin1(candidate), bilgi, t);
+            });
             if (t.rowCount() == 250) {
                 text = QString::fromLatin1(candidate);
                 break;
@@ -332,34 +337,40 @@ int main(int argc, char** argv)
         {
             qint32 teslim = 0, kargo = 0, firma = 0;
         };
-        const auto choice = callRemote<Choice>(bagc, Via::Clone, Connect::OpenOnce, [](TServerMethods1Client& c, Choice& out) {
-            MemTable teslim, kargo, firms;
-            if (!c.TeslimVer(teslim) || !c.KargoVer(kargo) || teslim.rowCount() == 0 || kargo.rowCount() == 0)
-                return false;
-            out.teslim = qint32(teslim.intAt(0, teslim.columnIndex(u"KOD")));
-            out.kargo = qint32(kargo.intAt(0, kargo.columnIndex(u"KOD")));
-            if (!c.KargolarVer(out.kargo, firms) || firms.rowCount() == 0)
-                return false;
-            out.firma = qint32(firms.intAt(0, firms.columnIndex(u"SIRANO")));
-            return true;
-        });
+        const auto choice = callRemote<Choice>(
+            bagc, Via::Clone, Connect::OpenOnce, [](TServerMethods1Client& c, Choice& out) {
+                MemTable teslim, kargo, firms;
+                if (!c.TeslimVer(teslim) || !c.KargoVer(kargo) || teslim.rowCount() == 0 ||
+                    kargo.rowCount() == 0)
+                    return false;
+                out.teslim = qint32(teslim.intAt(0, teslim.columnIndex(u"KOD")));
+                out.kargo = qint32(kargo.intAt(0, kargo.columnIndex(u"KOD")));
+                if (!c.KargolarVer(out.kargo, firms) || firms.rowCount() == 0)
+                    return false;
+                out.firma = qint32(firms.intAt(0, firms.columnIndex(u"SIRANO")));
+                return true;
+            });
         QList<Sample> samples;
         for (int i = 0; choice.succeeded() && i < runs; ++i) {
             // A line in the basket first (not timed).
             callRemote(bagc, Via::Clone, Connect::OpenOnce, [&](TServerMethods1Client& c) {
-                return c.SepetEkle(bilgi, bilgi.CARINO(), 7, {}, {}, 2, 18, 0, 0, bilgi.Sirano(), 0).has_value();
+                return c.SepetEkle(bilgi, bilgi.CARINO(), 7, {}, {}, 2, 18, 0, 0, bilgi.Sirano(), 0)
+                    .has_value();
             });
             pause(1000);
             const ServerConnection::Traffic start = ServerConnection::traffic();
             QElapsedTimer t;
             t.start();
-            const auto sent = callRemote<bool>(bagc, Via::Main, Connect::Retry, [&](TServerMethods1Client& c) {
-                return c.SiparisKaydet(bilgi, bilgi.CARINO(), choice.value.teslim, choice.value.kargo,
-                                       QStringLiteral("bench"), bilgi.Sirano(), choice.value.firma);
-            });
-            const auto basket = callRemote<MemTable>(
-                bagc, Via::Clone, Connect::Retry,
-                [carino = bilgi.CARINO()](TServerMethods1Client& c, MemTable& out) { return c.SepetVer(carino, out); });
+            const auto sent =
+                callRemote<bool>(bagc, Via::Main, Connect::Retry, [&](TServerMethods1Client& c) {
+                    return c.SiparisKaydet(bilgi, bilgi.CARINO(), choice.value.teslim, choice.value.kargo,
+                                           QStringLiteral("bench"), bilgi.Sirano(), choice.value.firma);
+                });
+            const auto basket =
+                callRemote<MemTable>(bagc, Via::Clone, Connect::Retry,
+                                     [carino = bilgi.CARINO()](TServerMethods1Client& c, MemTable& out) {
+                                         return c.SepetVer(carino, out);
+                                     });
             Sample s;
             s.ms = sent.succeeded() && sent.value && basket.succeeded() ? double(t.nsecsElapsed()) / 1e6 : -1;
             s.traffic = since(start);

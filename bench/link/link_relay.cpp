@@ -54,8 +54,8 @@ int offloadsOff(int count, char** names)
         return 1;
     }
     // GRO, GSO and TSO give frames past the MTU; without checksum offload the checksums are whole.
-    const std::uint32_t commands[] = {ETHTOOL_SGRO, ETHTOOL_SGSO, ETHTOOL_STSO, ETHTOOL_SSG, ETHTOOL_STXCSUM,
-                                      ETHTOOL_SRXCSUM};
+    const std::uint32_t commands[] = {ETHTOOL_SGRO, ETHTOOL_SGSO,    ETHTOOL_STSO,
+                                      ETHTOOL_SSG,  ETHTOOL_STXCSUM, ETHTOOL_SRXCSUM};
     int failed = 0;
     for (int i = 0; i < count; ++i) {
         for (const std::uint32_t command : commands) {
@@ -143,8 +143,9 @@ int main(int argc, char** argv)
     if (argc >= 2 && std::string(argv[1]) == "--offloads-off")
         return offloadsOff(argc - 2, argv + 2);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s IF_A IF_B --rtt-ms N [--loss-percent P] [--rate-mbit R] [--seed S]\n"
-                             "       %s --offloads-off IF...\n",
+        std::fprintf(stderr,
+                     "usage: %s IF_A IF_B --rtt-ms N [--loss-percent P] [--rate-mbit R] [--seed S]\n"
+                     "       %s --offloads-off IF...\n",
                      argv[0], argv[0]);
         return 2;
     }
@@ -180,8 +181,9 @@ int main(int argc, char** argv)
     std::mt19937_64 random(seed);
     std::uniform_real_distribution<double> chance(0.0, 100.0);
     std::vector<unsigned char> buffer(65536 + 64);
-    std::fprintf(stderr, "link_relay: %s <-> %s, rtt %.1f ms, loss %.2f %%, rate %s\n", argv[1], argv[2], rttMs,
-                 lossPercent, rateMbit > 0 ? (std::to_string(rateMbit) + " Mbit").c_str() : "unlimited");
+    std::fprintf(stderr, "link_relay: %s <-> %s, rtt %.1f ms, loss %.2f %%, rate %s\n", argv[1], argv[2],
+                 rttMs, lossPercent,
+                 rateMbit > 0 ? (std::to_string(rateMbit) + " Mbit").c_str() : "unlimited");
 
     Direction* directions[] = {&ab, &ba};
     while (!g_stop) {

@@ -51,8 +51,8 @@ TEST(StartUp, OneOfTheCallsAtOnceFailingFillsTheRestAndSaysNothing)
         bool refused; // an error answer; otherwise the connection drops before the answer
     };
     const std::vector<Case> cases = {
-        {"KayanYaziGetir", true},  {"BannerResimVer", true},  {"AcilisReklamAdet", true},
-        {"BalonGetir", true},      {"KayanYaziGetir", false}, {"BalonGetir", false},
+        {"KayanYaziGetir", true}, {"BannerResimVer", true},  {"AcilisReklamAdet", true},
+        {"BalonGetir", true},     {"KayanYaziGetir", false}, {"BalonGetir", false},
     };
     for (const Case& c : cases) {
         const std::string method = std::string("%22") + c.method + "%22";

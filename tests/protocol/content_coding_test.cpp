@@ -47,16 +47,19 @@ TEST(ContentCoding, EveryCodingDecodesToTheOriginal)
         QByteArray body;
     };
     const std::vector<Case> cases = {
-        {"gzip", coding::gzip(original, 1)},   {"GZIP", coding::gzip(original, 9)},
-        {"x-gzip", coding::gzip(original, 6)}, {"deflate", deflateAs(original, 15)},
-        {"deflate", deflateAs(original, -15)}, {"identity", original},
+        {"gzip", coding::gzip(original, 1)},
+        {"GZIP", coding::gzip(original, 9)},
+        {"x-gzip", coding::gzip(original, 6)},
+        {"deflate", deflateAs(original, 15)},
+        {"deflate", deflateAs(original, -15)},
+        {"identity", original},
         {"", original},
     };
     for (const Case& c : cases) {
         QByteArray body = c.body;
         QString error;
-        ASSERT_TRUE(coding::decode(c.coding, body, 64 * 1024 * 1024, error, 64)) << c.coding << ": "
-                                                                                  << error.toStdString();
+        ASSERT_TRUE(coding::decode(c.coding, body, 64 * 1024 * 1024, error, 64))
+            << c.coding << ": " << error.toStdString();
         EXPECT_EQ(body, original) << c.coding;
         if (QByteArray(c.coding).contains("zip")) {
             EXPECT_LT(c.body.size(), original.size() / 3) << c.coding;
@@ -116,8 +119,8 @@ TEST(ContentCoding, BrokenOrHostileBodiesAreClearErrors)
 TEST(ContentCoding, AcceptEncodingAndContentTypes)
 {
     const std::vector<std::pair<const char*, bool>> accepts = {
-        {"gzip, deflate", true}, {"deflate, GZIP", true},  {"gzip;q=0.5", true}, {"*", true},
-        {"gzip;q=0", false},     {"identity", false},      {"", false},          {"br, deflate", false},
+        {"gzip, deflate", true}, {"deflate, GZIP", true}, {"gzip;q=0.5", true}, {"*", true},
+        {"gzip;q=0", false},     {"identity", false},     {"", false},          {"br, deflate", false},
         {"x-gzip", true},        {"gzip ; q=0.0", false},
     };
     for (const auto& [value, expected] : accepts)
