@@ -349,6 +349,8 @@ void TForm1::FormCreate()
     setConnectionFailureNotifier([](const QString& message) { errorBox(message); });
     websiteitem->setText(kWebSite);
 
+    // The connection is made while the user reads the login dialog: "Giriş" then costs one round trip.
+    openAhead(*m_bagc);
     {
         Tgirisform login(*m_bagc, m_sbilgi, m_host.get());
         if (login.exec() != QDialog::Accepted) {
@@ -360,10 +362,16 @@ void TForm1::FormCreate()
     adaptToAccountKind();
     m_host->raiseSignedIn();
 
-    // The start-up job: header labels, news line, banner, advert count, tab counters, in this order;
-    // the first connection failure is reported once and the next steps still run.
+    // The start-up job: the header labels from the sign-in's record, then the news line, banner,
+    // advert count and tab counters asked at once on the profile's kept connections (none of them
+    // needs another's answer). The opening adverts follow all four; a connection failure is told once.
     BaslikYaz();
+    m_startupUnreachable = false;
+    m_startupPending = 4;
     startupNews();
+    startupBanner();
+    startupAdvertCount();
+    startupCounters();
     // The start-up loads of the screens (the stock tab's departments) run beside it.
     m_host->raiseStarted();
 }
@@ -391,21 +399,20 @@ void TForm1::BaslikYaz()
 
 void TForm1::startupNews()
 {
-    m_startupUnreachable = false;
     callInBackground<QString>(
-        this, *m_bagc, startupConnect(), [](TServerMethods1Client& client) { return client.KayanYaziGetir(); },
+        this, *m_bagc, Connect::RetrySilently,
+        [](TServerMethods1Client& client) { return client.KayanYaziGetir(); },
         [this](CallOutcome<QString>& news) {
-            noteStartupConnection(news.connected);
             if (news.succeeded())
                 showNewsText(*kayanyazi, news.value);
-            startupBanner();
+            startupAnswered(news.connected);
         });
 }
 
 void TForm1::startupBanner()
 {
     callInBackground<QByteArray>(
-        this, *m_bagc, startupConnect(),
+        this, *m_bagc, Connect::RetrySilently,
         [](TServerMethods1Client& client, QByteArray& bytes) {
             qint64 size = 0;
             const auto answer = client.BannerResimVer(size);
@@ -416,22 +423,24 @@ void TForm1::startupBanner()
             return true;
         },
         [this](CallOutcome<QByteArray>& picture) {
-            noteStartupConnection(picture.connected);
             if (picture.succeeded())
                 showBanner(picture.value);
-            startupAdvertCount();
+            startupAnswered(picture.connected);
         });
 }
 
-void TForm1::noteStartupConnection(bool connected)
+void TForm1::startupAnswered(bool connected)
 {
     if (!connected)
         m_startupUnreachable = true;
-}
-
-Connect TForm1::startupConnect() const
-{
-    return m_startupUnreachable ? Connect::OpenOnce : Connect::Retry;
+    if (--m_startupPending > 0)
+        return;
+    // Once for the whole start-up, however many of its calls could not connect.
+    if (m_startupUnreachable)
+        errorBox(connectionFailureText());
+    m_startupDone = true;
+    // The opening adverts follow this (they look at acilisadet).
+    m_host->raiseStartupFinished();
 }
 
 void TForm1::showBanner(const QByteArray& picture)
@@ -458,18 +467,17 @@ void TForm1::startupAdvertCount()
 {
     m_host->setAcilisadet(0);
     callInBackground<qint32>(
-        this, *m_bagc, startupConnect(),
+        this, *m_bagc, Connect::RetrySilently,
         [](TServerMethods1Client& client, qint32& count) {
             count = client.AcilisReklamAdet().value_or(0); // an error counts as none
             return true;
         },
         [this](CallOutcome<qint32>& count) {
-            noteStartupConnection(count.connected);
             if (count.connected) {
                 m_host->setAcilisadet(count.value);
                 m_host->setTabCounter(Tab::Duyurular, count.value);
             }
-            startupCounters();
+            startupAnswered(count.connected);
         });
 }
 
@@ -477,7 +485,7 @@ void TForm1::startupCounters()
 {
     using Row = std::array<qint64, 3>;
     callInBackground<QList<Row>>(
-        this, *m_bagc, startupConnect(),
+        this, *m_bagc, Connect::RetrySilently,
         [copy = m_sbilgi](TServerMethods1Client& client, QList<Row>& rows) {
             MemTable t;
             if (!client.BalonGetir(copy, t) || t.columnCount() < 3)
@@ -494,9 +502,7 @@ void TForm1::startupCounters()
                 m_host->setTabCounter(Tab::YeniStoklar, row[1]);
                 m_host->setTabCounter(Tab::KampanyaliStoklar, row[2]);
             }
-            m_startupDone = true;
-            // The opening adverts follow this (they look at acilisadet).
-            m_host->raiseStartupFinished();
+            startupAnswered(counters.connected);
         });
 }
 

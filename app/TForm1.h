@@ -18,8 +18,6 @@ class QBuffer;
 
 namespace kestrova {
 
-enum class Connect;
-
 class ScreenHost;
 class ServerConnection;
 class Spinner;
@@ -119,8 +117,8 @@ private:
     void startupBanner();
     void showBanner(const QByteArray& picture);
     void startupAdvertCount();
-    void noteStartupConnection(bool connected);
-    Connect startupConnect() const;
+    // One of the four start-up calls has answered (or failed); after the last, the start-up is done.
+    void startupAnswered(bool connected);
     void startupCounters();
     void CikisGonder();
 
@@ -128,8 +126,9 @@ private:
     TSonucBilgisi m_sbilgi;
     std::unique_ptr<Host> m_host;
     bool m_startupDone = false;
-    // After one start-up step could not connect, the rest try once and say nothing: one message.
+    // A start-up call could not connect: told once, after all four.
     bool m_startupUnreachable = false;
+    int m_startupPending = 0;
     bool m_exiting = false;
     bool m_sepettevar = false;
     QMovie* m_bannerMovie = nullptr;

@@ -48,7 +48,7 @@ inline bool prepareSignIn(BenchServer& server, const QString& user = QStringLite
     if (!server.registerMachine(GetMachineId(), user))
         return false;
     const QTemporaryDir& dir = server.folder();
-    qputenv("KESTROVA_SERVER", QStringLiteral("127.0.0.1:%1").arg(server.port()).toUtf8());
+    qputenv("KESTROVA_SERVER", server.hostPort().toUtf8());
     qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
     qputenv("HOME", dir.path().toUtf8());
     const QString folder = dir.filePath(QStringLiteral("config/kestrova"));

@@ -1,5 +1,8 @@
 #include "remote/RemoteCall.h"
 
+#include <QPointer>
+#include <mutex>
+
 namespace kestrova {
 
 bool openByPolicy(ServerConnection& connection, Connect policy, QString* error)
@@ -13,6 +16,30 @@ bool openByPolicy(ServerConnection& connection, Connect policy, QString* error)
         return connection.open(error);
     }
     return false;
+}
+
+void openAhead(const ServerConnection& bagc)
+{
+    remoteCallThreads()->start([pool = bagc.pool(), fresh = std::shared_ptr<ServerConnection>(bagc.clone())] {
+        std::unique_ptr<ServerConnection> connection = pool->take(fresh->clone(), false);
+        if (!connection->isOpen())
+            connection->open();
+        pool->giveBack(std::move(connection));
+    });
+}
+
+QThreadPool* remoteCallThreads()
+{
+    // A child of the application: its destruction waits for the calls still running, as for Qt's
+    // global pool.
+    static std::mutex mutex;
+    static QPointer<QThreadPool> threads;
+    std::lock_guard lock(mutex);
+    if (!threads) {
+        threads = new QThreadPool(QCoreApplication::instance());
+        threads->setMaxThreadCount(8);
+    }
+    return threads;
 }
 
 } // namespace kestrova

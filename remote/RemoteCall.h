@@ -1,7 +1,8 @@
 #pragma once
 
 // The one call path: choose the connection, open it by a policy, create a client on it, call, copy
-// what the screen needs out of the answer, release the client, close the connection.
+// what the screen needs out of the answer, release the client, close the connection (or give it back
+// to the profile's pool of idle connections, for background calls and clones).
 //
 //   // UI thread, on bagc itself, failure dialog on a failed open:
 //   auto r = callRemote(bagc, Via::Main, Connect::Retry,
@@ -10,7 +11,8 @@
 //   auto t = callRemote<MemTable>(bagc, Via::Main, Connect::Retry,
 //                                 [&](TServerMethods1Client& c, MemTable& out) { return c.SepetVer(n, out);
 //                                 });
-//   // Background on a clone made now; the completion runs on the UI thread while `this` lives:
+//   // Background on one of bagc's idle pooled connections (or a new clone); the completion runs on
+//   // the UI thread while `this` lives:
 //   callInBackground<MemTable>(this, bagc, Connect::RetrySilently,
 //       [carino](TServerMethods1Client& c, MemTable& t) { return c.YenilerVer(carino, t); },
 //       [this](CallOutcome<MemTable>& r) { … r.connected, r.ok, r.error, r.value … });
@@ -24,6 +26,7 @@
 // whose answer nobody looks at). A failed call's error text is the client's.
 
 #include "remote/BackgroundJob.h"
+#include "remote/ConnectionPool.h"
 #include "remote/EnsureConnected.h"
 #include "remote/ServerConnection.h"
 #include "remote/TServerMethods1Client.h"
@@ -67,6 +70,10 @@ template <> struct CallOutcome<void>
 
 // Opens `connection` by `policy`; false (and `error`) when it could not be opened.
 bool openByPolicy(ServerConnection& connection, Connect policy, QString* error = nullptr);
+
+// The workers of background calls: they mostly wait on the network, so more of them than cores run
+// at once (independent calls go out together), apart from the pool that Qt's painting uses.
+QThreadPool* remoteCallThreads();
 
 namespace detail {
 
@@ -133,28 +140,49 @@ CallOutcome<T> callOn(ServerConnection& connection, Connect policy, F&& call,
     return outcome;
 }
 
-// A blocking call on the UI thread, on `bagc` itself or on a clone of it made now.
+// A call on one of `bagc`'s pooled connections (an idle open one, or `fresh`, a closed clone of bagc
+// made on bagc's thread), given back afterwards. On a kept connection a request that the server
+// closed the connection before answering is sent again only when its method only reads (the
+// catalogue says), and a failed call is not repeated: it may have run. Pooled connections keep the
+// semantics of clones: each carries one call at a time and shares bagc's session.
+template <class T = void, class F>
+CallOutcome<T> callPooled(ConnectionPool& pool, std::unique_ptr<ServerConnection> fresh, Connect policy,
+                          F&& call, bool mayWait)
+{
+    std::unique_ptr<ServerConnection> connection = pool.take(std::move(fresh), mayWait);
+    CallOutcome<T> outcome = callOn<T>(*connection, policy, call, Afterwards::KeepOpenNoRepeat);
+    pool.giveBack(std::move(connection));
+    return outcome;
+}
+
+// A blocking call on the UI thread, on `bagc` itself or on one of its pooled connections (never
+// waiting for a busy one).
 template <class T = void, class F>
 CallOutcome<T> callRemote(ServerConnection& bagc, Via via, Connect policy, F&& call)
 {
     if (via == Via::Main)
         return callOn<T>(bagc, policy, std::forward<F>(call));
-    const std::unique_ptr<ServerConnection> clone = bagc.clone();
-    return callOn<T>(*clone, policy, std::forward<F>(call));
+    return callPooled<T>(*bagc.pool(), bagc.clone(), policy, std::forward<F>(call), false);
 }
 
-// Background work on a clone of `bagc` made now, on the calling thread (it copies bagc's current
-// profile); the worker owns the clone. `completion(CallOutcome<T>&)` runs on the UI thread, and only
-// while `owner` exists.
+// Background work on one of `bagc`'s pooled connections, taken by the worker (a new clone of bagc's
+// current profile, made now on the calling thread, when none is idle). `completion(CallOutcome<T>&)`
+// runs on the UI thread, and only while `owner` exists.
 template <class T = void, class F, class C>
 void callInBackground(QObject* owner, const ServerConnection& bagc, Connect policy, F&& call, C&& completion)
 {
-    std::shared_ptr<ServerConnection> clone = bagc.clone();
     runInBackground<CallOutcome<T>>(
         owner,
-        [clone, policy, call = std::forward<F>(call)]() mutable { return callOn<T>(*clone, policy, call); },
-        std::forward<C>(completion));
+        [pool = bagc.pool(), fresh = bagc.clone(), policy, call = std::forward<F>(call)]() mutable {
+            return callPooled<T>(*pool, std::move(fresh), policy, call, true);
+        },
+        std::forward<C>(completion), remoteCallThreads());
 }
+
+// Opens one of `bagc`'s pooled connections in the background (one attempt, no message) and leaves it
+// idle in the pool, so that the next call finds it open: while a dialog that ends in a call (the
+// login) is being filled in.
+void openAhead(const ServerConnection& bagc);
 
 // A connection of the caller's own for `bagc`, to be kept open between jobs: `kept` as it is while
 // bagc's profile stays the same, a new clone of bagc when it changed (another server).

@@ -1,12 +1,15 @@
 #include "ServerConnection.h"
 
+#include "protocol/ContentCoding.h"
 #include "protocol/WireCodec.h"
+#include "remote/ConnectionPool.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -22,6 +25,9 @@ using tcp = asio::ip::tcp;
 using boost::system::error_code;
 
 namespace {
+
+// The process's traffic, for benches that count what a screen costs on the network.
+std::atomic<qint64> g_connects{0}, g_requests{0}, g_bytesIn{0}, g_bytesOut{0};
 
 // Response body straight into a QByteArray with room for the JSON parser's read-ahead, so that the
 // decoder parses it in place.
@@ -125,16 +131,20 @@ public:
             if (!wait(POLLIN, ec))
                 return 0;
             const std::size_t n = m_socket.read_some(buffers, ec);
-            if (ec != asio::error::would_block && ec != asio::error::try_again)
+            if (ec != asio::error::would_block && ec != asio::error::try_again) {
+                g_bytesIn.fetch_add(qint64(n), std::memory_order_relaxed);
                 return n;
+            }
         }
     }
     template <class Buffers> std::size_t write_some(const Buffers& buffers, error_code& ec)
     {
         for (;;) {
             const std::size_t n = m_socket.write_some(buffers, ec);
-            if (ec != asio::error::would_block && ec != asio::error::try_again)
+            if (ec != asio::error::would_block && ec != asio::error::try_again) {
+                g_bytesOut.fetch_add(qint64(n), std::memory_order_relaxed);
                 return n;
+            }
             if (!wait(POLLOUT, ec))
                 return 0;
         }
@@ -262,8 +272,22 @@ void SharedSession::expired(const QString& id)
 }
 
 ServerConnection::ServerConnection(ConnectionProfile profile)
-    : m_profile(std::move(profile)), m_impl(std::make_unique<Impl>())
+    : m_profile(std::move(profile)), m_impl(std::make_unique<Impl>()),
+      m_ownPool(std::make_shared<ConnectionPool>()), m_pool(m_ownPool)
 {
+}
+
+std::shared_ptr<ConnectionPool> ServerConnection::pool() const
+{
+    if (auto shared = m_pool.lock())
+        return shared;
+    return m_ownPool;
+}
+
+void ServerConnection::profileChanged()
+{
+    m_ownPool->clear();
+    m_pool = m_ownPool;
 }
 
 ServerConnection::~ServerConnection()
@@ -274,25 +298,31 @@ ServerConnection::~ServerConnection()
 void ServerConnection::setProfile(const ConnectionProfile& profile)
 {
     close();
+    if (m_profile == profile)
+        return;
     m_profile = profile;
+    profileChanged();
 }
 
 void ServerConnection::setHostName(const QString& host)
 {
-    close();
-    m_profile.hostName = host;
+    ConnectionProfile changed = m_profile;
+    changed.hostName = host;
+    setProfile(changed);
 }
 
 void ServerConnection::setPort(quint16 port)
 {
-    close();
-    m_profile.port = port;
+    ConnectionProfile changed = m_profile;
+    changed.port = port;
+    setProfile(changed);
 }
 
 std::unique_ptr<ServerConnection> ServerConnection::clone() const
 {
     auto copy = std::make_unique<ServerConnection>(m_profile);
     copy->m_session = m_session;
+    copy->m_pool = pool();
     return copy;
 }
 
@@ -365,6 +395,7 @@ bool ServerConnection::connectSocket(QString* error)
     d.hostHeader = (host.find(':') != std::string::npos ? '[' + host + ']' : host) + ':' +
                    std::to_string(m_profile.port);
     ++m_connectCount;
+    g_connects.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 
@@ -373,6 +404,14 @@ bool ServerConnection::sendOnce(const QByteArray& target, const QByteArray& body
 {
     Impl& d = *m_impl;
     retryable = false;
+    if (d.stream && d.reused) {
+        // A kept-alive socket that is readable before a request has been closed by the server (or
+        // holds bytes nobody asked for): connect anew before anything is sent, so that even a call
+        // that changes data meets no stale connection.
+        pollfd fd{d.stream->socket().native_handle(), POLLIN, 0};
+        if (::poll(&fd, 1, 0) != 0)
+            d.dropSocket();
+    }
     if (!d.stream && !connectSocket(error))
         return false;
     sentSession = m_session->current();
@@ -392,12 +431,14 @@ bool ServerConnection::sendOnce(const QByteArray& target, const QByteArray& body
     request.set(http::field::content_type, "application/json; charset=utf-8");
     // Never "application/rest": that asks for cache ids in place of the values.
     request.set(http::field::accept, "application/json");
+    request.set(http::field::accept_encoding, coding::kAcceptEncoding);
     request.keep_alive(true);
     if (!sentSession.isEmpty())
         request.set(http::field::pragma, "dssession=" + sentSession.toStdString());
     request.body().assign(body.constData(), size_t(body.size()));
     request.prepare_payload();
 
+    g_requests.fetch_add(1, std::memory_order_relaxed);
     error_code ec;
     DeadlineSocket socket(d.stream->socket(), std::chrono::steady_clock::now() +
                                                   std::chrono::milliseconds(m_profile.callTimeoutMs));
@@ -448,6 +489,16 @@ bool ServerConnection::sendOnce(const QByteArray& target, const QByteArray& body
     answer.body = std::move(response.body());
     if (!response.keep_alive())
         d.dropSocket(); // the next request connects again
+    // The answer was read whole, so the connection stays usable whatever its body holds.
+    if (const auto coding = response[http::field::content_encoding]; !coding.empty()) {
+        QString why;
+        if (!coding::decode(QByteArray(coding.data(), qsizetype(coding.size())), answer.body,
+                            m_profile.maxAnswerBytes, why, wire::kJsonReadAhead)) {
+            answer = {};
+            setError(error, why);
+            return false;
+        }
+    }
     return true;
 }
 
@@ -485,6 +536,11 @@ bool ServerConnection::exchange(const QByteArray& target, const QByteArray& body
             return false;
     }
     return true;
+}
+
+ServerConnection::Traffic ServerConnection::traffic()
+{
+    return {g_connects.load(), g_requests.load(), g_bytesIn.load(), g_bytesOut.load()};
 }
 
 bool ServerConnection::closeSession(QString* error)

@@ -12,6 +12,8 @@
 
 namespace kestrova {
 
+class ConnectionPool;
+
 struct ConnectionProfile
 {
     QString connectionName = QStringLiteral("DataSnapCONNECTION");
@@ -81,23 +83,30 @@ public:
     ServerConnection& operator=(const ServerConnection&) = delete;
 
     const ConnectionProfile& profile() const { return m_profile; }
+    // Each closes the connection; another profile also lets go of the pool's idle connections.
     void setProfile(const ConnectionProfile& profile);
     void setHostName(const QString& host);
     void setPort(quint16 port);
 
     // A new, closed connection with the same profile (host included) and the same session.
     std::unique_ptr<ServerConnection> clone() const;
+    // The idle clones kept open for background calls on this connection's profile (RemoteCall.h).
+    // Clones use the pool of the connection they were made from while it lives; a connection whose
+    // profile changes gets a pool of its own.
+    std::shared_ptr<ConnectionPool> pool() const;
 
     // Resolves and connects within connectTimeoutMs. On failure the connection stays closed.
     bool open(QString* error = nullptr);
     void close();
     bool isOpen() const { return m_open; }
 
-    // One request on the open connection. A kept-alive connection that the server closed before a
+    // One request on the open connection. A kept-alive connection that the server has closed
+    // meanwhile is connected anew before the request goes; one that it closed before a
     // single answer byte is re-established and the request sent again only when `mayResend` (a call
     // that only reads: one that changes data may have run). A session the server no longer knows
     // (403 SessionExpired) is replaced once, signed in again silently when it had signed in, and the
-    // request repeated. Any HTTP status counts as an answer; transport failures return false with
+    // request repeated. An answer compressed with gzip or deflate is decoded; one that does not decode
+    // fails the call. Any HTTP status counts as an answer; transport failures return false with
     // `error` set.
     bool exchange(const QByteArray& target, const QByteArray& body, HttpAnswer& answer,
                   QString* error = nullptr, bool mayResend = true);
@@ -113,9 +122,17 @@ public:
     // TCP connections made so far (keep-alive makes this 1 for many calls).
     int connectCount() const { return m_connectCount; }
 
+    // What all connections of this process have done so far (benches take differences).
+    struct Traffic
+    {
+        qint64 connects = 0, requests = 0, bytesIn = 0, bytesOut = 0;
+    };
+    static Traffic traffic();
+
 private:
     struct Impl;
     bool connectSocket(QString* error);
+    void profileChanged();
     bool sendOnce(const QByteArray& target, const QByteArray& body, HttpAnswer& answer, bool& retryable,
                   QString& sentSession, QString* error);
 
@@ -123,6 +140,8 @@ private:
     std::unique_ptr<Impl> m_impl;
     bool m_open = false;
     std::shared_ptr<SharedSession> m_session = std::make_shared<SharedSession>();
+    std::shared_ptr<ConnectionPool> m_ownPool;
+    std::weak_ptr<ConnectionPool> m_pool; // weak: pooled connections are clones themselves
     int m_connectCount = 0;
 };
 

@@ -11,7 +11,7 @@ build="${1:-$here/build-fuzz}"
 seconds="${KESTROVA_FUZZ_SECONDS:-60}"
 runs_wanted="${KESTROVA_FUZZ_RUNS:-1000000}"
 seed="${KESTROVA_FUZZ_SEED:-1}"
-targets=(wire_codec table_codec request)
+targets=(wire_codec table_codec request content_coding)
 
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz: clang++ is not installed; the fuzz targets are skipped"

@@ -18,6 +18,7 @@
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <malloc.h>
@@ -135,13 +136,17 @@ int main(int argc, char** argv)
         QStringLiteral("answer-cache"),
         QStringLiteral("Seconds an identical catalogue call gets the stored answer (0 = off)."),
         QStringLiteral("seconds"), QStringLiteral("30"));
+    const QCommandLineOption compressionOption(
+        QStringLiteral("compression-level"),
+        QStringLiteral("gzip level (1-9) of text answers from 1 KB to clients that accept it; 0 = never."),
+        QStringLiteral("level"), QStringLiteral("1"));
     const QCommandLineOption machineOption(QStringLiteral("machine-id"),
                                            QStringLiteral("Machine identifier."), QStringLiteral("id"));
     const QCommandLineOption userOption(
         QStringLiteral("user"), QStringLiteral("User name (DEMO, TEMSILCI, …)."), QStringLiteral("name"));
     parser.addOptions({portOption, webPortOption, bindOption, dbOption, resetOption, sizeOption,
                        versionOption, setupOption, threadsOption, bodyLimitOption, timeoutOption,
-                       searchLimitOption, cacheOption, machineOption, userOption});
+                       searchLimitOption, cacheOption, compressionOption, machineOption, userOption});
     parser.process(app);
 
     const QStringList positional = parser.positionalArguments();
@@ -247,6 +252,7 @@ int main(int argc, char** argv)
     options.threads = std::max(1, parser.value(threadsOption).toInt());
     options.bodyLimit = std::max<qlonglong>(1024, parser.value(bodyLimitOption).toLongLong());
     options.idleTimeout = std::chrono::seconds(std::max(1, parser.value(timeoutOption).toInt()));
+    options.compressionLevel = std::clamp(parser.value(compressionOption).toInt(), 0, 9);
     HttpServer restServer;
     HttpServer webServer;
     options.port = quint16(parser.value(portOption).toUInt());

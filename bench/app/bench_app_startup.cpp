@@ -137,7 +137,7 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         ServerConnection c;
-        c.setHostName(QStringLiteral("127.0.0.1"));
+        c.setHostName(server.host());
         c.setPort(port);
         // The sign-in's and the start-up job's calls, one after the other on one connection.
         const auto r = callOn(c, Connect::OpenOnce, [&](TServerMethods1Client& client) {

@@ -64,7 +64,7 @@ int main(int argc, char** argv)
         return 1;
     MessageDialog::setUnattended(true);
     ServerConnection bagc;
-    bagc.setHostName(QStringLiteral("127.0.0.1"));
+    bagc.setHostName(server.host());
     bagc.setPort(server.port());
     auto session = callRemote<TSonucBilgisi>(bagc, Via::Main, Connect::RetrySilently,
                                              [&](TServerMethods1Client& c) { return c.BuyukGetir(machine); });

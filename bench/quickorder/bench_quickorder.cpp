@@ -60,7 +60,7 @@ int main(int argc, char** argv)
     }
     MessageDialog::setUnattended(true);
     ServerConnection bagc;
-    bagc.setHostName(QStringLiteral("127.0.0.1"));
+    bagc.setHostName(server.host());
     bagc.setPort(server.port());
     auto session = callOn<TSonucBilgisi>(bagc, Connect::OpenOnce,
                                          [](TServerMethods1Client& c) { return c.BuyukGetir(GetMachineId()); });

@@ -45,7 +45,8 @@ struct LocalResponder::Impl
                 break;
             const auto& request = parser.get();
             RawRequest raw{std::string(request.method_string()), std::string(request.target()),
-                           request.body(), std::string(request[http::field::pragma])};
+                           request.body(), std::string(request[http::field::pragma]),
+                           std::string(request[http::field::accept_encoding])};
             const CannedAnswer answer = handler(raw);
             ++served;
             if (answer.mode == CannedAnswer::Mode::DropBeforeAnswer)

@@ -21,6 +21,7 @@ struct RawRequest
     std::string target;
     std::string body;
     std::string pragma;
+    std::string acceptEncoding;
 };
 
 struct CannedAnswer
@@ -31,6 +32,7 @@ struct CannedAnswer
         DropBeforeAnswer, // read the request, close without a byte
         DropMidBody,      // announce the whole body, send half of it, close
         Stall,            // never answer (until the responder stops)
+        CloseQuietlyAfter, // the answer as kept-alive, then the socket closes (a server's idle time-out)
     };
     CannedAnswer() = default;
     CannedAnswer(int status_, std::string contentType_, std::string body_, Mode mode_ = Mode::Normal)

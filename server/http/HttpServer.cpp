@@ -1,5 +1,7 @@
 #include "server/http/HttpServer.h"
 
+#include "protocol/ContentCoding.h"
+
 #include <QDebug>
 #include <QHash>
 #include <atomic>
@@ -87,6 +89,25 @@ BeastResponse toBeast(const HttpResponse& r, unsigned version, bool keepAlive)
     res.body() = r.body; // shared, not copied
     res.prepare_payload();
     return res;
+}
+
+// A text answer of some size goes gzip-compressed to a client that accepts it; pictures, PDFs and raw
+// streams go as they are.
+void compressFor(const QByteArray& acceptEncoding, int level, HttpResponse& response)
+{
+    if (level <= 0 || response.body.size() < coding::kCompressFrom || !coding::compressible(response.contentType))
+        return;
+    for (const auto& [name, value] : response.headers)
+        if (name.compare("content-encoding", Qt::CaseInsensitive) == 0)
+            return;
+    response.headers.append(qMakePair(QByteArray("Vary"), QByteArray("Accept-Encoding")));
+    if (!coding::acceptsGzip(acceptEncoding))
+        return;
+    QByteArray compressed = coding::gzip(response.body, level);
+    if (compressed.isEmpty() || compressed.size() >= response.body.size())
+        return;
+    response.body = std::move(compressed);
+    response.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
 }
 
 HttpResponse plainError(int status, const QByteArray& message)
@@ -305,6 +326,7 @@ private:
                  QByteArray(field.value().data(), qsizetype(field.value().size()))});
         const unsigned version = req.version();
         const bool keepAlive = req.keep_alive();
+        const QByteArray acceptEncoding = request.header("accept-encoding");
         m_parser.reset(); // the body is in the request now: its buffer goes at once
         HttpResponse response;
         try {
@@ -316,6 +338,7 @@ private:
         }
         request = HttpRequest();
         releaseBody();
+        compressFor(acceptEncoding, m_options.compressionLevel, response);
         reply(response, version, keepAlive);
     }
 

@@ -48,6 +48,8 @@ struct HttpServerOptions
     int maxConnectionsPerAddress = 200;
     std::size_t maxBodyBytes = 128 * 1024 * 1024;
     std::size_t maxBodyBytesPerAddress = 32 * 1024 * 1024;
+    // gzip level of text answers from 1 KB for clients that accept it; 0 never compresses.
+    int compressionLevel = 1;
 };
 
 class HttpServer

@@ -2,6 +2,8 @@
 #include "remote/testing/LocalResponder.h"
 
 #include <QCoreApplication>
+#include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -15,6 +17,10 @@ namespace {
 bool serve(const MethodSpec& m, const std::vector<wire::Value>& in, std::vector<wire::Value>& out,
            QString& error)
 {
+    if (m.name == "SepetSecimGuncelle") { // a call that changes data
+        out = {};
+        return true;
+    }
     if (m.name != "YenilerVer") {
         error = QStringLiteral("yok");
         return false;
@@ -262,4 +268,128 @@ TEST(RemoteCall, AKeptOpenConnectionServesJobAfterJob)
     EXPECT_TRUE(failed->connected);
     EXPECT_FALSE(failed->ok);
     EXPECT_EQ(failed->error, "yok");
+}
+
+// Background calls take the profile's idle connections: job after job uses one, many at once no
+// more than the pool holds. A kept connection that the server lost is replaced: a read it dropped
+// unanswered is sent again, a write never (it may have run); one that the server closed while idle
+// is noticed before anything is sent, so a write then goes once on a new connection.
+TEST(RemoteCall, BackgroundCallsShareAPoolOfKeptConnections)
+{
+    std::atomic<int> reads{0}, writes{0};
+    std::atomic<CannedAnswer::Mode> nextRead{CannedAnswer::Mode::Normal}, nextWrite{CannedAnswer::Mode::Normal};
+    const Handler methods = methodHandler(serve);
+    LocalResponder responder([&](const RawRequest& request) {
+        CannedAnswer answer = methods(request);
+        const bool write = request.target.find("SepetSecimGuncelle") != std::string::npos;
+        ++(write ? writes : reads);
+        answer.mode = (write ? nextWrite : nextRead).exchange(CannedAnswer::Mode::Normal);
+        return answer;
+    });
+    ServerConnection bagc(localProfile(responder.port()));
+    QObject screen;
+    auto read = [&](std::optional<CallOutcome<MemTable>>& got) {
+        callInBackground<MemTable>(
+            &screen, bagc, Connect::RetrySilently,
+            [](TServerMethods1Client& c, MemTable& t) { return c.YenilerVer(3, t); },
+            [&got](CallOutcome<MemTable>& r) { got = std::move(r); });
+    };
+    auto readNow = [&] {
+        std::optional<CallOutcome<MemTable>> got;
+        read(got);
+        pumpUntil([&] { return got.has_value(); });
+        return got && got->succeeded() && got->value.rowCount() == 3;
+    };
+    auto writeNow = [&] {
+        std::optional<CallOutcome<void>> got;
+        callInBackground(
+            &screen, bagc, Connect::RetrySilently,
+            [](TServerMethods1Client& c) { return c.SepetSecimGuncelle(1, 1); },
+            [&](CallOutcome<void>& r) { got = std::move(r); });
+        pumpUntil([&] { return got.has_value(); });
+        return got.value_or(CallOutcome<void>{});
+    };
+
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(readNow()) << i;
+    EXPECT_EQ(responder.connectionsAccepted(), 1);
+    EXPECT_EQ(bagc.pool()->idleCount(), 1);
+    EXPECT_FALSE(bagc.isOpen()) << "bagc itself is not used";
+
+    std::vector<std::optional<CallOutcome<MemTable>>> many(8);
+    for (auto& got : many)
+        read(got);
+    pumpUntil([&] { return std::all_of(many.begin(), many.end(), [](const auto& g) { return g.has_value(); }); });
+    for (const auto& got : many)
+        EXPECT_TRUE(got && got->succeeded());
+    EXPECT_LE(responder.connectionsAccepted(), ConnectionPool::kCapacity);
+    EXPECT_LE(bagc.pool()->idleCount(), ConnectionPool::kCapacity);
+    EXPECT_EQ(bagc.pool()->inUse(), 0);
+
+    // A read dropped unanswered on a kept connection: sent again on a new one.
+    int before = reads, connections = responder.connectionsAccepted();
+    nextRead = CannedAnswer::Mode::DropBeforeAnswer;
+    EXPECT_TRUE(readNow());
+    EXPECT_EQ(reads - before, 2);
+    EXPECT_EQ(responder.connectionsAccepted(), connections + 1);
+
+    // A write dropped unanswered: a failed call, sent once; the next write works.
+    before = writes;
+    nextWrite = CannedAnswer::Mode::DropBeforeAnswer;
+    const CallOutcome<void> dropped = writeNow();
+    EXPECT_TRUE(dropped.connected);
+    EXPECT_FALSE(dropped.ok);
+    EXPECT_FALSE(dropped.error.isEmpty());
+    EXPECT_EQ(writes - before, 1);
+    EXPECT_TRUE(writeNow().succeeded());
+    EXPECT_EQ(writes - before, 2);
+
+    // The server closes a kept connection after answering (its idle time-out): the write that takes
+    // it next goes once, on a new connection.
+    nextRead = CannedAnswer::Mode::CloseQuietlyAfter;
+    EXPECT_TRUE(readNow());
+    QThread::msleep(200); // the server's FIN reaches the idle socket
+    before = writes;
+    connections = responder.connectionsAccepted();
+    const CallOutcome<void> afterClose = writeNow();
+    EXPECT_TRUE(afterClose.succeeded()) << afterClose.error.toStdString();
+    EXPECT_EQ(writes - before, 1);
+    EXPECT_EQ(responder.connectionsAccepted(), connections + 1);
+}
+
+// The pool itself: bounded, LIFO, another server's or stale connections are never handed out.
+TEST(RemoteCall, ThePoolKeepsAFewOpenConnectionsOfItsProfile)
+{
+    LocalResponder responder(methodHandler(serve));
+    LocalResponder other(methodHandler(serve));
+    ServerConnection bagc(localProfile(responder.port()));
+    ConnectionPool pool(2, std::chrono::milliseconds(60000), std::chrono::milliseconds(0));
+    std::vector<std::unique_ptr<ServerConnection>> taken;
+    for (int i = 0; i < 3; ++i) {
+        taken.push_back(pool.take(bagc.clone()));
+        ASSERT_TRUE(taken.back()->open());
+    }
+    EXPECT_EQ(pool.inUse(), 3);
+    ServerConnection* last = taken.back().get();
+    for (auto& c : taken)
+        pool.giveBack(std::move(c));
+    EXPECT_EQ(pool.idleCount(), 2) << "the one past capacity is closed";
+    auto again = pool.take(bagc.clone());
+    EXPECT_TRUE(again->isOpen());
+    EXPECT_EQ(again.get(), last) << "the most recently used first";
+    pool.giveBack(std::move(again));
+
+    ServerConnection elsewhere(localProfile(other.port()));
+    auto fresh = pool.take(elsewhere.clone());
+    EXPECT_FALSE(fresh->isOpen()) << "another server's connection is not handed out";
+    EXPECT_EQ(fresh->profile().port, other.port());
+    pool.giveBack(std::move(fresh));
+
+    ConnectionPool brief(2, std::chrono::milliseconds(1), std::chrono::milliseconds(0));
+    auto used = brief.take(bagc.clone());
+    ASSERT_TRUE(used->open());
+    brief.giveBack(std::move(used));
+    QThread::msleep(20);
+    EXPECT_FALSE(brief.take(bagc.clone())->isOpen()) << "closed after its idle time";
+    EXPECT_EQ(brief.idleCount(), 0);
 }

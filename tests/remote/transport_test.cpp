@@ -1,6 +1,7 @@
 // The client against a local responder: keep-alive, prepared commands, sessions, and every way a
 // server can answer badly.
 #include "model/RecordJson.h"
+#include "protocol/ContentCoding.h"
 #include "protocol/TableCodec.h"
 #include "remote/ServerConnection.h"
 #include "remote/TServerMethods1Client.h"
@@ -417,4 +418,64 @@ TEST(Transport, AJsonErrorInPlaceOfARawStreamIsAFailedCall)
     EXPECT_EQ(client.lastError(), QStringLiteral("Dosya yok"));
     ASSERT_TRUE(client.call(*method, {}, outputs)) << client.lastError().toStdString();
     EXPECT_EQ(std::get<QByteArray>(outputs[0]), QByteArray("{\"error\":\"veri\"}"));
+}
+
+// The client asks for gzip and deflate, reads compressed and plain answers alike (a server may
+// ignore the request), and a body that does not decode fails that call only: the next one works on
+// the same connection.
+TEST(Transport, CompressedAndPlainAnswersAreDecodedAndABrokenOneIsAnError)
+{
+    const std::string table = "{\"result\":[" + wire::encodeTable(basket(300)).toStdString() + "]}";
+    const QByteArray tableBytes = QByteArray::fromStdString(table);
+    const QByteArray gz = coding::gzip(tableBytes);
+    const std::string gzipped(gz.constData(), size_t(gz.size()));
+    const QByteArray zl = qCompress(tableBytes).mid(4); // Qt's form: a length, then a zlib stream
+    const std::string zlibbed(zl.constData(), size_t(zl.size()));
+    struct Case
+    {
+        const char* name;
+        std::string body;
+        const char* coding; // nullptr: no Content-Encoding
+        bool works;
+    };
+    const std::vector<Case> cases = {
+        {"gzip", gzipped, "gzip", true},
+        {"deflate", zlibbed, "deflate", true},
+        {"ignored by the server", table, nullptr, true},
+        {"identity", table, "identity", true},
+        {"truncated gzip", gzipped.substr(0, gzipped.size() / 2), "gzip", false},
+        {"plain text called gzip", table, "gzip", false},
+        {"unknown coding", gzipped, "br", false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> asked;
+        std::atomic_int served = 0;
+        LocalResponder responder([&](const RawRequest& r) {
+            asked.push_back(r.acceptEncoding);
+            CannedAnswer a{200, "application/json", served++ == 0 ? c.body : table};
+            if (c.coding && served == 1)
+                a.headers = {{"Content-Encoding", c.coding}};
+            return a;
+        });
+        ServerConnection connection(profileFor(responder));
+        ASSERT_TRUE(connection.open());
+        TServerMethods1Client client(connection);
+        MemTable t = basket(2);
+        EXPECT_EQ(client.SepetVer(1, t), c.works) << c.name << ": " << client.lastError().toStdString();
+        if (c.works) {
+            EXPECT_EQ(t.rowCount(), 300) << c.name;
+            EXPECT_EQ(t.textAt(299, 1), QStringLiteral("ÇAMURLUK 299")) << c.name;
+        } else {
+            EXPECT_FALSE(client.lastError().isEmpty()) << c.name;
+            EXPECT_EQ(t.rowCount(), 2) << c.name;
+        }
+        // The connection goes on with the next call.
+        MemTable again;
+        EXPECT_TRUE(client.SepetVer(1, again)) << c.name << ": " << client.lastError().toStdString();
+        EXPECT_EQ(again.rowCount(), 300) << c.name;
+        EXPECT_EQ(connection.connectCount(), 1) << c.name;
+        ASSERT_EQ(asked.size(), 2u) << c.name;
+        EXPECT_EQ(asked[0], "gzip, deflate") << c.name;
+        responder.stop();
+    }
 }

@@ -3,6 +3,7 @@
 
 #include "ServerFixture.h"
 #include "model/RecordJson.h"
+#include "protocol/ContentCoding.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -636,4 +637,72 @@ TEST_F(ServerHttpTest, CatalogueAnswersAreKeptForAnIdenticalCall)
     Query back(s_server->db(), QStringLiteral("UPDATE departmanlar SET adi = substr(adi, 1, length(adi) - 5) "
                                               "WHERE adi LIKE '% YENI'"));
     EXPECT_TRUE(back.exec());
+}
+
+// Text answers from 1 KB go gzip-compressed to a client that accepts it; small answers, clients that
+// do not ask, and pictures or raw streams go as they are.
+TEST(ServerCompression, TextAnswersOfSomeSizeAreCompressedForClientsThatAsk)
+{
+    QByteArray big;
+    for (int i = 0; i < 400; ++i)
+        big += "{\"STOKADI\":\"ÇAMURLUK SAĞ ÖN " + QByteArray::number(i) + "\"},";
+    QByteArray picture(50 * 1024, '\0');
+    for (qsizetype i = 0; i < picture.size(); ++i)
+        picture[i] = char((i * 7919) % 251);
+    HttpServer server;
+    HttpServerOptions options;
+    options.address = QStringLiteral("127.0.0.1");
+    options.threads = 2;
+    QString error;
+    ASSERT_TRUE(server.start(
+        options,
+        [&](const HttpRequest& r) {
+            HttpResponse a;
+            if (r.target == "/big") {
+                a.body = big;
+            } else if (r.target == "/small") {
+                a.body = "{\"result\":[1]}";
+            } else if (r.target == "/picture") {
+                a.contentType = "image/jpeg";
+                a.body = picture;
+            } else {
+                a.contentType = "application/octet-stream";
+                a.body = picture;
+            }
+            return a;
+        },
+        &error))
+        << error.toStdString();
+    struct Case
+    {
+        QByteArray target;
+        QByteArray acceptEncoding; // empty: the header is not sent
+        bool compressed;
+    };
+    const std::vector<Case> cases = {
+        {"/big", "gzip, deflate", true},       {"/big", "", false},
+        {"/big", "gzip;q=0, deflate", false},  {"/small", "gzip, deflate", false},
+        {"/picture", "gzip, deflate", false},  {"/stream", "gzip", false},
+    };
+    for (const Case& c : cases) {
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), server.port());
+        ASSERT_TRUE(socket.waitForConnected(5000));
+        socket.write("GET " + c.target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                     (c.acceptEncoding.isEmpty() ? QByteArray() : "Accept-Encoding: " + c.acceptEncoding + "\r\n") +
+                     "\r\n");
+        Reply r;
+        ASSERT_TRUE(readReply(socket, r)) << c.target.constData();
+        EXPECT_EQ(r.status, 200);
+        const bool gzipped = r.headers.toLower().contains("content-encoding: gzip");
+        EXPECT_EQ(gzipped, c.compressed) << c.target.constData() << ' ' << c.acceptEncoding.constData();
+        QByteArray body = r.body;
+        if (gzipped) {
+            EXPECT_LT(body.size(), big.size() / 3);
+            ASSERT_TRUE(coding::decode("gzip", body, 1 << 24, error)) << error.toStdString();
+        }
+        const QByteArray& expected =
+            c.target == "/big" ? big : c.target == "/small" ? QByteArray("{\"result\":[1]}") : picture;
+        EXPECT_EQ(body, expected) << c.target.constData();
+    }
 }

@@ -1,0 +1,383 @@
+// The real client against a reference server across a shaped link (bench/link/run.sh builds the link
+// and starts the server; KESTROVA_SERVER says where it is). For each measure: the median and 90th
+// percentile of the wall time, the round trips (requests + TCP connections), the TCP connections and
+// the bytes both ways that one run of it took (medians), and the lower bound: the round trips the
+// measure needs at least times the round trip, plus its bytes at the link's rate (20 Mbit when the
+// link has none). One line per measure:
+//   <profile> | <measure> | median N ms | p90 N ms | round trips N | connections N | bytes N | bound N ms |
+//   ratio R
+//
+//   bench_link --profile 50ms --rtt-ms 50 [--rate-mbit 20] [--runs 20] [--measures signin,search,…]
+//
+// Measures: signin ("Giriş" to the main window filled: header, news, counters; in a new process each
+// run, connections and bytes counted from the process start), advert (to the opening advert shown),
+// search (Enter to the 250 rows in the grid), basket and one per tab (the tab chosen to its loads
+// answered and shown; a tab that loads only on its first showing is made to load again each run), order (the
+// order saved and the basket read again, through the client's call layer as the basket's "Gönder" makes
+// them). Runs are a second apart, as a user's clicks are, so that each meets an idle connection.
+#include "account/Tacilisreklam.h"
+#include "app/TForm1.h"
+#include "screen/TableScreen.h"
+#include "app/Tgirisform.h"
+#include "app/Theme.h"
+#include "bench/MainWindowSession.h"
+#include "catalogue/StokListesi.h"
+#include "common/MessageDialog.h"
+#include "model/identity/Identity.h"
+#include "remote/RemoteCall.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QThreadPool>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+using namespace kestrova;
+
+namespace {
+
+struct Sample
+{
+    double ms = -1; // -1: the run failed
+    ServerConnection::Traffic traffic;
+};
+
+ServerConnection::Traffic since(const ServerConnection::Traffic& start)
+{
+    const ServerConnection::Traffic now = ServerConnection::traffic();
+    return {now.connects - start.connects, now.requests - start.requests, now.bytesIn - start.bytesIn,
+            now.bytesOut - start.bytesOut};
+}
+
+// No call running or waiting for its completion: both worker pools idle across a full turn of the
+// event loop (a completion that starts the next call keeps it busy).
+void waitQuiet()
+{
+    auto idle = [] {
+        return remoteCallThreads()->activeThreadCount() == 0 &&
+               QThreadPool::globalInstance()->activeThreadCount() == 0;
+    };
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!idle())
+            continue;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (idle())
+            return;
+    }
+}
+
+void pause(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The child: one sign-in in a new process. Prints "signin MS advert MS connects N requests N bytes N".
+int childSignIn(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kestrova"));
+    applyTheme(app);
+    MessageDialog::setUnattended(true);
+    const ServerConnection::Traffic start{}; // the whole process: the connection made behind the login counts
+    QElapsedTimer clock;
+    double signedIn = -1, advert = -1;
+    ServerConnection::Traffic atSignIn;
+    bench::whenShown<Tgirisform>([&](Tgirisform* d) {
+        clock.start();
+        d->Button1Click();
+    });
+    bench::whenShown<Tacilisreklam>([&](Tacilisreklam* a) {
+        advert = double(clock.nsecsElapsed()) / 1e6;
+        a->reject();
+    });
+    TForm1 form;
+    form.resize(1366, 768);
+    form.show();
+    QElapsedTimer limit;
+    limit.start();
+    while (limit.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (signedIn < 0 && form.startupDone()) {
+            signedIn = double(clock.nsecsElapsed()) / 1e6;
+            atSignIn = since(start);
+        }
+        // The advert follows the start-up; a demo without one shows none within a few seconds.
+        if (signedIn >= 0 && (advert >= 0 || clock.elapsed() > signedIn + 5000))
+            break;
+    }
+    std::printf("signin %.3f advert %.3f connects %lld requests %lld bytes %lld\n", signedIn, advert,
+                atSignIn.connects, atSignIn.requests, atSignIn.bytesIn + atSignIn.bytesOut);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+struct Profile
+{
+    QString name;
+    double rttMs = 50;
+    double rateMbit = 0;
+};
+
+void printLine(const Profile& p, const char* measure, QList<Sample> samples, int neededRoundTrips)
+{
+    QList<double> times;
+    QList<qint64> trips, connects, bytes;
+    int failed = 0;
+    for (const Sample& s : samples) {
+        if (s.ms < 0) {
+            ++failed;
+            continue;
+        }
+        times << s.ms;
+        trips << s.traffic.requests + s.traffic.connects;
+        connects << s.traffic.connects;
+        bytes << s.traffic.bytesIn + s.traffic.bytesOut;
+    }
+    if (times.isEmpty()) {
+        std::printf("%s | %s | failed %d of %d\n", qPrintable(p.name), measure, failed, int(samples.size()));
+        std::fflush(stdout);
+        return;
+    }
+    std::sort(times.begin(), times.end());
+    const double median = times[times.size() / 2];
+    const double p90 =
+        times[std::min<qsizetype>(times.size() - 1, qsizetype(std::ceil(times.size() * 0.9)) - 1)];
+    const qint64 b = bench::median(bytes);
+    const double rate = p.rateMbit > 0 ? p.rateMbit : 20.0;
+    const double bound = neededRoundTrips * p.rttMs + double(b) * 8.0 / (rate * 1e3);
+    std::printf("%s | %s | median %.0f ms | p90 %.0f ms | round trips %lld | connections %lld | bytes %lld | "
+                "bound %.0f ms | ratio %.2f%s\n",
+                qPrintable(p.name), measure, median, p90, bench::median(trips), bench::median(connects), b,
+                bound, median / bound, failed ? qPrintable(QStringLiteral(" | failed %1").arg(failed)) : "");
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    if (argc > 1 && qstrcmp(argv[1], "--child-signin") == 0)
+        return childSignIn(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--machine-id") == 0) {
+        QCoreApplication app(argc, argv);
+        std::printf("%s\n", qPrintable(GetMachineId()));
+        return 0;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kestrova"));
+    applyTheme(app);
+    QCommandLineParser parser;
+    const QCommandLineOption profileOption(QStringLiteral("profile"), QStringLiteral("Name printed."),
+                                           QStringLiteral("name"), QStringLiteral("loopback"));
+    const QCommandLineOption rttOption(QStringLiteral("rtt-ms"), QStringLiteral("The link's round trip."),
+                                       QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption rateOption(QStringLiteral("rate-mbit"),
+                                        QStringLiteral("The link's rate, 0: none."), QStringLiteral("mbit"),
+                                        QStringLiteral("0"));
+    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Runs per measure."),
+                                        QStringLiteral("n"), QStringLiteral("20"));
+    const QCommandLineOption measuresOption(QStringLiteral("measures"), QStringLiteral("Comma-separated."),
+                                            QStringLiteral("list"),
+                                            QStringLiteral("signin,advert,search,basket,orders,statement,new,"
+                                                           "campaign,announcements,files,order"));
+    parser.addOptions({profileOption, rttOption, rateOption, runsOption, measuresOption});
+    parser.process(app);
+    Profile profile{parser.value(profileOption), parser.value(rttOption).toDouble(),
+                    parser.value(rateOption).toDouble()};
+    const int runs = std::max(1, parser.value(runsOption).toInt());
+    const QStringList measures = parser.value(measuresOption).split(QLatin1Char(','));
+    auto wanted = [&](const char* m) { return measures.contains(QLatin1String(m)); };
+#ifndef KESTROVA_SERVER_PROGRAM
+    std::fprintf(stderr, "built without the reference server\n");
+    return 1;
+#else
+    bench::BenchServer server(QStringLiteral(KESTROVA_SERVER_PROGRAM));
+    if (!server.start(QStringLiteral("full")) || !bench::prepareSignIn(server)) {
+        std::fprintf(stderr, "the reference server could not be reached or did not register this computer\n");
+        return 1;
+    }
+    MessageDialog::setUnattended(true);
+
+    if (wanted("signin") || wanted("advert")) {
+        QList<Sample> signIns, adverts;
+        for (int i = 0; i < runs; ++i) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::SeparateChannels);
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child-signin")});
+            child.waitForFinished(120000);
+            const auto m = QRegularExpression(QStringLiteral("signin (\\S+) advert (\\S+) connects (\\d+) "
+                                                             "requests (\\d+) bytes (\\d+)"))
+                               .match(QString::fromUtf8(child.readAllStandardOutput()));
+            Sample s, a;
+            if (m.hasMatch()) {
+                s.ms = m.captured(1).toDouble();
+                a.ms = m.captured(2).toDouble();
+                s.traffic = {m.captured(3).toLongLong(), m.captured(4).toLongLong(),
+                             m.captured(5).toLongLong(), 0};
+                a.traffic = s.traffic;
+            }
+            signIns << s;
+            adverts << a;
+        }
+        if (wanted("signin"))
+            printLine(profile, "signin", signIns, 2);
+        if (wanted("advert"))
+            printLine(profile, "advert", adverts, 2);
+    }
+
+    // The main window as a user has it, signed in as the demo dealer.
+    bench::signInWhenAsked();
+    bench::dismissWhenShown<Tacilisreklam>();
+    TForm1 form;
+    form.resize(1366, 768);
+    form.show();
+    while (!form.startupDone())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    pause(1500); // the opening advert comes and goes
+    waitQuiet();
+
+    if (wanted("search")) {
+        auto* list = form.host().findChild<StokListesi*>();
+        QString text;
+        for (const char* candidate : {"SAG", "ARKA", "SET", "FILTRE", "OPEL"}) {
+            MemTable t;
+            const TSonucBilgisi bilgi = form.sbilgi();
+            callRemote(form.bagc(), Via::Clone, Connect::OpenOnce, [&](TServerMethods1Client& c) {
+                return c.StokAraDulvane(QString::fromLatin1(candidate), bilgi, t);
+            });
+            if (t.rowCount() == 250) {
+                text = QString::fromLatin1(candidate);
+                break;
+            }
+        }
+        QList<Sample> samples;
+        form.sPageControl1->setCurrentWidget(form.sstoklistesi);
+        waitQuiet();
+        for (int i = 0; list && !text.isEmpty() && i < runs; ++i) {
+            pause(1000);
+            form.araedit->setText(text);
+            const ServerConnection::Traffic start = ServerConnection::traffic();
+            QElapsedTimer t;
+            t.start();
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QCoreApplication::sendEvent(form.araedit, &enter);
+            while (list->araniyor())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            QCoreApplication::sendPostedEvents(&form, QEvent::UpdateRequest);
+            Sample s;
+            s.ms = list->stok().rowCount() == 250 ? double(t.nsecsElapsed()) / 1e6 : -1;
+            s.traffic = since(start);
+            samples << s;
+        }
+        printLine(profile, "search", samples, 1);
+    }
+
+    struct TabMeasure
+    {
+        const char* name;
+        QWidget* page;
+        Tab tab;
+    };
+    const std::vector<TabMeasure> tabs = {
+        {"basket", form.ssepet, Tab::Sepet},
+        {"orders", form.sonceki, Tab::OncekiSiparisler},
+        {"statement", form.sccariekstre, Tab::CariEkstre},
+        {"new", form.syeniler, Tab::YeniStoklar},
+        {"campaign", form.skampanyali, Tab::KampanyaliStoklar},
+        {"announcements", form.sTabSheetduyuru, Tab::Duyurular},
+        {"files", form.dosyalar, Tab::Dosyalar},
+    };
+    for (const TabMeasure& tab : tabs) {
+        if (!wanted(tab.name) || form.sPageControl1->indexOf(tab.page) < 0)
+            continue;
+        QList<Sample> samples;
+        for (int i = 0; i < runs; ++i) {
+            form.sPageControl1->setCurrentWidget(form.sstoklistesi);
+            waitQuiet();
+            pause(1000);
+            const ServerConnection::Traffic start = ServerConnection::traffic();
+            QElapsedTimer t;
+            t.start();
+            form.sPageControl1->setCurrentWidget(tab.page);
+            // A tab that loads only on its first showing (or by its button) loads again, as then.
+            if (ServerConnection::traffic().requests == start.requests) {
+                for (TableLoader* loader : form.host().findChildren<TableLoader*>())
+                    if (loader->declaration().tab == tab.tab && !loader->isLoading())
+                        loader->load();
+            }
+            waitQuiet();
+            QCoreApplication::sendPostedEvents(&form, QEvent::UpdateRequest);
+            Sample s;
+            s.ms = double(t.nsecsElapsed()) / 1e6;
+            s.traffic = since(start);
+            samples << s;
+        }
+        printLine(profile, tab.name, samples, 1);
+    }
+
+    if (wanted("order")) {
+        ServerConnection& bagc = form.bagc();
+        const TSonucBilgisi bilgi = form.sbilgi();
+        struct Choice
+        {
+            qint32 teslim = 0, kargo = 0, firma = 0;
+        };
+        const auto choice = callRemote<Choice>(
+            bagc, Via::Clone, Connect::OpenOnce, [](TServerMethods1Client& c, Choice& out) {
+                MemTable teslim, kargo, firms;
+                if (!c.TeslimVer(teslim) || !c.KargoVer(kargo) || teslim.rowCount() == 0 ||
+                    kargo.rowCount() == 0)
+                    return false;
+                out.teslim = qint32(teslim.intAt(0, teslim.columnIndex(u"KOD")));
+                out.kargo = qint32(kargo.intAt(0, kargo.columnIndex(u"KOD")));
+                if (!c.KargolarVer(out.kargo, firms) || firms.rowCount() == 0)
+                    return false;
+                out.firma = qint32(firms.intAt(0, firms.columnIndex(u"SIRANO")));
+                return true;
+            });
+        QList<Sample> samples;
+        for (int i = 0; choice.succeeded() && i < runs; ++i) {
+            // A line in the basket first (not timed).
+            callRemote(bagc, Via::Clone, Connect::OpenOnce, [&](TServerMethods1Client& c) {
+                return c.SepetEkle(bilgi, bilgi.CARINO(), 7, {}, {}, 2, 18, 0, 0, bilgi.Sirano(), 0)
+                    .has_value();
+            });
+            pause(1000);
+            const ServerConnection::Traffic start = ServerConnection::traffic();
+            QElapsedTimer t;
+            t.start();
+            const auto sent =
+                callRemote<bool>(bagc, Via::Main, Connect::Retry, [&](TServerMethods1Client& c) {
+                    return c.SiparisKaydet(bilgi, bilgi.CARINO(), choice.value.teslim, choice.value.kargo,
+                                           QStringLiteral("bench"), bilgi.Sirano(), choice.value.firma);
+                });
+            const auto basket =
+                callRemote<MemTable>(bagc, Via::Clone, Connect::Retry,
+                                     [carino = bilgi.CARINO()](TServerMethods1Client& c, MemTable& out) {
+                                         return c.SepetVer(carino, out);
+                                     });
+            Sample s;
+            s.ms = sent.succeeded() && sent.value && basket.succeeded() ? double(t.nsecsElapsed()) / 1e6 : -1;
+            s.traffic = since(start);
+            samples << s;
+        }
+        printLine(profile, "order", samples, 2);
+    }
+    std::_Exit(0); // the window's exit sequence (questions, the exit call) is not measured
+#endif
+}
