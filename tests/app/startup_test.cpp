@@ -11,6 +11,7 @@
 #include "common/MessageDialog.h"
 #include "model/identity/Identity.h"
 #include "remote/testing/LocalResponder.h"
+#include "screen/ScreenHost.h"
 #include "widgets/marquee/Marquee.h"
 
 #include <QLabel>
@@ -28,8 +29,9 @@ namespace {
 
 QString tabText(TForm1& form, QWidget* page)
 {
-    const int index = form.sPageControl1->indexOf(page);
-    return index < 0 ? QString() : form.sPageControl1->tabText(index);
+    QTabWidget* tabs = form.host().tabs();
+    const int index = tabs->indexOf(page);
+    return index < 0 ? QString() : tabs->tabText(index);
 }
 
 } // namespace
@@ -86,13 +88,13 @@ TEST(StartUp, OneOfTheCallsAtOnceFailingFillsTheRestAndSaysNothing)
         EXPECT_TRUE(texts.isEmpty()) << c.method << ": " << texts.join(u'|').toStdString();
         const bool news = std::string_view(c.method) != "KayanYaziGetir";
         const bool counters = std::string_view(c.method) != "BalonGetir";
-        EXPECT_EQ(form->kayanyazi->Items().Count(), news ? 1 : 0) << c.method;
-        EXPECT_EQ(tabText(*form, form->ssepet).contains(QStringLiteral("=Sepet")), counters) << c.method;
-        EXPECT_EQ(tabText(*form, form->syeniler).contains(QStringLiteral("=Yeni Stoklar")), counters)
+        EXPECT_EQ(part<TRealTimeMarquee>(*form, "kayanyazi")->Items().Count(), news ? 1 : 0) << c.method;
+        EXPECT_EQ(tabText(*form, form->host().page(Tab::Sepet)).contains(QStringLiteral("=Sepet")), counters) << c.method;
+        EXPECT_EQ(tabText(*form, form->host().page(Tab::YeniStoklar)).contains(QStringLiteral("=Yeni Stoklar")), counters)
             << c.method;
         // A failed count is no advert: the counter says 0.
-        EXPECT_TRUE(tabText(*form, form->sTabSheetduyuru).endsWith(QStringLiteral("=Duyurular"))) << c.method;
-        EXPECT_EQ(form->kullanicilbl->text(), QStringLiteral("DEMO")) << c.method;
+        EXPECT_TRUE(tabText(*form, form->host().page(Tab::Duyurular)).endsWith(QStringLiteral("=Duyurular"))) << c.method;
+        EXPECT_EQ(part<QLabel>(*form, "kullanicilbl")->text(), QStringLiteral("DEMO")) << c.method;
         cancelDrivers();
         form.reset();
         proxy.stop();
