@@ -48,6 +48,8 @@ struct HttpServerOptions
     int maxConnectionsPerAddress = 200;
     std::size_t maxBodyBytes = 128 * 1024 * 1024;
     std::size_t maxBodyBytesPerAddress = 32 * 1024 * 1024;
+    // Lets other processes listen on the same port (SO_REUSEPORT), all of them set alike.
+    bool reusePort = false;
 };
 
 class HttpServer

@@ -781,7 +781,7 @@ TEST_F(ServerMethodsTest, MachineRegistrationsShowAtOnceHereAndSoonFromAnotherPr
 
     // Another process: its own connection to the file, its own count of changes.
     {
-        Database elsewhere(s_server->db().path());
+        Database elsewhere(s_server->db().address());
         QString error;
         ASSERT_TRUE(elsewhere.open(&error)) << error.toStdString();
         ASSERT_TRUE(Store(elsewhere).removeMachine(machine).value());
@@ -794,7 +794,7 @@ TEST_F(ServerMethodsTest, MachineRegistrationsShowAtOnceHereAndSoonFromAnotherPr
 
     // Given to another user by another process: that user's session is taken at once.
     {
-        Database elsewhere(s_server->db().path());
+        Database elsewhere(s_server->db().address());
         QString error;
         ASSERT_TRUE(elsewhere.open(&error)) << error.toStdString();
         ASSERT_TRUE(Store(elsewhere).registerMachine(machine, QStringLiteral("BAYI3")).ok());
