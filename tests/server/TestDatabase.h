@@ -72,7 +72,13 @@ public:
             GTEST_SKIP() << "PostgreSQL cases skipped: " << why.toStdString();
     }
 };
-inline const bool kPostgresEnvironment = (::testing::AddGlobalTestEnvironment(new PostgresEnvironment), true);
+inline const bool kPostgresEnvironment = [] {
+    // Before the application object exists: the server draws with fonts on no screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::AddGlobalTestEnvironment(new PostgresEnvironment);
+    return true;
+}();
 
 // The database a PostgreSQL test copies its demo data from, made once per test program (as built),
 // demo size and day: generating the demo row by row takes seconds, copying a database a fraction of

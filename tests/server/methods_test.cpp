@@ -726,8 +726,9 @@ TEST_F(ServerMethodsTest, MailsAndExitNoticesAreRecorded)
               1);
     EXPECT_TRUE(client().CikisGonder(signIn(client(), QStringLiteral("M-DEMO"))));
     Query mails(s_server->db(),
-                QStringLiteral("SELECT COUNT(*), SUM(icerik LIKE '%Merhaba dünya%') FROM mailler"));
-    ASSERT_TRUE(mails.exec() && mails.next());
+                QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN icerik LIKE '%Merhaba dünya%' THEN 1 ELSE 0 END)"
+                               " FROM mailler"));
+    ASSERT_TRUE(mails.first()) << mails.error().toStdString();
     EXPECT_GE(mails.value(0).toInt(), 2);
     EXPECT_EQ(mails.value(1).toInt(), 1);
 }
