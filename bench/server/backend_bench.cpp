@@ -8,6 +8,7 @@
 //   backend_bench build/server/kestrova-server [--postgres postgresql://user@host:port/maintenance-db]
 //                 [--clients 50] [--seconds 3] [--demo-size full|small]
 // Without --postgres the cluster of KESTROVA_TEST_POSTGRES is used (scripts/postgres-cluster.sh).
+// The servers run in processes of their own: the "CPU per req" figures count the load only.
 
 #include "bench/server/LoadRun.h"
 #include "model/RecordJson.h"
