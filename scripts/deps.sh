@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-webengine-dev qt6-svg-dev
-  qt6-qpa-plugins qt6-image-formats-plugins libqt6sql6-sqlite libqt6svg6 libgl-dev
+  qt6-qpa-plugins qt6-image-formats-plugins libqt6sql6-sqlite libqt6sql6-psql libqt6svg6 libgl-dev
   libboost-dev libsimdjson-dev libxlsxwriter-dev libsqlite3-dev libminizip-dev libfreexl-dev
   libgtest-dev googletest
   fonts-liberation fonts-dejavu-core
@@ -15,6 +15,7 @@ packages=(
   dpkg-dev lintian appstream desktop-file-utils
   qt6-translations-l10n
   python3-openpyxl
+  postgresql
 )
 packages+=(${KESTROVA_EXTRA_PACKAGES:-})
 

@@ -12,4 +12,7 @@ cmake --build "$build" -j "$jobs"
 # The fuzz targets of the codecs and the request decoding, a bounded time each, before the tests.
 "$here/scripts/fuzz.sh" "$build-fuzz"
 export QT_QPA_PLATFORM=offscreen
+# The server's tests run a second time on PostgreSQL (label "postgresql"), on a throw-away cluster.
+. "$here/scripts/postgres-cluster.sh"
+start_test_postgres
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600

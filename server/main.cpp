@@ -12,6 +12,8 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QRegularExpression>
@@ -67,6 +69,59 @@ bool removeDatabaseFiles(const QString& path)
     return ok;
 }
 
+// The other server processes of `--processes`: each one that ends (killed, crashed) is started again.
+class Processes
+{
+public:
+    void start(int count, const QStringList& arguments)
+    {
+        m_arguments = arguments;
+        for (int i = 0; i < count; ++i)
+            startOne();
+    }
+    void stop()
+    {
+        m_stopping = true;
+        for (QProcess* p : std::as_const(m_processes))
+            p->terminate();
+        for (QProcess* p : std::as_const(m_processes))
+            if (!p->waitForFinished(10000))
+                p->kill();
+        qDeleteAll(m_processes);
+        m_processes.clear();
+    }
+    ~Processes() { stop(); }
+
+private:
+    void startOne()
+    {
+        auto* p = new QProcess;
+        p->setProcessChannelMode(QProcess::ForwardedChannels);
+        m_processes.append(p);
+        QObject::connect(p, &QProcess::finished, p, [this, p](int code, QProcess::ExitStatus) {
+            if (m_stopping)
+                return;
+            out(QStringLiteral("process-ended: %1 (%2)").arg(m_pids.take(p)).arg(code));
+            m_processes.removeOne(p);
+            p->deleteLater();
+            QTimer::singleShot(1000, [this] {
+                if (!m_stopping)
+                    startOne();
+            });
+        });
+        p->start(QCoreApplication::applicationFilePath(), m_arguments);
+        if (p->waitForStarted(10000)) {
+            m_pids.insert(p, p->processId());
+            out(QStringLiteral("process: %1").arg(p->processId()));
+        }
+    }
+
+    QStringList m_arguments;
+    QList<QProcess*> m_processes;
+    QHash<QProcess*, qint64> m_pids;
+    bool m_stopping = false;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -103,9 +158,19 @@ int main(int argc, char** argv)
                                            QStringLiteral("port"), QStringLiteral("8080"));
     const QCommandLineOption bindOption(QStringLiteral("bind"), QStringLiteral("Address to listen on."),
                                         QStringLiteral("address"), QStringLiteral("0.0.0.0"));
-    const QCommandLineOption dbOption(QStringLiteral("db"),
-                                      QStringLiteral("SQLite database file (created with demo data)."),
-                                      QStringLiteral("file"), defaultDatabase());
+    const QCommandLineOption dbOption(
+        QStringLiteral("db"),
+        QStringLiteral("SQLite database file, or a PostgreSQL database as "
+                       "postgresql://user[:password]@host[:port]/name (filled with demo data when empty)."),
+        QStringLiteral("file|address"), defaultDatabase());
+    const QCommandLineOption processesOption(
+        QStringLiteral("processes"),
+        QStringLiteral("Server processes sharing the ports (PostgreSQL only); one that ends is started "
+                       "again."),
+        QStringLiteral("n"), QStringLiteral("1"));
+    QCommandLineOption reusePortOption(QStringLiteral("reuse-port"),
+                                       QStringLiteral("Listen beside other processes on the same ports."));
+    reusePortOption.setFlags(QCommandLineOption::HiddenFromHelp);
     const QCommandLineOption resetOption(QStringLiteral("reset"),
                                          QStringLiteral("Delete the database and start over."));
     const QCommandLineOption sizeOption(QStringLiteral("demo-size"),
@@ -144,7 +209,8 @@ int main(int argc, char** argv)
                                            QStringLiteral("Machine identifier."), QStringLiteral("id"));
     const QCommandLineOption userOption(
         QStringLiteral("user"), QStringLiteral("User name (DEMO, TEMSILCI, …)."), QStringLiteral("name"));
-    parser.addOptions({portOption, webPortOption, bindOption, dbOption, resetOption, sizeOption,
+    parser.addOptions({portOption, webPortOption, bindOption, dbOption, processesOption, reusePortOption,
+                       resetOption, sizeOption,
                        versionOption, setupOption, threadsOption, bodyLimitOption, timeoutOption,
                        searchLimitOption, cacheOption, compressionOption, machineOption, userOption});
     parser.process(app);
@@ -160,20 +226,32 @@ int main(int argc, char** argv)
              .contains(command))
         return failWith(QStringLiteral("bilinmeyen komut: ") + command);
 
-    const QString dbPath = parser.value(dbOption);
-    // A database address ("postgresql://…") is not a file name: it would become an SQLite file in a
-    // folder named after the scheme.
-    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
-    if (scheme.match(dbPath).hasMatch())
-        return failWith(QStringLiteral("bu veritabanı adresi desteklenmiyor (yalnızca bir SQLite dosyası): ") +
-                        dbPath);
-    QDir().mkpath(QFileInfo(dbPath).absolutePath());
-    if (parser.isSet(resetOption) && !removeDatabaseFiles(dbPath))
-        return failWith(QStringLiteral("veritabanı silinemedi: ") + dbPath);
-
-    Database db(dbPath);
     QString error;
-    if (!db.open(&error) || !createSchema(db, &error))
+    // An address of another kind ("mysql://…") is refused, never taken for a file name.
+    const auto address = DatabaseAddress::parse(parser.value(dbOption), &error);
+    if (!address)
+        return failWith(error);
+    const QString dbName = address->display();
+    bool processesOk = false;
+    const int processes = parser.value(processesOption).toInt(&processesOk);
+    if (!processesOk || processes < 1 || processes > 64)
+        return failWith(QStringLiteral("--processes 1 ile 64 arasında olmalı"));
+    if (processes > 1 && address->engine != Engine::PostgreSQL)
+        return failWith(QStringLiteral("--processes yalnız PostgreSQL ile kullanılır: süreçler oturumları ve "
+                                       "sayaçları veritabanında paylaşır, bir SQLite dosyasını ise aynı anda "
+                                       "tek süreç yazmalı"));
+    if (address->engine == Engine::SQLite) {
+        QDir().mkpath(QFileInfo(address->path).absolutePath());
+        if (parser.isSet(resetOption) && !removeDatabaseFiles(address->path))
+            return failWith(QStringLiteral("veritabanı silinemedi: ") + dbName);
+    }
+
+    Database db(*address);
+    if (!db.open(&error))
+        return failWith(dbName + QStringLiteral(": ") + error);
+    if (address->engine == Engine::PostgreSQL && parser.isSet(resetOption) && !dropSchema(db, &error))
+        return failWith(QStringLiteral("veritabanı silinemedi: ") + dbName + QStringLiteral(": ") + error);
+    if (!createSchema(db, &error))
         return failWith(error);
     if (!hasDemoData(db)) {
         DemoOptions demo;
@@ -186,7 +264,7 @@ int main(int argc, char** argv)
         timer.start();
         if (!generateDemoData(db, demo, &error))
             return failWith(QStringLiteral("demo verisi oluşturulamadı: ") + error);
-        out(QStringLiteral("Demo verisi hazır (%1 ms): %2").arg(timer.elapsed()).arg(dbPath));
+        out(QStringLiteral("Demo verisi hazır (%1 ms): %2").arg(timer.elapsed()).arg(dbName));
     }
     Store store(db);
 
@@ -253,6 +331,7 @@ int main(int argc, char** argv)
     options.bodyLimit = std::max<qlonglong>(1024, parser.value(bodyLimitOption).toLongLong());
     options.idleTimeout = std::chrono::seconds(std::max(1, parser.value(timeoutOption).toInt()));
     options.compressionLevel = std::clamp(parser.value(compressionOption).toInt(), 0, 9);
+    options.reusePort = processes > 1 || parser.isSet(reusePortOption);
     HttpServer restServer;
     HttpServer webServer;
     options.port = quint16(parser.value(portOption).toUInt());
@@ -273,6 +352,20 @@ int main(int argc, char** argv)
             .arg(restServer.port())
             .arg(config.clientVersion));
 
+    // The other processes listen on the same ports with the same options, share the database and
+    // are started again when one ends.
+    Processes others;
+    if (processes > 1) {
+        QStringList arguments = {QStringLiteral("serve"), QStringLiteral("--reuse-port")};
+        for (const QCommandLineOption* o : {&dbOption, &bindOption, &threadsOption, &bodyLimitOption,
+                                            &timeoutOption, &searchLimitOption, &cacheOption, &setupOption})
+            if (parser.isSet(*o))
+                arguments << QStringLiteral("--") + o->names().constFirst() << parser.value(*o);
+        arguments << QStringLiteral("--port") << QString::number(restServer.port()) << QStringLiteral("--web-port")
+                  << QString::number(webServer.port());
+        others.start(processes - 1, arguments);
+    }
+
     // SIGINT/SIGTERM end the event loop; SQLite's WAL keeps every committed change either way.
     if (::pipe(g_signalPipe) == 0) {
         std::signal(SIGINT, onSignal);
@@ -281,6 +374,7 @@ int main(int argc, char** argv)
         QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
     }
     const int rc = app.exec();
+    others.stop();
     restServer.stop();
     webServer.stop();
     return rc;

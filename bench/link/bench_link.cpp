@@ -266,16 +266,16 @@ int main(int argc, char** argv)
             }
         }
         QList<Sample> samples;
-        form.sPageControl1->setCurrentWidget(form.sstoklistesi);
+        form.host().tabs()->setCurrentWidget(form.host().page(Tab::StokListesi));
         waitQuiet();
         for (int i = 0; list && !text.isEmpty() && i < runs; ++i) {
             pause(1000);
-            form.araedit->setText(text);
+            form.host().araedit()->setText(text);
             const ServerConnection::Traffic start = ServerConnection::traffic();
             QElapsedTimer t;
             t.start();
             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-            QCoreApplication::sendEvent(form.araedit, &enter);
+            QCoreApplication::sendEvent(form.host().araedit(), &enter);
             while (list->araniyor())
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             QCoreApplication::sendPostedEvents(&form, QEvent::UpdateRequest);
@@ -294,26 +294,26 @@ int main(int argc, char** argv)
         Tab tab;
     };
     const std::vector<TabMeasure> tabs = {
-        {"basket", form.ssepet, Tab::Sepet},
-        {"orders", form.sonceki, Tab::OncekiSiparisler},
-        {"statement", form.sccariekstre, Tab::CariEkstre},
-        {"new", form.syeniler, Tab::YeniStoklar},
-        {"campaign", form.skampanyali, Tab::KampanyaliStoklar},
-        {"announcements", form.sTabSheetduyuru, Tab::Duyurular},
-        {"files", form.dosyalar, Tab::Dosyalar},
+        {"basket", form.host().page(Tab::Sepet), Tab::Sepet},
+        {"orders", form.host().page(Tab::OncekiSiparisler), Tab::OncekiSiparisler},
+        {"statement", form.host().page(Tab::CariEkstre), Tab::CariEkstre},
+        {"new", form.host().page(Tab::YeniStoklar), Tab::YeniStoklar},
+        {"campaign", form.host().page(Tab::KampanyaliStoklar), Tab::KampanyaliStoklar},
+        {"announcements", form.host().page(Tab::Duyurular), Tab::Duyurular},
+        {"files", form.host().page(Tab::Dosyalar), Tab::Dosyalar},
     };
     for (const TabMeasure& tab : tabs) {
-        if (!wanted(tab.name) || form.sPageControl1->indexOf(tab.page) < 0)
+        if (!wanted(tab.name) || form.host().tabs()->indexOf(tab.page) < 0)
             continue;
         QList<Sample> samples;
         for (int i = 0; i < runs; ++i) {
-            form.sPageControl1->setCurrentWidget(form.sstoklistesi);
+            form.host().tabs()->setCurrentWidget(form.host().page(Tab::StokListesi));
             waitQuiet();
             pause(1000);
             const ServerConnection::Traffic start = ServerConnection::traffic();
             QElapsedTimer t;
             t.start();
-            form.sPageControl1->setCurrentWidget(tab.page);
+            form.host().tabs()->setCurrentWidget(tab.page);
             // A tab that loads only on its first showing (or by its button) loads again, as then.
             if (ServerConnection::traffic().requests == start.requests) {
                 for (TableLoader* loader : form.host().findChildren<TableLoader*>())

@@ -3,6 +3,7 @@
 #include "protocol/WireCodec.h"
 #include "server/ExpiringCache.h"
 
+#include <QDateTime>
 #include <QRandomGenerator>
 #include <QSet>
 #include <chrono>
@@ -24,22 +25,16 @@ HttpResponse errorResponse(int status, const QString& message)
 
 } // namespace
 
+// The sessions live in the database, so that any server process answers any of them.
 struct DataSnapHandler::Sessions
 {
-    using Clock = std::chrono::steady_clock;
-
-    struct Session
-    {
-        Clock::time_point lastUse;
-        Caller caller;
-    };
+    explicit Sessions(Store& store) : store(store) {}
+    Store& store;
     std::chrono::minutes lifetime{20};
     qsizetype capacity = 100000;
-    std::mutex mutex;
-    QHash<QByteArray, Session> sessions;
-    // Sessions in the order they were opened, oldest first, to drop anonymous ones when the table is
-    // full. Ids of sessions gone or signed in since are skipped when met.
-    std::deque<QByteArray> opened;
+
+    static qint64 now() { return QDateTime::currentMSecsSinceEpoch(); }
+    qint64 lifetimeMs() const { return std::chrono::duration_cast<std::chrono::milliseconds>(lifetime).count(); }
 
     // The id a request names in its Pragma header, empty when none.
     static QByteArray named(const HttpRequest& request)
@@ -51,81 +46,42 @@ struct DataSnapHandler::Sessions
         }
         return {};
     }
-    // The caller of a known, live session (and marks it used); nullopt when the session is unknown.
-    std::optional<Caller> touch(const QByteArray& id)
+    // The caller of a known, live session (and marks it used); nullopt when the session is unknown,
+    // an error when the database could not tell.
+    Outcome<std::optional<Caller>> touch(const QByteArray& id)
     {
-        std::lock_guard lock(mutex);
-        const auto it = sessions.find(id);
-        if (it == sessions.end())
-            return std::nullopt;
-        if (Clock::now() - it->lastUse > lifetime) {
-            sessions.erase(it);
-            return std::nullopt;
-        }
-        it->lastUse = Clock::now();
-        return it->caller;
+        using Result = Outcome<std::optional<Caller>>;
+        const auto row = store.touchSession(id, now(), lifetimeMs());
+        if (!row)
+            return Result::failure(row.error());
+        if (!row.value())
+            return Result(std::nullopt);
+        Caller caller;
+        caller.machineId = row.value()->machineId;
+        caller.sirano = row.value()->sirano;
+        return Result(caller);
     }
     // What the call made of the session (a sign-in, a sign-out).
     void update(const QByteArray& id, const Caller& caller)
     {
-        std::lock_guard lock(mutex);
-        const auto it = sessions.find(id);
-        if (it == sessions.end())
-            return;
-        if (it->caller.signedIn() && !caller.signedIn())
-            opened.push_back(id); // anonymous again: dropped like the others when room is needed
-        it->caller = caller;
+        store.setSessionUser(id, {caller.machineId, caller.sirano}, now());
     }
-    bool close(const QByteArray& id)
-    {
-        std::lock_guard lock(mutex);
-        return sessions.remove(id) > 0;
-    }
-    QByteArray open()
+    void close(const QByteArray& id) { store.closeSession(id); }
+    Outcome<QByteArray> open()
     {
         const QByteArray id =
             QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0') +
             QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0');
-        std::lock_guard lock(mutex);
-        if (sessions.size() >= capacity)
-            makeRoom();
-        sessions.insert(id, Session{Clock::now(), {}});
-        opened.push_back(id);
-        if (qsizetype(opened.size()) > 2 * capacity) // mostly ids of sessions gone or signed in
-            std::erase_if(opened, [this](const QByteArray& old) {
-                const auto it = sessions.constFind(old);
-                return it == sessions.constEnd() || it->caller.signedIn();
-            });
+        const auto opened = store.openSession(id, now(), lifetimeMs(), capacity);
+        if (!opened)
+            return Outcome<QByteArray>::failure(opened.error());
         return id;
-    }
-    // A full table drops what costs its clients least: expired sessions, then anonymous ones, oldest
-    // first (their clients get SessionExpired once and start again), and only when every session is
-    // signed in the one unused longest. A flood of anonymous requests never signs anybody out.
-    void makeRoom()
-    {
-        const auto now = Clock::now();
-        sessions.removeIf([&](const auto& entry) { return now - entry.value().lastUse > lifetime; });
-        while (sessions.size() >= capacity && !opened.empty()) {
-            const QByteArray old = opened.front();
-            opened.pop_front();
-            const auto it = sessions.find(old);
-            if (it != sessions.end() && !it->caller.signedIn())
-                sessions.erase(it);
-        }
-        if (sessions.size() >= capacity) {
-            auto oldest = sessions.begin();
-            for (auto it = sessions.begin(); it != sessions.end(); ++it)
-                if (it->lastUse < oldest->lastUse)
-                    oldest = it;
-            if (oldest != sessions.end())
-                sessions.erase(oldest);
-        }
     }
 };
 
 DataSnapHandler::DataSnapHandler(ServerMethods& methods, int cacheSeconds, int sessionMinutes,
                                  qsizetype sessionCapacity)
-    : m_methods(methods), m_useCache(cacheSeconds > 0), m_sessions(std::make_unique<Sessions>())
+    : m_methods(methods), m_useCache(cacheSeconds > 0), m_sessions(std::make_unique<Sessions>(methods.store()))
 {
     if (m_useCache)
         m_methods.setAnswerCache(cacheSeconds);
@@ -144,24 +100,22 @@ std::optional<Caller> DataSnapHandler::sessionOf(const HttpRequest& request)
     if (id.isEmpty())
         return std::nullopt;
     auto caller = m_sessions->touch(id);
-    if (caller)
-        caller->address = request.peer;
-    return caller;
+    if (!caller || !caller.value())
+        return std::nullopt;
+    caller.value()->address = request.peer;
+    return caller.value();
 }
 
 qsizetype DataSnapHandler::sessionCount() const
 {
-    std::lock_guard lock(m_sessions->mutex);
-    return m_sessions->sessions.size();
+    return m_sessions->store.sessionCount();
 }
 
 DataSnapHandler::~DataSnapHandler() = default;
 
 void DataSnapHandler::forgetSessions()
 {
-    std::lock_guard lock(m_sessions->mutex);
-    m_sessions->sessions.clear();
-    m_sessions->opened.clear();
+    m_sessions->store.forgetSessions();
 }
 
 void splitTarget(const QByteArray& target, QList<QByteArray>& segments, QByteArray& query)
@@ -219,7 +173,10 @@ HttpResponse DataSnapHandler::handle(const HttpRequest& request)
     }
     std::optional<Caller> caller;
     if (!session.isEmpty()) {
-        caller = m_sessions->touch(session);
+        const auto known = m_sessions->touch(session);
+        if (!known)
+            return errorResponse(500, known.error());
+        caller = known.value();
         if (!caller) {
             HttpResponse expired;
             expired.status = 403;
@@ -228,7 +185,10 @@ HttpResponse DataSnapHandler::handle(const HttpRequest& request)
             return expired;
         }
     } else {
-        session = m_sessions->open();
+        const auto opened = m_sessions->open();
+        if (!opened)
+            return errorResponse(500, opened.error());
+        session = opened.value();
         caller = Caller{};
     }
     caller->address = request.peer;

@@ -16,6 +16,7 @@
 #include <exception>
 #include <future>
 #include <mutex>
+#include <sys/socket.h>
 #include <thread>
 #include <vector>
 
@@ -452,6 +453,12 @@ bool HttpServer::start(const HttpServerOptions& options, RequestHandler handler,
     d.acceptor->open(endpoint.protocol(), ec);
     if (!ec)
         d.acceptor->set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec && options.reusePort) {
+        // Several server processes listen on the same port; the kernel shares the connections out.
+        const int on = 1;
+        if (::setsockopt(d.acceptor->native_handle(), SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0)
+            ec = beast::error_code(errno, boost::system::system_category());
+    }
     if (!ec)
         d.acceptor->bind(endpoint, ec);
     if (!ec)

@@ -50,6 +50,8 @@ struct HttpServerOptions
     std::size_t maxBodyBytesPerAddress = 32 * 1024 * 1024;
     // gzip level of text answers from 1 KB for clients that accept it; 0 never compresses.
     int compressionLevel = 1;
+    // Lets other processes listen on the same port (SO_REUSEPORT), all of them set alike.
+    bool reusePort = false;
 };
 
 class HttpServer

@@ -232,25 +232,23 @@ HttpResponse WebHandler::takePayment(const HttpRequest& request)
         return paymentForm(
             carino,
             QStringLiteral("Tek ödemede en çok %1 TL ödenebilir.").arg(money(config.largestCardPayment)));
-    std::lock_guard paying(m_paying);
     const QDateTime now = QDateTime::currentDateTime();
-    const auto hour = m_methods.store().cardPaymentsSince(carino, dateTimeToDayCount(now.addSecs(-3600)));
-    if (hour.count >= config.cardPaymentCountPerHour ||
-        hour.amount + *amount > config.cardPaymentsPerHour + 0.005)
+    const Store::CardPaymentLimit hour{dateTimeToDayCount(now.addSecs(-3600)), config.cardPaymentCountPerHour,
+                                       config.cardPaymentsPerHour};
+    // Only the last four digits are kept; the rest of the card data is never stored.
+    const auto receipt = m_methods.store().recordCardPayment(carino, *amount, holder.toUpper(), number.right(4),
+                                                             dateTimeToDayCount(now), &hour);
+    if (!receipt)
+        return paymentForm(carino, QStringLiteral("Ödeme kaydedilemedi, lütfen tekrar deneyin."));
+    if (receipt.value().overLimit)
         return paymentForm(carino, QStringLiteral("Bu cari hesaba bir saatte en çok %1 TL ödenebilir; "
                                                   "lütfen daha sonra tekrar deneyin.")
                                        .arg(money(config.cardPaymentsPerHour)));
-    // Only the last four digits are kept; the rest of the card data is never stored.
-    const auto receipt = m_methods.store().recordCardPayment(carino, *amount, holder.toUpper(),
-                                                             number.right(4), dateTimeToDayCount(now));
-    if (!receipt)
-        return paymentForm(carino, QStringLiteral("Ödeme kaydedilemedi, lütfen tekrar deneyin."));
-    {
-        std::lock_guard lock(m_receiptsLock);
-        const auto clock = std::chrono::steady_clock::now();
-        m_receipts.removeIf([&](const auto& e) { return e.value().until < clock; });
-        m_receipts.insert(receipt.value().token, Handed{session, clock + m_receiptLifetime});
-    }
+    // The link answers the paying session on whichever server process it reaches.
+    m_methods.store().handReceipt(
+        receipt.value().token, session,
+        QDateTime::currentMSecsSinceEpoch() +
+            std::chrono::duration_cast<std::chrono::milliseconds>(m_receiptLifetime).count());
     return page(
         200, QStringLiteral("Ödeme Alındı"),
         QStringLiteral("<h2 class=\"tamam\">Ödemeniz alındı</h2><p>Tutar: %1 TL</p><p>Makbuz No: %2</p>"
@@ -266,14 +264,9 @@ HttpResponse WebHandler::receipt(const HttpRequest& request, const QString& toke
 {
     // By the token the payment answer gave, never by the receipt's number; only to the session that
     // paid, and only for a while.
-    bool handed = false;
-    if (token.size() == 32) {
-        std::lock_guard lock(m_receiptsLock);
-        const auto it = m_receipts.constFind(token);
-        const QByteArray session = DataSnapHandler::sessionId(request);
-        handed = it != m_receipts.constEnd() && !session.isEmpty() && it->session == session &&
-                 std::chrono::steady_clock::now() <= it->until;
-    }
+    const QByteArray session = DataSnapHandler::sessionId(request);
+    const bool handed = token.size() == 32 && !session.isEmpty() &&
+                        m_methods.store().receiptHandedTo(token, session, QDateTime::currentMSecsSinceEpoch());
     const int sirano = handed ? m_methods.store().receiptByToken(token) : 0;
     const QByteArray pdf = sirano ? m_methods.receiptPdf(sirano) : QByteArray();
     if (pdf.isEmpty())

@@ -58,16 +58,6 @@ private:
     QString m_setupFile;
     DataSnapHandler* m_sessions = nullptr;
     std::chrono::seconds m_receiptLifetime{30 * 60};
-    // Payments are checked against the hour's total and recorded one at a time.
-    std::mutex m_paying;
-    // The receipts handed out, by token: the session that paid and until when the link answers.
-    struct Handed
-    {
-        QByteArray session;
-        std::chrono::steady_clock::time_point until;
-    };
-    std::mutex m_receiptsLock;
-    QHash<QString, Handed> m_receipts;
     SetupPackage m_package;
 };
 

@@ -16,6 +16,7 @@
 #include "server/Money.h"
 #include "server/Outcome.h"
 #include "server/RateLimit.h"
+#include "server/methods/StoredRateLimit.h"
 #include "server/methods/CatalogueIndex.h"
 #include "server/methods/MethodCall.h"
 #include "server/storage/Store.h"
@@ -165,8 +166,10 @@ private:
     // distributor has at once.
     SessionRecords m_sessions{std::chrono::hours(1), 1024};
     std::unique_ptr<ExpiringCache<QByteArray, EncodedAnswer>> m_answers;
-    RateLimit m_unknownMachines{std::chrono::minutes(1), m_config.unknownMachinesPerMinuteInAll};
-    RateLimit m_anonymousMails{std::chrono::hours(1), m_config.anonymousMailsPerHourInAll};
+    StoredRateLimit m_unknownMachines{m_store, QStringLiteral("bilinmeyen"), std::chrono::minutes(1),
+                                      m_config.unknownMachinesPerMinuteInAll};
+    StoredRateLimit m_anonymousMails{m_store, QStringLiteral("mail"), std::chrono::hours(1),
+                                     m_config.anonymousMailsPerHourInAll};
 
     // The search answer's price cells for an account discount, by the discount.
     std::shared_ptr<const CatalogueIndex::CellVariant> pricesFor(double accountDiscount);

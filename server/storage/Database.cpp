@@ -59,7 +59,12 @@ QString sqlError(const QSqlError& error)
 
 } // namespace
 
-Database::Database(QString path) : m_path(std::move(path)), m_id(s_nextId++)
+Database::Database(DatabaseAddress address)
+    : m_address(std::move(address)), m_dialect(&Dialect::of(m_address.engine)), m_id(s_nextId++)
+{
+}
+
+Database::Database(QString path) : Database(DatabaseAddress{Engine::SQLite, std::move(path)})
 {
 }
 
@@ -77,14 +82,28 @@ QSqlDatabase Database::connection()
     const QString name = QStringLiteral("kestrova-%1-%2")
                              .arg(m_id)
                              .arg(reinterpret_cast<quintptr>(QThread::currentThreadId()));
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    db.setDatabaseName(m_path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-    if (db.open()) {
-        QSqlQuery pragma(db);
-        pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-        pragma.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+    QSqlDatabase db = QSqlDatabase::addDatabase(m_dialect->driver(), name);
+    if (m_address.engine == Engine::SQLite) {
+        db.setDatabaseName(m_address.path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        if (db.open()) {
+            QSqlQuery pragma(db);
+            pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+            pragma.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+        }
+    } else {
+        db.setHostName(m_address.host);
+        db.setPort(m_address.port);
+        db.setUserName(m_address.user);
+        db.setPassword(m_address.password);
+        db.setDatabaseName(m_address.name);
+        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        if (db.open()) {
+            QSqlQuery setup(db);
+            // "IF NOT EXISTS" of a schema already there is not worth a notice in the server's log.
+            setup.exec(QStringLiteral("SET client_min_messages = warning"));
+        }
     }
     connections.byDatabase.insert(m_id, {name, db, {}});
     return db;
@@ -108,7 +127,7 @@ Query::Query(Database& db, const QString& sql)
     if (!cached) {
         auto query = std::make_unique<QSqlQuery>(connection);
         query->setForwardOnly(true);
-        if (!connection.isOpen() || !query->prepare(sql)) {
+        if (!connection.isOpen() || !query->prepare(db.dialect().statement(sql))) {
             m_error = sqlError(connection.isOpen() ? query->lastError() : connection.lastError());
             m_ok = false;
             entry.statements.remove(sql);
@@ -210,7 +229,7 @@ Outcome<MemTable> Query::table(const QHash<QString, FieldType>& own)
 WriteTransaction::WriteTransaction(Database& db) : m_db(db)
 {
     QSqlQuery begin(db.connection());
-    if (begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+    if (begin.exec(db.dialect().beginWrite()))
         m_begun = true;
     else
         m_error = sqlError(begin.lastError());

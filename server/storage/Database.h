@@ -5,6 +5,7 @@
 
 #include "model/MemTable.h"
 #include "server/Outcome.h"
+#include "server/storage/Dialect.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -18,16 +19,19 @@ namespace kestrova::server {
 class Database
 {
 public:
+    explicit Database(DatabaseAddress address);
+    // An SQLite file.
     explicit Database(QString path);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    const QString& path() const { return m_path; }
-    // The calling thread's own connection (SQLite connections are per thread), opened on first use
-    // in WAL mode with a busy timeout, so that readers never wait for a writer.
+    const DatabaseAddress& address() const { return m_address; }
+    const Dialect& dialect() const { return *m_dialect; }
+    // The calling thread's own connection, opened on first use: SQLite in WAL mode with a busy
+    // timeout, so that readers never wait for a writer; PostgreSQL over the network.
     QSqlDatabase connection();
-    // Opens the calling thread's connection; false with the reason when the file cannot be used.
+    // Opens the calling thread's connection; false with the reason when the database cannot be used.
     bool open(QString* error);
     quint64 id() const { return m_id; }
 
@@ -37,7 +41,8 @@ public:
     void noteChange() { m_changes.fetch_add(1, std::memory_order_acq_rel); }
 
 private:
-    QString m_path;
+    DatabaseAddress m_address;
+    const Dialect* m_dialect;
     quint64 m_id;
     std::atomic<quint64> m_changes{0};
     static std::atomic<quint64> s_nextId;
@@ -56,13 +61,13 @@ public:
     Query& bind(const QVariant& value);
     bool exec();
     bool next() { return m_query->next(); }
-    // Runs the statement and moves to its first row: false when it failed or found nothing.
+    // Runs the statement and moves to its first row: false when it failed or found nothing. New rows'
+    // numbers are read this way too, with INSERT … RETURNING.
     bool first() { return exec() && next(); }
     QVariant value(int column) const { return m_query->value(column); }
     // By the column's name (or alias) in the statement: records are read this way, so that a column
     // added to a statement cannot shift the others.
     QVariant value(const char* column) const { return m_query->value(QLatin1String(column)); }
-    QVariant lastInsertId() const { return m_query->lastInsertId(); }
     int rowsAffected() const { return m_query->numRowsAffected(); }
     QString error() const { return m_error; }
     // Runs the statement and copies every row into a table. Column types come from the column
@@ -76,7 +81,7 @@ private:
     bool m_ok = true;
 };
 
-// BEGIN IMMEDIATE ... COMMIT; rolls back when destroyed without commit().
+// A write transaction (Dialect::beginWrite … COMMIT); rolls back when destroyed without commit().
 class WriteTransaction
 {
 public:

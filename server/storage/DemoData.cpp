@@ -181,15 +181,21 @@ public:
         if (!m_query.exec()) {
             m_ok = false;
             m_error = m_query.lastError().text();
+        } else if (m_query.isSelect() && m_query.next()) {
+            m_lastId = m_query.value(0).toLongLong();
+            while (m_query.next()) { // done with, so that nothing is left in progress
+            }
         }
         return m_ok;
     }
-    qint64 lastId() const { return m_query.lastInsertId().toLongLong(); }
+    // The number the last row got, of a statement ending in "RETURNING <its number>".
+    qint64 lastId() const { return m_lastId; }
     bool ok() const { return m_ok; }
     QString error() const { return m_error; }
 
 private:
     QSqlQuery m_query;
+    qint64 m_lastId = 0;
     bool m_ok = false;
     QString m_error;
 };
@@ -204,24 +210,55 @@ struct StockInfo
     double discount;
 };
 
+const QList<const char*> surnames = {"ÖZKAN", "YILMAZ",  "KAYA",   "DEMİR",  "ŞAHİN",  "ÇELİK", "YILDIZ",
+                                     "AYDIN", "ÖZDEMİR", "ARSLAN", "DOĞAN",  "KILIÇ",  "ASLAN", "ÇETİN",
+                                     "KARA",  "KOÇ",     "KURT",   "ÖZTÜRK", "ŞİMŞEK", "POLAT"};
+constexpr int accountCount = 40;
+
+// Writes the demo distributor, one part after the other, into one transaction.
+class DemoWriter
+{
+public:
+    DemoWriter(Database& db, const DemoOptions& options)
+        : db(db), options(options), rng(options.seed), today(QDate::currentDate())
+    {
+    }
+    // The departments and the stock items.
+    bool departmentsAndStock();
+    // Salespeople, customer accounts and the demo users.
+    bool people();
+    // The baskets of the first accounts.
+    bool baskets();
+    // Delivery kinds, cargo kinds and cargo firms.
+    bool deliveryAndCargo();
+    // Two years of orders with their lines; the recent ones in every status, with open balances.
+    bool orders();
+    // Statements: invoices with lines, collections (some by virtual POS) and payments.
+    bool statements();
+    // Files of every type the program opens.
+    bool files();
+    // Opening adverts, announcements, the banner, the news text and the settings.
+    bool screensAndSettings();
+    QString error;
+
+private:
+    bool fail(const QString& why)
+    {
+        error = why;
+        return false;
+    }
+
+    Database& db;
+    const DemoOptions& options;
+    Rng rng;
+    const QDate today;
+    QList<StockInfo> catalogue;
+};
+
 } // namespace
 
-bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
+bool DemoWriter::departmentsAndStock()
 {
-    auto fail = [&](const QString& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-    if (!createSchema(db, error))
-        return false;
-    WriteTransaction tx(db);
-    if (!tx.ok())
-        return fail(tx.error());
-    Rng rng(options.seed);
-    const QDate today = QDate::currentDate();
-
-    // Departments and the catalogue -------------------------------------------------------------
     Inserter dep(db, QStringLiteral("INSERT INTO departmanlar (sirano, adi) VALUES (?, ?)"));
     for (int i = 0; i < departments().size(); ++i)
         dep.run({i + 1, QString::fromUtf8(departments()[i].name)});
@@ -236,7 +273,6 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
                            " kampfiyat, indirim, durum, yeni, kampanyali, resim, kalan, alinansiparis, "
                            "verilensiparis, aranan)"
                            " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
-    QList<StockInfo> catalogue;
     catalogue.reserve(options.stockCount);
     const int statusWeights[6] = {8, 60, 8, 9, 7, 8}; // 0..5, in percent
     for (int n = 1; n <= options.stockCount; ++n) {
@@ -315,8 +351,11 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
     }
     if (!stock.ok())
         return fail(stock.error());
+    return true;
+}
 
-    // Representatives, accounts, users ----------------------------------------------------------
+bool DemoWriter::people()
+{
     Inserter seller(db,
                     QStringLiteral("INSERT INTO saticilar (saticino, adi, telefon, mail) VALUES (?,?,?,?)"));
     seller.run({1, QStringLiteral("MEHMET YILDIRIM"), QStringLiteral("0532 411 22 33"),
@@ -328,9 +367,6 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
     if (!seller.ok())
         return fail(seller.error());
 
-    const QList<const char*> surnames = {"ÖZKAN", "YILMAZ",  "KAYA",   "DEMİR",  "ŞAHİN",  "ÇELİK", "YILDIZ",
-                                         "AYDIN", "ÖZDEMİR", "ARSLAN", "DOĞAN",  "KILIÇ",  "ASLAN", "ÇETİN",
-                                         "KARA",  "KOÇ",     "KURT",   "ÖZTÜRK", "ŞİMŞEK", "POLAT"};
     const QList<const char*> kinds = {"OTO YEDEK PARÇA LTD. ŞTİ.", "OTOMOTİV SAN. VE TİC. A.Ş.", "OTO SERVİS",
                                       "YEDEK PARÇA TİC. LTD. ŞTİ.", "OTOMOTİV"};
     struct City
@@ -353,7 +389,6 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
                                         "vergidairesi, vergino, adres1, adres2, anagrup,"
                                         " altgrup, fax1, fax2, email, aranan) VALUES "
                                         "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
-    const int accountCount = 40;
     for (int i = 0; i < accountCount; ++i) {
         const int carino = 1001 + i;
         const QString surname = QString::fromUtf8(surnames[i % surnames.size()]);
@@ -427,8 +462,11 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
               QStringLiteral("pasif@demir.com.tr")});
     if (!user.ok())
         return fail(user.error());
+    return true;
+}
 
-    // Baskets ---------------------------------------------------------------------------------
+bool DemoWriter::baskets()
+{
     Inserter basket(db,
                     QStringLiteral("INSERT INTO sepet (carino, stokno, barkod, stokadi, miktar, kdv, "
                                    "birimfiyat, indirimorani1, tutar,"
@@ -469,8 +507,11 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
     }
     if (!basket.ok())
         return fail(basket.error());
+    return true;
+}
 
-    // Delivery, cargo ---------------------------------------------------------------------------
+bool DemoWriter::deliveryAndCargo()
+{
     Inserter teslim(db, QStringLiteral("INSERT INTO teslimler (kod, adi) VALUES (?, ?)"));
     teslim.run({1, QStringLiteral("Mağazadan Teslim")});
     teslim.run({2, QStringLiteral("Kargo ile Gönderim")});
@@ -493,11 +534,14 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
     kargo.run({7, 3, QStringLiteral("PTT KARGO"), QString()});
     if (!teslim.ok() || !kargoTur.ok() || !kargo.ok())
         return fail(teslim.error() + kargoTur.error() + kargo.error());
+    return true;
+}
 
-    // Orders with lines, open balances -----------------------------------------------------------
+bool DemoWriter::orders()
+{
     Inserter order(db, QStringLiteral("INSERT INTO siparisler (carino, tarih, teslimid, kargoid, kargofirma, "
                                       "aciklama, verenidno, veren, durum,"
-                                      " alannotu, saticinotu) VALUES (?,?,?,?,?,?,?,?,?,?,?)"));
+                                      " alannotu, saticinotu) VALUES (?,?,?,?,?,?,?,?,?,?,?) RETURNING idno"));
     Inserter orderLine(
         db,
         QStringLiteral(
@@ -571,11 +615,14 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
     }
     if (!order.ok() || !orderLine.ok())
         return fail(order.error() + orderLine.error());
+    return true;
+}
 
-    // Statements: invoices with lines, collections, payments over two years ----------------------
+bool DemoWriter::statements()
+{
     Inserter move(db, QStringLiteral("INSERT INTO hareketler (carino, tarih, turadi, evrak, borc, alacak, "
                                      "aciklama, vade, satici, cins, vadetarihi)"
-                                     " VALUES (?,?,?,?,?,?,?,?,?,?,?)"));
+                                     " VALUES (?,?,?,?,?,?,?,?,?,?,?) RETURNING idno"));
     Inserter invoiceLine(db,
                          QStringLiteral("INSERT INTO faturasatirlari (idno, stokno, miktar, birimfiyat, "
                                         "indirim1, indirim2, kdv, tutar, toplamindirim,"
@@ -583,6 +630,9 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
     Inserter vpos(
         db,
         QStringLiteral("INSERT INTO sanalpos (idno, kartsahibi, kartson4, tutar, tarih) VALUES (?,?,?,?,?)"));
+    // An invoice's total, once its lines are written.
+    Inserter debit(db, QStringLiteral("UPDATE hareketler SET borc = ? WHERE idno = ?"));
+    Inserter credit(db, QStringLiteral("UPDATE hareketler SET alacak = ? WHERE idno = ?"));
     const QStringList sellers = {QStringLiteral("MEHMET YILDIRIM"), QStringLiteral("AYŞE KAPLAN"),
                                  QStringLiteral("HAKAN ÖZTÜRK")};
     int evrak = 1000;
@@ -627,12 +677,7 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
                                      round2(tutar - net), netUnit, net, vat});
                     total = round2(total + net + vat);
                 }
-                QSqlQuery fix(db.connection());
-                fix.prepare(refund ? QStringLiteral("UPDATE hareketler SET alacak = ? WHERE idno = ?")
-                                   : QStringLiteral("UPDATE hareketler SET borc = ? WHERE idno = ?"));
-                fix.addBindValue(total);
-                fix.addBindValue(idno);
-                fix.exec();
+                (refund ? credit : debit).run({total, idno});
                 balance += refund ? -total : total;
             } else if (roll < 95) {
                 const double amount = round2(std::min(balance, balance * (0.3 + 0.7 * rng.unit())));
@@ -671,10 +716,13 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
                       QVariant(dayCount(date))});
         }
     }
-    if (!move.ok() || !invoiceLine.ok() || !vpos.ok())
-        return fail(move.error() + invoiceLine.error() + vpos.error());
+    if (!move.ok() || !invoiceLine.ok() || !vpos.ok() || !debit.ok() || !credit.ok())
+        return fail(move.error() + invoiceLine.error() + vpos.error() + debit.error() + credit.error());
+    return true;
+}
 
-    // Files of every type -----------------------------------------------------------------------
+bool DemoWriter::files()
+{
     Inserter file(
         db, QStringLiteral("INSERT INTO dosyalar (sirano, aciklama, dosyayol, icerik) VALUES (?,?,?,?)"));
     QList<QStringList> priceRows = {{QStringLiteral("Stok Kod"), QStringLiteral("Açıklama"),
@@ -755,8 +803,11 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
                   {{QStringLiteral("fiyatlistesi.csv"), csv}, {QStringLiteral("fiyatlistesi.pdf"), pdf}})});
     if (!file.ok())
         return fail(file.error());
+    return true;
+}
 
-    // Opening adverts (tur 0) and announcements (tur 1), banner, news -------------------------------
+bool DemoWriter::screensAndSettings()
+{
     Inserter screen(
         db,
         QStringLiteral("INSERT INTO ekranlar (sirano, tur, sira, baslik, arama, jpeg) VALUES (?,?,?,?,?,?)"));
@@ -790,7 +841,8 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
         return fail(screen.error());
 
     Inserter setting(db,
-                     QStringLiteral("INSERT OR REPLACE INTO ayarlar (anahtar, deger, veri) VALUES (?,?,?)"));
+                     QStringLiteral("INSERT INTO ayarlar (anahtar, deger, veri) VALUES (?,?,?) ON CONFLICT (anahtar)"
+                                    " DO UPDATE SET deger = excluded.deger, veri = excluded.veri"));
     setting.run({QStringLiteral("version"), QStringLiteral("24"), QVariant()});
     setting.run({QStringLiteral("haber"),
                  QStringLiteral("<b>Kestrova Otomotiv</b> B2B sistemine hoş geldiniz &bull; "
@@ -803,9 +855,21 @@ bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
     setting.run({QStringLiteral("demo"), QStringLiteral("tamam"), QVariant()});
     if (!setting.ok())
         return fail(setting.error());
-    if (!tx.commit())
-        return fail(tx.error());
     return true;
+}
+
+bool generateDemoData(Database& db, const DemoOptions& options, QString* error)
+{
+    if (!createSchema(db, error))
+        return false;
+    WriteTransaction tx(db);
+    DemoWriter demo(db, options);
+    const bool written = tx.ok() && demo.departmentsAndStock() && demo.people() && demo.baskets() &&
+                         demo.deliveryAndCargo() && demo.orders() && demo.statements() && demo.files() &&
+                         demo.screensAndSettings() && tx.commit();
+    if (!written && error)
+        *error = !tx.ok() || demo.error.isEmpty() ? tx.error() : demo.error;
+    return written;
 }
 
 } // namespace kestrova::server

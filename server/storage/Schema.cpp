@@ -1,6 +1,7 @@
 #include "server/storage/Schema.h"
 
 #include <QSqlError>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -8,6 +9,7 @@ namespace kestrova::server {
 
 namespace {
 
+// Written for SQLite; Dialect::schemaStatement gives the same in the other engine's types.
 // Dates are stored as the platform's day count (days since 1899-12-30) so they travel unchanged.
 const char* const kSchema[] = {
     R"(CREATE TABLE IF NOT EXISTS ayarlar (anahtar TEXT PRIMARY KEY, deger TEXT, veri BLOB))",
@@ -98,6 +100,17 @@ const char* const kSchema[] = {
         yontem TEXT NOT NULL, bilgisayarid TEXT, baslik TEXT, icerik TEXT NOT NULL))",
     R"(CREATE TABLE IF NOT EXISTS oturumlar (sirano INTEGER PRIMARY KEY AUTOINCREMENT, tarih REAL NOT NULL,
         olay TEXT NOT NULL, kullanici INTEGER, bilgisayarid TEXT, bilgisayaradi TEXT, ip TEXT))",
+    // What every server process must see alike: the DataSnap sessions (times in milliseconds since
+    // 1970, the machine empty while not signed in), the counters of the rate limits (per key and
+    // fixed window), and which session a receipt token was handed to, until when.
+    R"(CREATE TABLE IF NOT EXISTS dsoturumlar (kimlik TEXT PRIMARY KEY, bilgisayarid TEXT NOT NULL DEFAULT '',
+        kullanici INTEGER NOT NULL DEFAULT 0, acilis BIGINT NOT NULL, sonkullanim BIGINT NOT NULL))",
+    R"(CREATE INDEX IF NOT EXISTS dsoturumlar_anonim ON dsoturumlar(acilis) WHERE bilgisayarid = '')",
+    R"(CREATE INDEX IF NOT EXISTS dsoturumlar_kullanim ON dsoturumlar(sonkullanim))",
+    R"(CREATE TABLE IF NOT EXISTS sayaclar (anahtar TEXT PRIMARY KEY, pencere BIGINT NOT NULL,
+        sayi INTEGER NOT NULL))",
+    R"(CREATE TABLE IF NOT EXISTS makbuzteslimleri (belirtec TEXT PRIMARY KEY, oturum TEXT NOT NULL,
+        bitis BIGINT NOT NULL))",
 };
 
 } // namespace
@@ -111,8 +124,33 @@ bool createSchema(Database& db, QString* error)
         return false;
     }
     QSqlQuery q(connection);
+    QStringList statements = db.dialect().schemaPrelude();
+    for (const char* sql : kSchema)
+        statements.append(db.dialect().schemaStatement(QString::fromUtf8(sql)));
+    for (const QString& sql : std::as_const(statements)) {
+        if (!q.exec(sql)) {
+            if (error)
+                *error = q.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool dropSchema(Database& db, QString* error)
+{
+    // The tables in the reverse order of their creation, so that none is dropped before one that
+    // refers to it.
+    static const QRegularExpression table(QStringLiteral("^CREATE TABLE IF NOT EXISTS (\\w+)"));
+    QStringList tables;
     for (const char* sql : kSchema) {
-        if (!q.exec(QString::fromUtf8(sql))) {
+        const auto m = table.match(QString::fromUtf8(sql));
+        if (m.hasMatch())
+            tables.prepend(m.captured(1));
+    }
+    QSqlQuery q(db.connection());
+    for (const QString& name : std::as_const(tables)) {
+        if (!q.exec(QStringLiteral("DROP TABLE IF EXISTS ") + name)) {
             if (error)
                 *error = q.lastError().text();
             return false;

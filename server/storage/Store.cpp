@@ -164,7 +164,7 @@ std::optional<TMobilCariBilgisi> Store::accountCard(int carino)
                 " COALESCE((SELECT SUM(alacak) FROM hareketler h WHERE h.carino = c.carino), 0) AS alacak"
                 " FROM cariler c LEFT JOIN saticilar t ON t.saticino = c.saticino WHERE c.carino = ?"));
     q.bind(carino);
-    if (!q.exec() || !q.next())
+    if (!q.first())
         return std::nullopt;
     TMobilCariBilgisi card;
     card.setSEHIR(q.value("il").toString());
@@ -208,7 +208,7 @@ std::optional<Store::AccountFacts> Store::accountFacts(int carino)
                       "SELECT COALESCE(saticino, 0) AS saticino, COALESCE(indirim, 0) AS indirim FROM cariler"
                       " WHERE carino = ?"));
     q.bind(carino);
-    if (!q.exec() || !q.next())
+    if (!q.first())
         return std::nullopt;
     const AccountFacts facts{q.value("saticino").toInt(), q.value("indirim").toDouble()};
     m_accounts.insert(carino, facts, changes);
@@ -244,8 +244,10 @@ Outcome<MemTable> Store::customers(int saticiNo, const QString& foldedSearch, in
         QStringLiteral(
             "WITH b AS (SELECT carino, SUM(borc) - SUM(alacak) AS bakiye FROM hareketler GROUP BY carino),"
             " sp AS (SELECT carino, COUNT(*) AS n FROM sepet GROUP BY carino),"
-            " o AS (SELECT carino, SUM(durum = 2) AS a, SUM(durum = 3) AS n3, SUM(durum = 4) AS g,"
-            "       SUM(durum = 6) AS h, SUM(durum = 5) AS p FROM siparisler GROUP BY carino)"
+            " o AS (SELECT carino, SUM(CASE WHEN durum = 2 THEN 1 ELSE 0 END) AS a,"
+            "       SUM(CASE WHEN durum = 3 THEN 1 ELSE 0 END) AS n3, SUM(CASE WHEN durum = 4 THEN 1 ELSE 0 END) AS g,"
+            "       SUM(CASE WHEN durum = 6 THEN 1 ELSE 0 END) AS h, SUM(CASE WHEN durum = 5 THEN 1 ELSE 0 END) AS p"
+            "       FROM siparisler GROUP BY carino)"
             " SELECT c.carino AS CARINO, c.carikod AS CARIKOD, c.cariadi AS CARIADI, COALESCE(t.adi, '') AS "
             "SATICISI,"
             " ROUND(ABS(COALESCE(b.bakiye, 0)), 2) AS TLBAKIYE,"
@@ -255,7 +257,7 @@ Outcome<MemTable> Store::customers(int saticiNo, const QString& foldedSearch, in
             " c.ozelkod AS OZELKOD, c.kod1 AS KOD1, c.kod2 AS KOD2, c.kod3 AS KOD3, c.kod4 AS KOD4, c.kod5 "
             "AS KOD5,"
             " c.tel1 AS TEL1, c.tel2 AS TEL2, c.ilce AS ILCE, c.il AS IL, c.gsm AS GSM,"
-            " CAST(COALESCE(sp.n, 0) AS REAL) AS SEPET, c.yetkili AS YETKILI, c.indirim AS INDIRIM, c.vade "
+            " CAST(COALESCE(sp.n, 0) AS DOUBLE PRECISION) AS SEPET, c.yetkili AS YETKILI, c.indirim AS INDIRIM, c.vade "
             "AS VADE,"
             " c.vadekontrolgun AS VADEKONTROLGUN, c.vadekontrolay AS VADEKONTROLAY, c.vergidairesi AS "
             "VERGIDAIRESI,"
@@ -289,9 +291,12 @@ TTusSonuclari Store::orderStatusCounts(int saticiNo, int carino)
     TTusSonuclari counts;
     Query q(m_db,
             QStringLiteral(
-                "SELECT COALESCE(SUM(o.durum = 2), 0) AS alindi, COALESCE(SUM(o.durum = 3), 0) AS onaylandi,"
-                " COALESCE(SUM(o.durum = 5), 0) AS parcali, COALESCE(SUM(o.durum = 7), 0) AS sevk,"
-                " COALESCE(SUM(o.durum = 6), 0) AS hazir, COALESCE(SUM(o.durum = 4), 0) AS goruldu"
+                "SELECT COALESCE(SUM(CASE WHEN o.durum = 2 THEN 1 ELSE 0 END), 0) AS alindi,"
+                " COALESCE(SUM(CASE WHEN o.durum = 3 THEN 1 ELSE 0 END), 0) AS onaylandi,"
+                " COALESCE(SUM(CASE WHEN o.durum = 5 THEN 1 ELSE 0 END), 0) AS parcali,"
+                " COALESCE(SUM(CASE WHEN o.durum = 7 THEN 1 ELSE 0 END), 0) AS sevk,"
+                " COALESCE(SUM(CASE WHEN o.durum = 6 THEN 1 ELSE 0 END), 0) AS hazir,"
+                " COALESCE(SUM(CASE WHEN o.durum = 4 THEN 1 ELSE 0 END), 0) AS goruldu"
                 " FROM siparisler o JOIN cariler c ON c.carino = o.carino WHERE (? = 0 OR c.saticino = ?)"
                 " AND (? = 0 OR o.carino = ?)"));
     q.bind(saticiNo).bind(saticiNo).bind(carino).bind(carino);

@@ -217,9 +217,21 @@ public:
     {
         int sirano = 0;
         QString token;
+        bool overLimit = false; // refused by the limit: nothing recorded
     };
+    // What an account may take by card from `since` on (a day count): payments and their sum.
+    struct CardPaymentLimit
+    {
+        double since = 0;
+        int count = 0;
+        double amount = 0;
+    };
+    // With `limit` the payment is refused (overLimit) when it would pass it; the check and the record
+    // are one transaction with the account locked, so that payments into one account arriving at
+    // several processes at once cannot pass the limit together.
     Outcome<CardPayment> recordCardPayment(int carino, double amount, const QString& holder,
-                                           const QString& last4, double dayCount);
+                                           const QString& last4, double dayCount,
+                                           const CardPaymentLimit* limit = nullptr);
     // The receipt number behind a token of recordCardPayment; 0 when there is none.
     int receiptByToken(const QString& token);
     // Card payments into an account from `dayCount` on: how many, and their sum.
@@ -245,6 +257,36 @@ public:
     QList<TAcilisEkran> announcements();
     Outcome<Done> recordMail(const QString& method, const QString& machineId, const QString& subject,
                              const QString& content, double dayCount);
+
+    // State every server process must see alike. Times are milliseconds since 1970 (a wall clock
+    // all processes share).
+    struct SessionRow
+    {
+        QString machineId; // empty: not signed in
+        int sirano = 0;
+    };
+    // Records a new anonymous session. When `capacity` sessions are kept, it makes room first:
+    // expired ones go, then anonymous ones (oldest first), and only when every session is signed in
+    // the one unused longest, so that a flood of anonymous requests signs nobody out.
+    Outcome<Done> openSession(const QByteArray& id, qint64 now, qint64 lifetime, qsizetype capacity);
+    // The session's row when it is known and was used within `lifetime` (it counts as used now);
+    // nullopt otherwise. An error reading it is an error, not an unknown session.
+    Outcome<std::optional<SessionRow>> touchSession(const QByteArray& id, qint64 now, qint64 lifetime);
+    // What a call made of the session (a sign-in, a sign-out); signed out, it counts as opened now.
+    Outcome<Done> setSessionUser(const QByteArray& id, const SessionRow& row, qint64 now);
+    Outcome<bool> closeSession(const QByteArray& id);
+    Outcome<Done> forgetSessions();
+    qsizetype sessionCount();
+    // Counts one event of `key` in its window of `window` ms, which starts at its first event and a
+    // new one after it ends; the count with this event, -1 when it could not be counted.
+    int countEvent(const QString& key, qint64 now, qint64 window);
+    // The events of `key` in its current window.
+    int eventCount(const QString& key, qint64 now, qint64 window);
+    // Drops the counters under `prefix` whose windows ended.
+    void dropEndedCounts(const QString& prefix, qint64 now, qint64 window);
+    // Which session a receipt token was handed to, and until when it answers.
+    Outcome<Done> handReceipt(const QString& token, const QByteArray& session, qint64 until);
+    bool receiptHandedTo(const QString& token, const QByteArray& session, qint64 now);
 
     // How long the sign-in facts asked on every call (a machine's user, an account's seller and
     // discount) are taken from memory; a registration or removal by another process shows after it.

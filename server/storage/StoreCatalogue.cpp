@@ -68,7 +68,7 @@ std::optional<StockRow> Store::stock(int stokno)
                       "SELECT stokno, barkod, adi, marka, kdv, listefiyat, kampfiyat, indirim, kampanyali,"
                       " resim FROM stoklar WHERE stokno = ?"));
     q.bind(stokno);
-    if (!q.exec() || !q.next())
+    if (!q.first())
         return std::nullopt;
     StockRow s;
     s.stokno = q.value("stokno").toInt();
@@ -95,7 +95,8 @@ std::optional<QByteArray> Store::cachedPicture(int stokno)
 
 void Store::cachePicture(int stokno, const QByteArray& jpeg)
 {
-    Query q(m_db, QStringLiteral("INSERT OR IGNORE INTO resimler (stokno, jpeg) VALUES (?, ?)"));
+    Query q(m_db, QStringLiteral("INSERT INTO resimler (stokno, jpeg) VALUES (?, ?)"
+                                 " ON CONFLICT (stokno) DO NOTHING"));
     q.bind(stokno).bind(jpeg);
     q.exec();
 }

@@ -57,7 +57,7 @@ Outcome<MemTable> Store::invoiceLines(int carino, int idno)
                 " '' AS STOKHAR_BEDEN, '' AS STOKHAR_RENK, '' AS SATIRACIKLMASI, 0.0 AS STOKHAR_MASRAF1,"
                 " 0.0 AS STOKHAR_MASRAF2, f.toplamindirim AS STOKHAR_DOVIZTOPLAMINDIRIM, 0.0 AS "
                 "STOKHAR_DOVIZTOPLAMMASRAF,"
-                " strftime('%H:%M', (h.tarih - 25569) * 86400, 'unixepoch') AS STOKHAR_SAAT,"
+                " ") + m_db.dialect().timeOfDay(QStringLiteral("h.tarih")) + QStringLiteral(" AS STOKHAR_SAAT,"
                 " f.netbirimfiyat AS STOKHAR_NETDOVIZBIRIMFIYATI, f.nettutar AS STOKHAR_NETDOVIZTUTAR,"
                 " 1.0 AS STOKHAR_KURTL, h.vade AS STOKHAR_VADE, 0 AS SIPARISTIPI, '' AS SIPARISEVRAKNO,"
                 " h.tarih AS SIPARISTARIHI, 0 AS IRSALIYETIPINO, 'Satış İrsaliyesi' AS IRSALIYETIP2, "
@@ -97,8 +97,8 @@ Outcome<MemTable> Store::collection(int idno)
             " CASE WHEN h.alacak > 0 THEN h.alacak ELSE h.borc END AS \"Tutar\", h.aciklama AS \"Açıklama\","
             " h.evrak AS \"EvrakNo\", h.kur AS \"Kur\", 1.0 AS \"KurTL\","
             " CASE WHEN h.alacak > 0 THEN h.alacak ELSE h.borc END AS \"Döviz Tutar\","
-            " COALESCE('SP' || p.sirano, '') AS \"Ref\", strftime('%H:%M', (h.tarih - 25569) * 86400, "
-            "'unixepoch') AS \"Saat\""
+            " COALESCE('SP' || p.sirano, '') AS \"Ref\", ") + m_db.dialect().timeOfDay(QStringLiteral("h.tarih")) +
+            QStringLiteral(" AS \"Saat\""
             " FROM hareketler h LEFT JOIN sanalpos p ON p.idno = h.idno"
             " WHERE h.idno = ? AND h.turadi IN ('Tahsilat', 'Tediye')"));
     q.bind(idno);
@@ -119,7 +119,7 @@ std::optional<Store::Receipt> Store::receipt(int sirano)
                            " p.tarih, p.pdf FROM sanalpos p JOIN hareketler h ON h.idno = p.idno"
                            " JOIN cariler c ON c.carino = h.carino WHERE p.sirano = ?"));
     q.bind(sirano);
-    if (!q.exec() || !q.next())
+    if (!q.first())
         return std::nullopt;
     Receipt r;
     r.sirano = q.value("sirano").toInt();
@@ -142,31 +142,49 @@ void Store::cacheReceiptPdf(int sirano, const QByteArray& pdf)
 }
 
 Outcome<Store::CardPayment> Store::recordCardPayment(int carino, double amount, const QString& holder,
-                                                     const QString& last4, double dayCount)
+                                                     const QString& last4, double dayCount,
+                                                     const CardPaymentLimit* limit)
 {
     using Result = Outcome<CardPayment>;
     WriteTransaction tx(m_db);
     if (!tx.ok())
         return Result::failure(tx.error());
+    if (limit) {
+        Query account(m_db, QStringLiteral("SELECT carino FROM cariler WHERE carino = ?") +
+                                m_db.dialect().forUpdate());
+        account.bind(carino);
+        if (!account.exec())
+            return failed<CardPayment>(account);
+        const CardPaymentsTotal taken = cardPaymentsSince(carino, limit->since);
+        if (taken.count >= limit->count || taken.amount + amount > limit->amount + 0.005) {
+            CardPayment refused;
+            refused.overLimit = true;
+            return refused;
+        }
+    }
     Query move(
         m_db,
         QStringLiteral(
             "INSERT INTO hareketler (carino, tarih, turadi, evrak, borc, alacak, aciklama, cins, vadetarihi)"
-            " VALUES (?, ?, 'Tahsilat', 'SPOS' || strftime('%Y%m%d%H%M%S', 'now') || abs(random() % 1000), "
-            "0, ?,"
-            " 'Sanal Pos tahsilatı', 'Sanal Pos', ?)"));
-    move.bind(carino).bind(dayCount).bind(amount).bind(dayCount);
-    if (!move.exec())
+            " VALUES (?, ?, 'Tahsilat', ?, 0, ?, 'Sanal Pos tahsilatı', 'Sanal Pos', ?) RETURNING idno"));
+    const QString document = QStringLiteral("SPOS") +
+                             QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")) +
+                             QString::number(QRandomGenerator::global()->bounded(1000));
+    move.bind(carino).bind(dayCount).bind(document).bind(amount).bind(dayCount);
+    const auto moved = returned(move);
+    if (!moved)
         return failed<CardPayment>(move);
-    const int idno = move.lastInsertId().toInt();
+    const int idno = moved->toInt();
     Query receipt(
         m_db,
-        QStringLiteral("INSERT INTO sanalpos (idno, kartsahibi, kartson4, tutar, tarih) VALUES (?,?,?,?,?)"));
+        QStringLiteral("INSERT INTO sanalpos (idno, kartsahibi, kartson4, tutar, tarih) VALUES (?,?,?,?,?)"
+                       " RETURNING sirano"));
     receipt.bind(idno).bind(holder).bind(last4).bind(amount).bind(dayCount);
-    if (!receipt.exec())
+    const auto recorded = returned(receipt);
+    if (!recorded)
         return failed<CardPayment>(receipt);
     CardPayment paid;
-    paid.sirano = receipt.lastInsertId().toInt();
+    paid.sirano = recorded->toInt();
     quint64 random[2];
     QRandomGenerator::system()->fillRange(random);
     paid.token =
@@ -260,7 +278,7 @@ Outcome<MemTable> Store::salesRows(int carino, double from, double to)
             " ROUND(SUM(CASE WHEN h.turadi = 'İade Faturası' THEN f.nettutar ELSE 0 END), 2) AS IADETUTAR"
             " FROM faturasatirlari f JOIN hareketler h ON h.idno = f.idno JOIN stoklar s ON s.stokno = "
             "f.stokno"
-            " WHERE h.carino = ? AND h.tarih >= ? AND h.tarih < ? GROUP BY s.stokno ORDER BY TUTAR DESC"));
+            " WHERE h.carino = ? AND h.tarih >= ? AND h.tarih < ? GROUP BY s.stokno ORDER BY 4 DESC"));
     q.bind(carino).bind(from).bind(to);
     return q.table();
 }

@@ -55,7 +55,8 @@ Outcome<int> Store::addBasketLine(const BasketLine& l, double dayCount, const QS
                                  "birimfiyat, indirimorani1, tutar,"
                                  " indirimtutar, netbirimfiyat, nettutar, vergitutari, kdvlitutar, sec, "
                                  "verilistarihi, saat, verenidno,"
-                                 " veren, kampanyali) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+                                 " veren, kampanyali) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"
+                                 " RETURNING sirano"));
     q.bind(l.carino)
         .bind(l.stokno)
         .bind(l.barkod)
@@ -76,12 +77,12 @@ Outcome<int> Store::addBasketLine(const BasketLine& l, double dayCount, const QS
         .bind(l.verenId)
         .bind(l.veren)
         .bind(l.kampanyali);
-    if (!q.exec())
+    const auto id = returned(q);
+    if (!id)
         return failed<int>(q);
-    const int id = q.lastInsertId().toInt();
     if (!tx.commit())
         return Outcome<int>::failure(tx.error());
-    return id;
+    return id->toInt();
 }
 
 std::optional<BasketLine> Store::basketLine(int sirano)
@@ -90,7 +91,7 @@ std::optional<BasketLine> Store::basketLine(int sirano)
             QStringLiteral("SELECT sirano, carino, stokno, barkod, stokadi, miktar, kdv, birimfiyat,"
                            " indirimorani1, sec, verenidno, veren, kampanyali FROM sepet WHERE sirano = ?"));
     q.bind(sirano);
-    if (!q.exec() || !q.next())
+    if (!q.first())
         return std::nullopt;
     BasketLine l;
     l.sirano = q.value("sirano").toInt();
@@ -217,19 +218,24 @@ Outcome<int> Store::storeOrder(const OrderHeader& h, double dayCount, const QStr
     WriteTransaction tx(m_db);
     if (!tx.ok())
         return Outcome<int>::failure(tx.error());
-    int marked = 0;
+    // The marked lines, locked until the order is stored: a line added or marked meanwhile stays in
+    // the basket, and a change to a line taken waits and then finds it gone, so that nothing the
+    // dealer was told is in the basket disappears without becoming part of an order.
+    QList<int> marked;
     {
-        Query count(m_db, QStringLiteral("SELECT COUNT(*) FROM sepet WHERE carino = ? AND sec = 1"));
-        count.bind(h.carino);
-        if (!count.exec() || !count.next())
-            return failed<int>(count);
-        marked = count.value(0).toInt();
+        Query lines(m_db, QStringLiteral("SELECT sirano FROM sepet WHERE carino = ? AND sec = 1 ORDER BY sirano") +
+                              m_db.dialect().forUpdate());
+        lines.bind(h.carino);
+        if (!lines.exec())
+            return failed<int>(lines);
+        while (lines.next())
+            marked.append(lines.value(0).toInt());
     }
-    if (marked == 0)
+    if (marked.isEmpty())
         return 0; // nothing to send; the caller answers false
     Query order(
         m_db, QStringLiteral("INSERT INTO siparisler (carino, tarih, teslimid, kargoid, kargofirma, aciklama,"
-                             " verenidno, veren, durum) VALUES (?,?,?,?,?,?,?,?,2)"));
+                             " verenidno, veren, durum) VALUES (?,?,?,?,?,?,?,?,2) RETURNING idno"));
     order.bind(h.carino)
         .bind(dayCount)
         .bind(h.teslim)
@@ -238,28 +244,29 @@ Outcome<int> Store::storeOrder(const OrderHeader& h, double dayCount, const QStr
         .bind(h.aciklama)
         .bind(h.verenId)
         .bind(h.veren);
-    if (!order.exec())
+    const auto ordered = returned(order);
+    if (!ordered)
         return failed<int>(order);
-    const int idno = order.lastInsertId().toInt();
-    Query lines(
-        m_db,
-        QStringLiteral(
-            "INSERT INTO siparissatirlari (idno, sepetsirano, stokno, barkod, stokadi, miktar, kdv, "
-            "birimfiyat, ilkfiyat,"
-            " indirimorani1, indirimorani2, indirimorani3, tutar, indirimtutar, netbirimfiyat, nettutar, "
-            "vergitutari,"
-            " teslimedilen, kalan, verilistarihi, saat, verenidno, veren)"
-            " SELECT ?, sirano, stokno, barkod, stokadi, miktar, kdv, birimfiyat, birimfiyat, indirimorani1,"
-            " indirimorani2, indirimorani3, tutar, indirimtutar, netbirimfiyat, nettutar, vergitutari, 0, "
-            "miktar, ?, ?,"
-            " ?, ? FROM sepet WHERE carino = ? AND sec = 1 ORDER BY sirano"));
-    lines.bind(idno).bind(dayCount).bind(time).bind(h.verenId).bind(h.veren).bind(h.carino);
-    if (!lines.exec())
-        return failed<int>(lines);
-    Query clear(m_db, QStringLiteral("DELETE FROM sepet WHERE carino = ? AND sec = 1"));
-    clear.bind(h.carino);
-    if (!clear.exec())
-        return failed<int>(clear);
+    const int idno = ordered->toInt();
+    for (const int sirano : std::as_const(marked)) {
+        Query line(m_db,
+                   QStringLiteral(
+                       "INSERT INTO siparissatirlari (idno, sepetsirano, stokno, barkod, stokadi, miktar, kdv,"
+                       " birimfiyat, ilkfiyat, indirimorani1, indirimorani2, indirimorani3, tutar, indirimtutar,"
+                       " netbirimfiyat, nettutar, vergitutari, teslimedilen, kalan, verilistarihi, saat,"
+                       " verenidno, veren)"
+                       " SELECT CAST(? AS INTEGER), sirano, stokno, barkod, stokadi, miktar, kdv, birimfiyat,"
+                       " birimfiyat, indirimorani1, indirimorani2, indirimorani3, tutar, indirimtutar,"
+                       " netbirimfiyat, nettutar, vergitutari, 0, miktar, CAST(? AS DOUBLE PRECISION),"
+                       " CAST(? AS TEXT), CAST(? AS INTEGER), CAST(? AS TEXT) FROM sepet WHERE sirano = ?"));
+        line.bind(idno).bind(dayCount).bind(time).bind(h.verenId).bind(h.veren).bind(sirano);
+        if (!line.exec())
+            return failed<int>(line);
+        Query clear(m_db, QStringLiteral("DELETE FROM sepet WHERE sirano = ?"));
+        clear.bind(sirano);
+        if (!clear.exec())
+            return failed<int>(clear);
+    }
     if (!tx.commit())
         return Outcome<int>::failure(tx.error());
     return idno;
@@ -331,7 +338,7 @@ std::optional<TSiparisDipAyrinti> Store::orderFooter(int idno)
                     "o.kargoid"
                     " WHERE o.idno = ?"));
     q.bind(idno);
-    if (!q.exec() || !q.next())
+    if (!q.first())
         return std::nullopt;
     TSiparisDipAyrinti f;
     f.setSizinMesaj(q.value("aciklama").toString());
@@ -352,7 +359,7 @@ std::optional<OrderLineRow> Store::orderLine(int stokharNo)
                            " l.birimfiyat, l.indirimorani1 FROM siparissatirlari l"
                            " JOIN siparisler o ON o.idno = l.idno WHERE l.stokhar_no = ?"));
     q.bind(stokharNo);
-    if (!q.exec() || !q.next())
+    if (!q.first())
         return std::nullopt;
     return OrderLineRow{q.value("stokhar_no").toInt(),      q.value("idno").toInt(),
                         q.value("carino").toInt(),          q.value("miktar").toDouble(),

@@ -83,11 +83,23 @@ template <class T> inline Outcome<T> failed(const Query& q)
     return Outcome<T>::failure(q.error());
 }
 
+// Runs an INSERT … RETURNING and answers what it returned. The statement is run to its end at once:
+// SQLite commits no transaction while a statement that writes is still in progress.
+inline std::optional<QVariant> returned(Query& q)
+{
+    if (!q.first())
+        return std::nullopt;
+    const QVariant value = q.value(0);
+    while (q.next()) {
+    }
+    return value;
+}
+
 inline std::optional<int> oneInt(Database& db, const QString& sql, int key)
 {
     Query q(db, sql);
     q.bind(key);
-    if (!q.exec() || !q.next())
+    if (!q.first())
         return std::nullopt;
     return q.value(0).toInt();
 }

@@ -18,6 +18,7 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <map>
@@ -35,6 +36,63 @@ QString serverProgram()
 QList<ServerProcess*> g_servers;
 QStringList g_folders; // created by this process (not by a death-test child)
 
+// With KESTROVA_TEST_BACKEND=postgresql the servers keep their data on the PostgreSQL cluster of
+// KESTROVA_TEST_POSTGRES (postgresql://user@host:port/maintenance-database), each in a database of
+// its own (left for the cluster to go with: scripts/test.sh throws it away); otherwise in an SQLite
+// file.
+bool onPostgres()
+{
+    return qgetenv("KESTROVA_TEST_BACKEND") == "postgresql";
+}
+
+// Opens `database` (an SQLite file or a postgresql:// address) for `f`, read-only where it can.
+template <class F> auto withDatabase(const QString& database, F&& f)
+{
+    const QString name = QUuid::createUuid().toString();
+    decltype(f(std::declval<QSqlDatabase&>())) result{};
+    {
+        QSqlDatabase db;
+        if (database.startsWith(QLatin1String("postgresql://"))) {
+            const QUrl url(database);
+            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            db.setHostName(url.host());
+            db.setPort(url.port(5432));
+            db.setUserName(url.userName());
+            db.setPassword(url.password());
+            db.setDatabaseName(url.path().mid(1));
+        } else {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(database);
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        }
+        if (db.open())
+            result = f(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
+}
+
+// A new database on the cluster for the server `name`; empty when it could not be made.
+QString newPostgresDatabase(const char* name)
+{
+    const QString cluster = qEnvironmentVariable("KESTROVA_TEST_POSTGRES");
+    if (cluster.isEmpty())
+        return {};
+    const QString database =
+        QStringLiteral("kestrova_app_%1_%2").arg(QCoreApplication::applicationPid()).arg(QLatin1String(name));
+    const bool made = withDatabase(cluster, [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
+        return q.exec(QStringLiteral("CREATE DATABASE ") + database);
+    });
+    if (!made)
+        return {};
+    QUrl url(cluster);
+    url.setPath(u'/' + database);
+    return url.toString();
+}
+
 // Stops the servers and removes the folders when the test program ends.
 void cleanUpAtExit()
 {
@@ -44,6 +102,7 @@ void cleanUpAtExit()
                 p->stop();
             for (const QString& folder : g_folders)
                 QDir(folder).removeRecursively();
+
         });
         return true;
     }();
@@ -92,17 +151,25 @@ bool ReferenceServer::start(const char* name, const QStringList& extraArgs)
     const QString shared = qEnvironmentVariable(key.constData());
     if (!shared.isEmpty()) {
         const QStringList parts = shared.split(u'|');
-        if (parts.size() == 3) {
+        if (parts.size() == 4) {
             port = quint16(parts[0].toUInt());
             webPort = quint16(parts[1].toUInt());
             database = parts[2];
-            setupFile = QDir(QFileInfo(database).absolutePath()).filePath(QStringLiteral("setup.bin"));
+            setupFile = parts[3];
             ok = true;
             return true;
         }
     }
     const QString folder = sharedFolder(name);
     database = QDir(folder).filePath(QStringLiteral("kestrova.db"));
+    if (onPostgres()) {
+        database = newPostgresDatabase(name);
+        if (database.isEmpty()) {
+            error = QStringLiteral("no PostgreSQL database for the tests (KESTROVA_TEST_POSTGRES: %1)")
+                        .arg(qEnvironmentVariable("KESTROVA_TEST_POSTGRES"));
+            return false;
+        }
+    }
     const QString setup = QDir(folder).filePath(QStringLiteral("setup.bin"));
     {
         // The "installer": 3 MB of a known pattern, so the download shows progress and can be compared.
@@ -129,7 +196,8 @@ bool ReferenceServer::start(const char* name, const QStringList& extraArgs)
     }
     port = process->port();
     webPort = process->webPort();
-    qputenv(key.constData(), QStringLiteral("%1|%2|%3").arg(port).arg(webPort).arg(database).toUtf8());
+    qputenv(key.constData(),
+            QStringLiteral("%1|%2|%3|%4").arg(port).arg(webPort).arg(database, setupFile).toUtf8());
     cleanUpAtExit();
     ok = true;
     return true;
@@ -153,25 +221,6 @@ bool ReferenceServer::unregisterMachine(const QString& machineId)
     return runAdmin({QStringLiteral("remove"), QStringLiteral("--machine-id"), machineId});
 }
 
-namespace {
-
-template <class F> auto withDatabase(const QString& path, F&& f)
-{
-    const QString name = QUuid::createUuid().toString();
-    decltype(f(std::declval<QSqlDatabase&>())) result{};
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-        if (db.open())
-            result = f(db);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return result;
-}
-
-} // namespace
 
 int ReferenceServer::sessionEvents(const QString& event)
 {

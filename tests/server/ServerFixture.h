@@ -1,7 +1,7 @@
 #pragma once
 
-// A reference server on a free port over a fresh small demo database, and the real client layer
-// pointed at it. Demo machines: "M-DEMO" (dealer DEMO), "M-BAYI3", "M-BAYI4", "M-TEMSILCI",
+// A reference server on a free port over a fresh small demo database (SQLite, or PostgreSQL: see
+// TestDatabase.h), and the real client layer pointed at it. Demo machines: "M-DEMO" (dealer DEMO), "M-BAYI3", "M-BAYI4", "M-TEMSILCI",
 // "M-MUDUR" (kind 2, may act for every account), "M-PASIF" (inactive).
 
 #include "remote/ServerConnection.h"
@@ -12,6 +12,7 @@
 #include "server/methods/ServerMethods.h"
 #include "server/storage/DemoData.h"
 #include "server/storage/Schema.h"
+#include "tests/server/TestDatabase.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -25,11 +26,13 @@ public:
     explicit ReferenceServer(HttpServerOptions options = {}, int stockCount = 2000, ServerConfig config = {},
                              qsizetype sessionCapacity = 100000)
     {
-        m_db = std::make_unique<Database>(m_dir.filePath(QStringLiteral("demo.sqlite")));
-        QString error;
+        m_database = std::make_unique<TestDatabase>(QStringLiteral("demo.sqlite"), stockCount);
+        m_db = std::make_unique<Database>(m_database->address);
+        QString error = m_database->error;
         DemoOptions demo;
         demo.stockCount = stockCount;
-        ok = m_dir.isValid() && m_db->open(&error) && generateDemoData(*m_db, demo, &error);
+        ok = m_dir.isValid() && m_database->ok && m_db->open(&error) &&
+             (m_database->withDemo || generateDemoData(*m_db, demo, &error));
         Store store(*m_db);
         for (const auto& [machine, user] : {std::pair{"M-DEMO", "DEMO"},
                                             {"M-BAYI3", "BAYI3"},
@@ -58,6 +61,10 @@ public:
     {
         rest.stop();
         web.stop();
+        m_web.reset();
+        m_dataSnap.reset();
+        methods.reset();
+        m_db.reset();
     }
 
     std::unique_ptr<ServerConnection> connect() const
@@ -78,6 +85,8 @@ public:
     WebHandler& webHandler() { return *m_web; }
     QString setupFile() const { return m_setupFile; }
     QString dir() const { return m_dir.path(); }
+    // The database as --db takes it.
+    QString databaseText() const { return m_database->text(); }
 
     bool ok = false;
     QString lastError;
@@ -87,6 +96,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    std::unique_ptr<TestDatabase> m_database;
     std::unique_ptr<Database> m_db;
     std::unique_ptr<DataSnapHandler> m_dataSnap;
     std::unique_ptr<WebHandler> m_web;

@@ -121,7 +121,7 @@ protected:
     {
         Query q(s_server->db(), sql);
         q.bind(account);
-        return q.exec() && q.next() ? q.value(0).toInt() : 0;
+        return q.first() ? q.value(0).toInt() : 0;
     }
     // Documents of `account`, made where the demo has none, read again before every call (an allowed
     // call before may have deleted them).

@@ -5,6 +5,7 @@
 #include "server/storage/DemoData.h"
 #include "server/storage/Schema.h"
 #include "server/storage/Store.h"
+#include "tests/server/TestDatabase.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -15,13 +16,14 @@
 
 using namespace kestrova;
 using namespace kestrova::server;
+using namespace kestrova::server::testing;
 
 namespace {
 
 int scalar(Database& db, const QString& sql)
 {
     Query q(db, sql);
-    return q.exec() && q.next() ? q.value(0).toInt() : -1;
+    return q.first() ? q.value(0).toInt() : -1;
 }
 
 QByteArray digest(Database& db, const QString& sql)
@@ -38,8 +40,9 @@ QByteArray digest(Database& db, const QString& sql)
 
 TEST(ServerDemoData, HoldsEveryKindOfThingTheScreensShow)
 {
-    QTemporaryDir dir;
-    Database db(dir.filePath(QStringLiteral("d.sqlite")));
+    TestDatabase where;
+    ASSERT_TRUE(where.ok) << where.error.toStdString();
+    Database db(where.address);
     QString error;
     ASSERT_TRUE(generateDemoData(db, DemoOptions{3000, 24}, &error)) << error.toStdString();
     EXPECT_TRUE(hasDemoData(db));
@@ -71,7 +74,7 @@ TEST(ServerDemoData, HoldsEveryKindOfThingTheScreensShow)
         // Every stock item has its folded search text: code, OEM numbers, description in upper case.
         {"SELECT COUNT(*) FROM stoklar WHERE aranan LIKE '%' || barkod || '%' AND aranan LIKE '%' || "
          "UPPER(oem1) || '%'"
-         " AND aranan NOT GLOB '*[a-z]*'",
+         " AND aranan = UPPER(aranan)",
          3000, 3000},
     };
     for (const Count& c : counts) {
@@ -86,8 +89,9 @@ TEST(ServerDemoData, HoldsEveryKindOfThingTheScreensShow)
 // firms, and an order's firm is one of its cargo kind.
 TEST(ServerDemoData, TheDemoUsersScreensAllHaveRows)
 {
-    QTemporaryDir dir;
-    Database db(dir.filePath(QStringLiteral("d.sqlite")));
+    TestDatabase where;
+    ASSERT_TRUE(where.ok) << where.error.toStdString();
+    Database db(where.address);
     QString error;
     ASSERT_TRUE(generateDemoData(db, DemoOptions{500, 24}, &error)) << error.toStdString();
     const QStringList kinds = {QStringLiteral("Satış Faturası"), QStringLiteral("İade Faturası"),
@@ -130,10 +134,12 @@ TEST(ServerDemoData, TheDemoUsersScreensAllHaveRows)
 
 TEST(ServerDemoData, SameSeedSameData)
 {
-    QTemporaryDir dir;
-    Database a(dir.filePath(QStringLiteral("a.sqlite")));
-    Database b(dir.filePath(QStringLiteral("b.sqlite")));
-    Database c(dir.filePath(QStringLiteral("c.sqlite")));
+    TestDatabase whereA(QStringLiteral("a.sqlite")), whereB(QStringLiteral("b.sqlite")),
+        whereC(QStringLiteral("c.sqlite"));
+    ASSERT_TRUE(whereA.ok && whereB.ok && whereC.ok) << whereA.error.toStdString();
+    Database a(whereA.address);
+    Database b(whereB.address);
+    Database c(whereC.address);
     QString error;
     ASSERT_TRUE(generateDemoData(a, DemoOptions{500, 24}, &error)) << error.toStdString();
     ASSERT_TRUE(generateDemoData(b, DemoOptions{500, 24}, &error)) << error.toStdString();

@@ -97,7 +97,7 @@ SignedIn signedIn(ReferenceServer& server, const QString& machine)
 int stockCount(Database& db)
 {
     Query q(db, QStringLiteral("SELECT COUNT(*) FROM stoklar"));
-    return q.exec() && q.next() ? q.value(0).toInt() : -1;
+    return q.first() ? q.value(0).toInt() : -1;
 }
 
 const QByteArray kBase = "/datasnap/rest/TServerMethods1/";
@@ -139,7 +139,7 @@ protected:
     static int paymentCount()
     {
         Query q(s_server->db(), QStringLiteral("SELECT COUNT(*) FROM sanalpos"));
-        return q.exec() && q.next() ? q.value(0).toInt() : -1;
+        return q.first() ? q.value(0).toInt() : -1;
     }
     static ReferenceServer* s_server;
 };
@@ -452,7 +452,7 @@ TEST_F(ServerHttpTest, VirtualPosPageTakesACardPaymentWithAReceipt)
     Query q(s_server->db(),
             QStringLiteral("SELECT p.sirano, p.kartson4, h.alacak, h.turadi, h.carino FROM sanalpos p JOIN"
                            " hareketler h ON h.idno = p.idno ORDER BY p.sirano DESC LIMIT 1"));
-    ASSERT_TRUE(q.exec() && q.next());
+    ASSERT_TRUE(q.first());
     EXPECT_EQ(q.value(1).toString(), QStringLiteral("1111"));
     EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 150.5);
     EXPECT_EQ(q.value(3).toString(), QStringLiteral("Tahsilat"));

@@ -726,8 +726,9 @@ TEST_F(ServerMethodsTest, MailsAndExitNoticesAreRecorded)
               1);
     EXPECT_TRUE(client().CikisGonder(signIn(client(), QStringLiteral("M-DEMO"))));
     Query mails(s_server->db(),
-                QStringLiteral("SELECT COUNT(*), SUM(icerik LIKE '%Merhaba dünya%') FROM mailler"));
-    ASSERT_TRUE(mails.exec() && mails.next());
+                QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN icerik LIKE '%Merhaba dünya%' THEN 1 ELSE 0 END)"
+                               " FROM mailler"));
+    ASSERT_TRUE(mails.first()) << mails.error().toStdString();
     EXPECT_GE(mails.value(0).toInt(), 2);
     EXPECT_EQ(mails.value(1).toInt(), 1);
 }
@@ -781,7 +782,7 @@ TEST_F(ServerMethodsTest, MachineRegistrationsShowAtOnceHereAndSoonFromAnotherPr
 
     // Another process: its own connection to the file, its own count of changes.
     {
-        Database elsewhere(s_server->db().path());
+        Database elsewhere(s_server->db().address());
         QString error;
         ASSERT_TRUE(elsewhere.open(&error)) << error.toStdString();
         ASSERT_TRUE(Store(elsewhere).removeMachine(machine).value());
@@ -794,7 +795,7 @@ TEST_F(ServerMethodsTest, MachineRegistrationsShowAtOnceHereAndSoonFromAnotherPr
 
     // Given to another user by another process: that user's session is taken at once.
     {
-        Database elsewhere(s_server->db().path());
+        Database elsewhere(s_server->db().address());
         QString error;
         ASSERT_TRUE(elsewhere.open(&error)) << error.toStdString();
         ASSERT_TRUE(Store(elsewhere).registerMachine(machine, QStringLiteral("BAYI3")).ok());

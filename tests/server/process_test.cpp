@@ -9,6 +9,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <csignal>
+#include <map>
+#include <set>
+#include <thread>
 
 using namespace kestrova;
 using namespace kestrova::server;
@@ -51,6 +57,20 @@ public:
         c->open();
         return c;
     }
+    // The first capture of `pattern` in the output, waiting for it up to `ms`; empty when it does not come.
+    QString waitFor(const QRegularExpression& pattern, int ms = 60000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            const auto m = pattern.match(m_server.output());
+            if (m.hasMatch())
+                return m.captured(1);
+            if (timer.elapsed() > ms || !m_server.running())
+                return {};
+            QThread::msleep(200);
+        }
+    }
     quint16 port = 0;
     QString output() const { return m_server.output(); }
 
@@ -62,27 +82,42 @@ private:
 // A database address the server does not understand is refused, not turned into a file.
 TEST(ServerProcess, RefusesADatabaseAddressItDoesNotUnderstand)
 {
+    for (const QString& address : {QStringLiteral("mysql://kestrova@127.0.0.1:3306/kestrova"),
+                                  QStringLiteral("postgresql://127.0.0.1:5432/kestrova"), // no user
+                                  QStringLiteral("postgresql://kestrova@127.0.0.1:5432/"), // no database
+                                  QStringLiteral("postgresql://kestrova@127.0.0.1:5432/a/b")}) {
+        QTemporaryDir dir;
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(KESTROVA_SERVER_EXE), {QStringLiteral("--db"), address, QStringLiteral("list")});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QString output = QString::fromLocal8Bit(p.readAll());
+        EXPECT_NE(p.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(address)) << output.toStdString();
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty())
+            << QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(u' ').toStdString();
+    }
+}
+
+// Several processes share sessions and counters through the database: one SQLite file cannot be
+// written by several at once, so the option is refused there with the reason.
+TEST(ServerProcess, SeveralProcessesNeedPostgreSQL)
+{
     QTemporaryDir dir;
-    QProcess p;
-    p.setWorkingDirectory(dir.path());
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral(KESTROVA_SERVER_EXE),
-            {QStringLiteral("--db"), QStringLiteral("postgresql://kestrova@127.0.0.1:5432/kestrova"),
-             QStringLiteral("list")});
-    ASSERT_TRUE(p.waitForFinished(120000));
-    const QString output = QString::fromLocal8Bit(p.readAll());
-    EXPECT_NE(p.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("postgresql://kestrova@127.0.0.1:5432/kestrova")))
-        << output.toStdString();
-    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty())
-        << QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(u' ').toStdString();
+    const RunResult r = run({QStringLiteral("--db"), dir.filePath(QStringLiteral("s.sqlite")),
+                             QStringLiteral("--processes"), QStringLiteral("2"), QStringLiteral("--port"),
+                             QStringLiteral("0"), QStringLiteral("--web-port"), QStringLiteral("0")});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.output.contains(QStringLiteral("--processes yalnız PostgreSQL ile"))) << r.output.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("s.sqlite"))));
 }
 
 TEST(ServerProcess, RegistersListsAndRemovesMachines)
 {
-    QTemporaryDir dir;
-    const QString db = dir.filePath(QStringLiteral("p.sqlite"));
-    const QStringList base = {QStringLiteral("--db"), db, QStringLiteral("--demo-size"),
+    TestDatabase db(QStringLiteral("p.sqlite"), 2000);
+    ASSERT_TRUE(db.ok) << db.error.toStdString();
+    const QStringList base = {QStringLiteral("--db"), db.text(), QStringLiteral("--demo-size"),
                               QStringLiteral("small")};
     RunResult r = run(base + QStringList{QStringLiteral("register"), QStringLiteral("--machine-id"),
                                          QStringLiteral("ABC-123"), QStringLiteral("--user"),
@@ -122,9 +157,9 @@ TEST(ServerProcess, RegistersListsAndRemovesMachines)
 
 TEST(ServerProcess, AKilledServerLosesNoCommittedBasketLineOrOrder)
 {
-    QTemporaryDir dir;
-    const QString db = dir.filePath(QStringLiteral("k.sqlite"));
-    const QStringList base = {QStringLiteral("--db"), db, QStringLiteral("--demo-size"),
+    TestDatabase db(QStringLiteral("k.sqlite"), 2000);
+    ASSERT_TRUE(db.ok) << db.error.toStdString();
+    const QStringList base = {QStringLiteral("--db"), db.text(), QStringLiteral("--demo-size"),
                               QStringLiteral("small")};
     ASSERT_EQ(run(base + QStringList{QStringLiteral("register"), QStringLiteral("--machine-id"),
                                      QStringLiteral("K-1"), QStringLiteral("--user"), QStringLiteral("DEMO")})
@@ -180,6 +215,124 @@ TEST(ServerProcess, AKilledServerLosesNoCommittedBasketLineOrOrder)
     const auto unknown = client2.BuyukGetir(QStringLiteral("K-1"));
     ASSERT_TRUE(unknown);
     EXPECT_FALSE(unknown->Varmi());
+}
+
+// Two processes on one port over PostgreSQL, 20 clients adding basket lines and sending orders, and
+// one process killed (SIGKILL) on the way: the clients carry on through the other (a dropped read is
+// sent again, a dropped write reported), and afterwards every acknowledged line is in its basket or in
+// exactly one order, no line is there twice, and every acknowledged order exists.
+TEST(ServerProcess, TwoProcessesOnOnePortLoseNothingWhenOneIsKilled)
+{
+    if (!onPostgres())
+        GTEST_SKIP() << "several server processes need PostgreSQL; the PostgreSQL run of this test "
+                        "(KESTROVA_TEST_BACKEND=postgresql) covers it";
+    TestDatabase db(QStringLiteral("f.sqlite"), 2000);
+    ASSERT_TRUE(db.ok) << db.error.toStdString();
+    const QStringList base = {QStringLiteral("--db"), db.text(), QStringLiteral("--demo-size"),
+                              QStringLiteral("small")};
+    ASSERT_EQ(run(base + QStringList{QStringLiteral("list")}).exitCode, 0);
+    constexpr int kClients = 20;
+    constexpr int kLines = 30;
+    constexpr int kFirstAccount = 1013; // accounts without demo basket lines
+    int lastDemoOrder = 0;
+    {
+        Database direct(db.address);
+        Store store(direct);
+        for (int i = 0; i < kClients; ++i)
+            ASSERT_TRUE(store.registerMachine(QStringLiteral("F-%1").arg(i), QStringLiteral("MUDUR")).ok());
+        Query q(direct, QStringLiteral("SELECT MAX(idno) FROM siparisler"));
+        ASSERT_TRUE(q.first());
+        lastDemoOrder = q.value(0).toInt();
+    }
+
+    RunningServer server(base + QStringList{QStringLiteral("--processes"), QStringLiteral("2")});
+    ASSERT_NE(server.port, 0) << server.output().toStdString();
+    const qint64 other = server.waitFor(QRegularExpression(QStringLiteral("process: (\\d+)"))).toLongLong();
+    ASSERT_GT(other, 0) << server.output().toStdString();
+
+    struct Tally
+    {
+        std::set<int> acknowledged, unsure; // lines (by stock number)
+        int ordersAcknowledged = 0, ordersUnsure = 0;
+        int failedReads = 0, writesAfterKill = 0;
+        QString readError;
+    };
+    std::vector<Tally> tallies(kClients);
+    std::atomic<int> calls{0};
+    std::atomic<bool> killed{false};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i)
+        clients.emplace_back([&, i] {
+            Tally& t = tallies[size_t(i)];
+            auto connection = server.connect();
+            TServerMethods1Client client(*connection);
+            const TSonucBilgisi manager = signIn(client, QStringLiteral("F-%1").arg(i));
+            const int carino = kFirstAccount + i;
+            for (int n = 0; n < kLines; ++n) {
+                const int stokno = 100 + n;
+                const bool after = killed;
+                if (client.SepetEkle(manager, carino, stokno, {}, {}, 1, 18, 0, 0, manager.Sirano(), 0) == 1) {
+                    t.acknowledged.insert(stokno);
+                    t.writesAfterKill += after ? 1 : 0;
+                } else {
+                    t.unsure.insert(stokno);
+                }
+                ++calls;
+                MemTable basket;
+                if (!client.SepetVer(carino, basket)) {
+                    ++t.failedReads;
+                    t.readError = client.lastError();
+                }
+                ++calls;
+                if (n % 5 == 4) {
+                    const auto sent = client.SiparisKaydet(manager, carino, 1, 1, QStringLiteral("iki süreç"),
+                                                           manager.Sirano(), 1);
+                    if (sent == true)
+                        ++t.ordersAcknowledged;
+                    else if (!sent)
+                        ++t.ordersUnsure;
+                    ++calls;
+                }
+            }
+        });
+    while (calls < kClients * 15)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(::kill(pid_t(other), SIGKILL), 0);
+    killed = true;
+    for (std::thread& c : clients)
+        c.join();
+
+    Database direct(db.address);
+    int failedWrites = 0;
+    for (int i = 0; i < kClients; ++i) {
+        const Tally& t = tallies[size_t(i)];
+        const int carino = kFirstAccount + i;
+        EXPECT_EQ(t.failedReads, 0) << "client " << i << ": " << t.readError.toStdString();
+        EXPECT_GT(t.writesAfterKill, 0) << "client " << i << " did not carry on";
+        failedWrites += int(t.unsure.size()) + t.ordersUnsure;
+        std::map<int, int> seen;
+        Query lines(direct, QStringLiteral("SELECT stokno FROM sepet WHERE carino = ? UNION ALL"
+                                           " SELECT l.stokno FROM siparissatirlari l JOIN siparisler o"
+                                           " ON o.idno = l.idno WHERE o.carino = ? AND o.idno > ?"));
+        lines.bind(carino).bind(carino).bind(lastDemoOrder);
+        ASSERT_TRUE(lines.exec()) << lines.error().toStdString();
+        while (lines.next())
+            ++seen[lines.value(0).toInt()];
+        for (const auto& [stokno, count] : seen) {
+            EXPECT_EQ(count, 1) << "client " << i << ": line " << stokno << " is there " << count << " times";
+            EXPECT_TRUE(t.acknowledged.count(stokno) || t.unsure.count(stokno))
+                << "client " << i << ": line " << stokno << " was never sent";
+        }
+        for (const int stokno : t.acknowledged)
+            EXPECT_EQ(seen.count(stokno), 1u) << "client " << i << ": acknowledged line " << stokno << " lost";
+        Query orders(direct, QStringLiteral("SELECT COUNT(*) FROM siparisler WHERE carino = ? AND idno > ?"));
+        orders.bind(carino).bind(lastDemoOrder);
+        ASSERT_TRUE(orders.first());
+        EXPECT_GE(orders.value(0).toInt(), t.ordersAcknowledged) << "client " << i;
+        EXPECT_LE(orders.value(0).toInt(), t.ordersAcknowledged + t.ordersUnsure) << "client " << i;
+    }
+    // What the kill cost: writes whose answer was lost with the process (reported, not repeated).
+    std::printf("writes reported failed when the process was killed: %d\n", failedWrites);
 }
 
 } // namespace

@@ -153,7 +153,7 @@ TEST_F(SessionsTest, AMailIsRecordedFromTheSessionsOwnComputer)
     Query q(s_server->db(),
             QStringLiteral("SELECT bilgisayarid FROM mailler WHERE yontem = 'MailGonserCariNormal'"
                            " ORDER BY sirano DESC LIMIT 1"));
-    ASSERT_TRUE(q.exec() && q.next());
+    ASSERT_TRUE(q.first());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("M-BAYI3"));
 }
 
