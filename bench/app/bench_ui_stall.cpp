@@ -1,0 +1,342 @@
+// How long the window stops answering: a watchdog on the UI thread (a 2 ms timer) notes the longest
+// gap of the event loop while the real main window, signed in against a local reference server,
+//   - loads each tab (the stock tab by a search, the statement by its "Göster"),
+//   - sends a basket (confirmation answered "Evet"),
+//   - meets a server that is gone (the basket tab shown while the port is closed),
+//   - meets a host that drops every packet (the same against a listening socket whose queue is full:
+//     the connection attempts hang until their timeout).
+// Each case prints "<case> | longest stall N ms" (the gap less the timer's own 2 ms). Target: ≤ 50 ms.
+// The connection retries pause as the product does (500 ms), so the two failures take their whole time.
+// Usage: bench_ui_stall [--quick] (--quick: without the dropped connection, the slowest case)
+#include "app/AppSupport.h"
+#include "app/TForm1.h"
+#include "app/Tseccari.h"
+#include "bench/MainWindowSession.h"
+#include "account/Tacilisreklam.h"
+#include "catalogue/Sepet.h"
+#include "common/MessageDialog.h"
+#include "remote/RemoteCall.h"
+#include "remote/ServerConnection.h"
+#include "remote/TServerMethods1Client.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTimer>
+#include <arpa/inet.h>
+#include <cstdio>
+#include <functional>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace kestrova;
+
+namespace {
+
+constexpr int kTickMs = 2;
+
+// The longest time between two ticks of a timer on the UI thread: while the thread is busy or asleep
+// no tick comes.
+class Watchdog
+{
+public:
+    Watchdog()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(kTickMs);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_clock.restart());
+        });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_clock.start();
+        m_timer.start();
+    }
+    qint64 stop()
+    {
+        m_timer.stop();
+        m_longest = std::max(m_longest, m_clock.elapsed());
+        return std::max<qint64>(0, m_longest - kTickMs);
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_longest = 0;
+};
+
+// Runs the event loop until `done` or `timeoutMs`; false on the timeout.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(1);
+    bool reached = done();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        reached = done();
+        if (reached || clock.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    if (!reached) {
+        poll.start();
+        loop.exec();
+    }
+    return reached;
+}
+
+void settle(int ms)
+{
+    waitUntil([] { return false; }, ms);
+}
+
+// No load running: no spinner of the window turning, no busy screen, no wait for a connection.
+bool idle(TForm1& form)
+{
+    for (QWidget* w : form.findChildren<QWidget*>()) // Spinner has no meta-object of its own
+        if (auto* s = dynamic_cast<Spinner*>(w); s && s->isAnimating())
+            return false;
+    for (Sepet* s : form.host().findChildren<Sepet*>())
+        if (s->isBusy())
+            return false;
+    return true;
+}
+
+void report(const QString& name, qint64 stall, bool finished)
+{
+    std::printf("%s | longest stall %lld ms%s\n", qPrintable(name.leftJustified(34)),
+                static_cast<long long>(stall), finished ? "" : "  (did not finish in time)");
+    std::fflush(stdout);
+}
+
+// Watches `action` and what follows it until `done` (then a short quiet time for the paints).
+void measure(const QString& name, const std::function<void()>& action, const std::function<bool()>& done,
+             int timeoutMs = 30000)
+{
+    Watchdog dog;
+    dog.start();
+    action();
+    const bool finished = waitUntil(done, timeoutMs);
+    settle(100);
+    report(name, dog.stop(), finished);
+}
+
+// A TCP port that accepts no connection and answers no packet: a listening socket whose accept queue
+// is full, so the kernel drops further connection requests without a refusal.
+struct DroppingPort
+{
+    int listener = -1;
+    QList<int> fillers;
+    quint16 port = 0;
+    DroppingPort()
+    {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(listener, 0) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        for (int i = 0; i < 3; ++i) {
+            const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(c, reinterpret_cast<sockaddr*>(&a), len);
+            fillers << c;
+        }
+        port = ntohs(a.sin_port);
+    }
+    ~DroppingPort()
+    {
+        for (int c : fillers)
+            ::close(c);
+        if (listener >= 0)
+            ::close(listener);
+    }
+};
+
+// A port nothing listens on: bound, then closed again.
+quint16 closedPort()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), len);
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+// Puts three lines of the new stock list into the signed-in account's basket, marked.
+bool fillBasket(TForm1& form)
+{
+    const std::unique_ptr<ServerConnection> c = form.bagc().clone();
+    const TSonucBilgisi bilgi = form.sbilgi();
+    return callOn(*c, Connect::OpenOnce, [&](TServerMethods1Client& client) {
+               MemTable stocks;
+               if (!client.SepetHepsiniSil(bilgi) || !client.YenilerVer(bilgi.CARINO(), stocks) ||
+                   stocks.rowCount() < 3)
+                   return false;
+               const int stokno = stocks.columnIndex(u"STOK_STOKNO");
+               for (int row = 0; row < 3; ++row)
+                   if (client.SepetEkle(bilgi, bilgi.CARINO(), qint32(stocks.intAt(row, stokno)), {}, {},
+                                        row + 1, 18, 0, 0, bilgi.Sirano(), 0) != 1)
+                       return false;
+               return true;
+           })
+        .succeeded();
+}
+
+// Answers the order confirmation with "Evet" once it offers it.
+void confirmWhenAsked()
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<QDialog*>(w);
+            if (!d || !d->isVisible() || d->objectName() != u"ONAYSIP")
+                continue;
+            auto* evet = d->findChild<QPushButton*>(QStringLiteral("evet"));
+            if (evet && evet->isEnabled() && evet->isDefault()) {
+                timer->stop();
+                timer->deleteLater();
+                evet->click();
+            }
+        }
+    });
+    timer->start();
+}
+
+int messagesShown()
+{
+    return int(MessageDialog::shown().size());
+}
+
+// The failure case: the window's connection points at `port`; the basket tab is shown (its load
+// connects) and the case ends when the failure has been told.
+void failure(TForm1& form, const QString& name, quint16 port, int timeoutMs)
+{
+    const quint16 serverPort = form.bagc().profile().port;
+    form.sPageControl1->setCurrentWidget(form.sstoklistesi);
+    waitUntil([&] { return idle(form); }, 10000);
+    form.bagc().setPort(port);
+    const int before = messagesShown();
+    measure(
+        name, [&] { form.sPageControl1->setCurrentWidget(form.ssepet); },
+        [&] { return messagesShown() > before && idle(form); }, timeoutMs);
+    form.bagc().setPort(serverPort);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const bool quick = argc > 1 && qstrcmp(argv[1], "--quick") == 0;
+#ifndef KESTROVA_SERVER_PROGRAM
+    std::fprintf(stderr, "built without the reference server\n");
+    return 1;
+#else
+    bench::BenchServer server(QStringLiteral(KESTROVA_SERVER_PROGRAM));
+    if (!server.start(QStringLiteral("small"))) {
+        std::fprintf(stderr, "the reference server did not start\n");
+        return 1;
+    }
+    if (!bench::prepareSignIn(server)) {
+        std::fprintf(stderr, "could not register this computer with the reference server\n");
+        return 1;
+    }
+    // Messages are recorded and answered at once: a box waiting for a click is no stall of the loop.
+    MessageDialog::setUnattended(true);
+    bench::dismissWhenShown<Tacilisreklam>();
+    bench::signInWhenAsked();
+
+    QElapsedTimer clock;
+    clock.start();
+    TForm1 form; // runs the login
+    form.resize(1366, 768);
+    form.show();
+    if (!waitUntil([&] { return form.startupDone(); }, 60000)) {
+        std::fprintf(stderr, "the start-up did not finish\n");
+        return 1;
+    }
+    waitUntil([&] { return idle(form); }, 10000);
+    settle(300);
+
+    // Each tab's load.
+    for (int i = 0; i < form.sPageControl1->count(); ++i) {
+        QWidget* page = form.sPageControl1->widget(i);
+        const QString caption = form.sPageControl1->tabText(i);
+        if (page == form.skredikarti)
+            continue; // a web page, not a load of ours
+        measure(
+            QStringLiteral("tab %1").arg(caption),
+            [&] {
+                form.sPageControl1->setCurrentWidget(page);
+                if (page == form.sstoklistesi) {
+                    form.araedit->setText(QStringLiteral("FREN"));
+                    form.aratus->click();
+                } else if (page == form.sccariekstre) {
+                    for (QPushButton* b : page->findChildren<QPushButton*>())
+                        if (b->text() == u"Göster")
+                            b->click();
+                }
+            },
+            [&] { return idle(form); });
+    }
+
+    // A basket sent.
+    Sepet* sepet = form.host().findChild<Sepet*>();
+    if (!sepet || !fillBasket(form)) {
+        std::fprintf(stderr, "could not fill the basket\n");
+        return 1;
+    }
+    form.sPageControl1->setCurrentWidget(form.sstoklistesi);
+    form.sPageControl1->setCurrentWidget(form.ssepet);
+    waitUntil([&] { return idle(form) && sepet->sepet.rowCount() == 3; }, 10000);
+    if (const auto radios = sepet->boxkargo->findChildren<QRadioButton*>(); !radios.isEmpty())
+        radios.first()->click();
+    if (sepet->kargocombo->count() > 1)
+        sepet->kargocombo->setCurrentIndex(1);
+    sepet->aciklamagir->setPlainText(QStringLiteral("Ölçüm"));
+    settle(200);
+    {
+        const int before = messagesShown();
+        confirmWhenAsked();
+        measure(
+            QStringLiteral("basket send"), [&] { sepet->Button1->click(); },
+            [&] {
+                return messagesShown() > before && idle(form) && sepet->Button1->isEnabled() &&
+                       sepet->sepet.rowCount() == 0;
+            });
+        const auto last = MessageDialog::lastShown();
+        if (!last || last->text != u"Siparişiniz Gönderildi !")
+            std::fprintf(stderr, "the send answered: %s\n", last ? qPrintable(last->text) : "nothing");
+    }
+
+    failure(form, QStringLiteral("failed connection (port closed)"), closedPort(), 60000);
+    if (!quick) {
+        DroppingPort dropping;
+        failure(form, QStringLiteral("dropped connection (no answer)"), dropping.port, 180000);
+    }
+    std::printf("total %lld ms\n", static_cast<long long>(clock.elapsed()));
+    std::fflush(stdout);
+    // The exit notice and its question are not part of the figures.
+    std::_Exit(0);
+#endif
+}
