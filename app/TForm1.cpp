@@ -1,6 +1,7 @@
 #include "app/TForm1.h"
 
 #include "app/AppSupport.h"
+#include "app/ConnectWait.h"
 #include "app/Dialogs.h"
 #include "app/HeaderWidgets.h"
 #include "app/Remote.h"
@@ -375,6 +376,8 @@ void TForm1::FormCreate()
     m_bagc->setHostName(server.host);
     m_bagc->setPort(server.port);
     setConnectionFailureNotifier([](const QString& message) { errorBox(message); });
+    // Retries never freeze the window; the user may give them up.
+    installConnectWait();
     websiteitem->setText(kWebSite);
 
     {
