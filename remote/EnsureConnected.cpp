@@ -9,6 +9,7 @@
 #include <QThreadPool>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kestrova {
@@ -39,6 +40,13 @@ RetryObserver& retryObserver()
 {
     static RetryObserver o;
     return o;
+}
+
+// Puts `value` in a hook's place and answers what was there.
+template <class Hook> Hook replaceHook(Hook& hook, Hook value)
+{
+    QMutexLocker lock(&g_hooksMutex);
+    return std::exchange(hook, std::move(value));
 }
 
 // The loops under way, for "Vazgeç", and how many of those announced to the observer are retrying.
@@ -224,34 +232,22 @@ QString connectionFailureText()
 
 Sleeper setConnectSleeper(Sleeper s)
 {
-    QMutexLocker lock(&g_hooksMutex);
-    Sleeper previous = std::move(sleeper());
-    sleeper() = std::move(s);
-    return previous;
+    return replaceHook(sleeper(), std::move(s));
 }
 
 FailureNotifier setConnectionFailureNotifier(FailureNotifier n)
 {
-    QMutexLocker lock(&g_hooksMutex);
-    FailureNotifier previous = std::move(notifier());
-    notifier() = n ? std::move(n) : [](const QString&) {};
-    return previous;
+    return replaceHook(notifier(), n ? std::move(n) : FailureNotifier([](const QString&) {}));
 }
 
 UiWait setUiWait(UiWait w)
 {
-    QMutexLocker lock(&g_hooksMutex);
-    UiWait previous = std::move(uiWait());
-    uiWait() = std::move(w);
-    return previous;
+    return replaceHook(uiWait(), std::move(w));
 }
 
 RetryObserver setRetryObserver(RetryObserver o)
 {
-    QMutexLocker lock(&g_hooksMutex);
-    RetryObserver previous = std::move(retryObserver());
-    retryObserver() = std::move(o);
-    return previous;
+    return replaceHook(retryObserver(), std::move(o));
 }
 
 int retryingConnects()

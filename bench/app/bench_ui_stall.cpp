@@ -5,14 +5,15 @@
 //   - meets a server that is gone (the basket tab shown while the port is closed),
 //   - meets a host that drops every packet (the same against a listening socket whose queue is full:
 //     the connection attempts hang until their timeout).
-// Each case prints "<case> | longest stall N ms" (the gap less the timer's own 2 ms). Target: ≤ 50 ms.
-// The connection retries pause as the product does (500 ms), so the two failures take their whole time.
-// Usage: bench_ui_stall [--quick] (--quick: without the dropped connection, the slowest case)
+// Each case prints "<case> | longest stall N ms" (the gap less the timer's own 2 ms; the median of the
+// runs, with the worst run beside it). Target: ≤ 50 ms. The connection retries pause as the product
+// does (500 ms), so the failures take their whole time; the dropped connection runs once.
+// Usage: bench_ui_stall [runs] [--quick]   (runs: 3 by default; --quick: without the dropped connection)
+#include "account/Tacilisreklam.h"
 #include "app/AppSupport.h"
 #include "app/TForm1.h"
 #include "app/Tseccari.h"
 #include "bench/MainWindowSession.h"
-#include "account/Tacilisreklam.h"
 #include "catalogue/Sepet.h"
 #include "common/MessageDialog.h"
 #include "remote/RemoteCall.h"
@@ -20,14 +21,15 @@
 #include "remote/TServerMethods1Client.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <arpa/inet.h>
@@ -52,9 +54,8 @@ public:
     {
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(kTickMs);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_clock.restart());
-        });
+        QObject::connect(&m_timer, &QTimer::timeout,
+                         [this] { m_longest = std::max(m_longest, m_clock.restart()); });
     }
     void start()
     {
@@ -113,10 +114,35 @@ bool idle(TForm1& form)
     return true;
 }
 
-void report(const QString& name, qint64 stall, bool finished)
+// The figures of one case over its runs.
+struct Stalls
 {
-    std::printf("%s | longest stall %lld ms%s\n", qPrintable(name.leftJustified(34)),
-                static_cast<long long>(stall), finished ? "" : "  (did not finish in time)");
+    QList<qint64> runs;
+    bool finished = true;
+};
+
+QMap<QString, Stalls>& results()
+{
+    static QMap<QString, Stalls> r;
+    return r;
+}
+QStringList& order()
+{
+    static QStringList o;
+    return o;
+}
+
+void report()
+{
+    for (const QString& name : order()) {
+        const Stalls& s = results()[name];
+        std::printf("%s | longest stall %lld ms", qPrintable(name.leftJustified(34)),
+                    static_cast<long long>(bench::median(s.runs)));
+        if (s.runs.size() > 1)
+            std::printf("  (median of %lld runs; worst %lld ms)", static_cast<long long>(s.runs.size()),
+                        static_cast<long long>(*std::max_element(s.runs.begin(), s.runs.end())));
+        std::printf("%s\n", s.finished ? "" : "  (did not finish in time)");
+    }
     std::fflush(stdout);
 }
 
@@ -129,7 +155,11 @@ void measure(const QString& name, const std::function<void()>& action, const std
     action();
     const bool finished = waitUntil(done, timeoutMs);
     settle(100);
-    report(name, dog.stop(), finished);
+    if (!order().contains(name))
+        order() << name;
+    Stalls& s = results()[name];
+    s.runs << dog.stop();
+    s.finished = s.finished && finished;
 }
 
 // A TCP port that accepts no connection and answers no packet: a listening socket whose accept queue
@@ -184,18 +214,19 @@ bool fillBasket(TForm1& form)
 {
     const std::unique_ptr<ServerConnection> c = form.bagc().clone();
     const TSonucBilgisi bilgi = form.sbilgi();
-    return callOn(*c, Connect::OpenOnce, [&](TServerMethods1Client& client) {
-               MemTable stocks;
-               if (!client.SepetHepsiniSil(bilgi) || !client.YenilerVer(bilgi.CARINO(), stocks) ||
-                   stocks.rowCount() < 3)
-                   return false;
-               const int stokno = stocks.columnIndex(u"STOK_STOKNO");
-               for (int row = 0; row < 3; ++row)
-                   if (client.SepetEkle(bilgi, bilgi.CARINO(), qint32(stocks.intAt(row, stokno)), {}, {},
-                                        row + 1, 18, 0, 0, bilgi.Sirano(), 0) != 1)
-                       return false;
-               return true;
-           })
+    return callOn(*c, Connect::OpenOnce,
+                  [&](TServerMethods1Client& client) {
+                      MemTable stocks;
+                      if (!client.SepetHepsiniSil(bilgi) || !client.YenilerVer(bilgi.CARINO(), stocks) ||
+                          stocks.rowCount() < 3)
+                          return false;
+                      const int stokno = stocks.columnIndex(u"STOK_STOKNO");
+                      for (int row = 0; row < 3; ++row)
+                          if (client.SepetEkle(bilgi, bilgi.CARINO(), qint32(stocks.intAt(row, stokno)), {},
+                                               {}, row + 1, 18, 0, 0, bilgi.Sirano(), 0) != 1)
+                              return false;
+                      return true;
+                  })
         .succeeded();
 }
 
@@ -247,7 +278,14 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    const bool quick = argc > 1 && qstrcmp(argv[1], "--quick") == 0;
+    bool quick = false;
+    int runs = 3;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--quick") == 0)
+            quick = true;
+        else
+            runs = std::max(1, QString::fromLatin1(argv[i]).toInt());
+    }
 #ifndef KESTROVA_SERVER_PROGRAM
     std::fprintf(stderr, "built without the reference server\n");
     return 1;
@@ -279,61 +317,67 @@ int main(int argc, char** argv)
     settle(300);
 
     // Each tab's load.
-    for (int i = 0; i < form.sPageControl1->count(); ++i) {
-        QWidget* page = form.sPageControl1->widget(i);
-        const QString caption = form.sPageControl1->tabText(i);
-        if (page == form.skredikarti)
-            continue; // a web page, not a load of ours
-        measure(
-            QStringLiteral("tab %1").arg(caption),
-            [&] {
-                form.sPageControl1->setCurrentWidget(page);
-                if (page == form.sstoklistesi) {
-                    form.araedit->setText(QStringLiteral("FREN"));
-                    form.aratus->click();
-                } else if (page == form.sccariekstre) {
-                    for (QPushButton* b : page->findChildren<QPushButton*>())
-                        if (b->text() == u"Göster")
-                            b->click();
-                }
-            },
-            [&] { return idle(form); });
-    }
+    for (int run = 0; run < runs; ++run)
+        for (int i = 0; i < form.sPageControl1->count(); ++i) {
+            QWidget* page = form.sPageControl1->widget(i);
+            // The counter in front of the name changes from run to run.
+            const QString caption = form.sPageControl1->tabText(i).section(u'=', -1);
+            if (page == form.skredikarti)
+                continue; // a web page, not a load of ours
+            measure(
+                QStringLiteral("tab %1").arg(caption),
+                [&] {
+                    form.sPageControl1->setCurrentWidget(page);
+                    if (page == form.sstoklistesi) {
+                        form.araedit->setText(QStringLiteral("FREN"));
+                        form.aratus->click();
+                    } else if (page == form.sccariekstre) {
+                        for (QPushButton* b : page->findChildren<QPushButton*>())
+                            if (b->text() == u"Göster")
+                                b->click();
+                    }
+                },
+                [&] { return idle(form); });
+        }
 
     // A basket sent.
     Sepet* sepet = form.host().findChild<Sepet*>();
-    if (!sepet || !fillBasket(form)) {
-        std::fprintf(stderr, "could not fill the basket\n");
-        return 1;
-    }
-    form.sPageControl1->setCurrentWidget(form.sstoklistesi);
-    form.sPageControl1->setCurrentWidget(form.ssepet);
-    waitUntil([&] { return idle(form) && sepet->sepet.rowCount() == 3; }, 10000);
-    if (const auto radios = sepet->boxkargo->findChildren<QRadioButton*>(); !radios.isEmpty())
-        radios.first()->click();
-    if (sepet->kargocombo->count() > 1)
-        sepet->kargocombo->setCurrentIndex(1);
-    sepet->aciklamagir->setPlainText(QStringLiteral("Ölçüm"));
-    settle(200);
-    {
-        const int before = messagesShown();
-        confirmWhenAsked();
-        measure(
-            QStringLiteral("basket send"), [&] { sepet->Button1->click(); },
-            [&] {
-                return messagesShown() > before && idle(form) && sepet->Button1->isEnabled() &&
-                       sepet->sepet.rowCount() == 0;
-            });
-        const auto last = MessageDialog::lastShown();
-        if (!last || last->text != u"Siparişiniz Gönderildi !")
-            std::fprintf(stderr, "the send answered: %s\n", last ? qPrintable(last->text) : "nothing");
+    for (int run = 0; run < runs; ++run) {
+        if (!sepet || !fillBasket(form)) {
+            std::fprintf(stderr, "could not fill the basket\n");
+            return 1;
+        }
+        form.sPageControl1->setCurrentWidget(form.sstoklistesi);
+        form.sPageControl1->setCurrentWidget(form.ssepet);
+        waitUntil([&] { return idle(form) && sepet->sepet.rowCount() == 3; }, 10000);
+        if (const auto radios = sepet->boxkargo->findChildren<QRadioButton*>(); !radios.isEmpty())
+            radios.first()->click();
+        if (sepet->kargocombo->count() > 1)
+            sepet->kargocombo->setCurrentIndex(1);
+        sepet->aciklamagir->setPlainText(QStringLiteral("Ölçüm"));
+        settle(200);
+        {
+            const int before = messagesShown();
+            confirmWhenAsked();
+            measure(
+                QStringLiteral("basket send"), [&] { sepet->Button1->click(); },
+                [&] {
+                    return messagesShown() > before && idle(form) && sepet->Button1->isEnabled() &&
+                           sepet->sepet.rowCount() == 0;
+                });
+            const auto last = MessageDialog::lastShown();
+            if (!last || last->text != u"Siparişiniz Gönderildi !")
+                std::fprintf(stderr, "the send answered: %s\n", last ? qPrintable(last->text) : "nothing");
+        }
     }
 
-    failure(form, QStringLiteral("failed connection (port closed)"), closedPort(), 60000);
+    for (int run = 0; run < runs; ++run)
+        failure(form, QStringLiteral("failed connection (port closed)"), closedPort(), 60000);
     if (!quick) {
         DroppingPort dropping;
         failure(form, QStringLiteral("dropped connection (no answer)"), dropping.port, 180000);
     }
+    report();
     std::printf("total %lld ms\n", static_cast<long long>(clock.elapsed()));
     std::fflush(stdout);
     // The exit notice and its question are not part of the figures.

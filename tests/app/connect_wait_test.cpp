@@ -1,6 +1,7 @@
 // Connection retries never hold the UI thread: a call made on it waits in a modal dialog while the
 // event loop runs, background calls show a notice; "Vazgeç" stops the attempts after the current
 // one, and the failure message is still shown exactly once.
+#include "AppTestSupport.h"
 #include "app/ConnectWait.h"
 #include "common/MessageDialog.h"
 #include "remote/RemoteCall.h"
@@ -27,23 +28,6 @@ quint16 closedPort()
     QTcpServer server;
     server.listen(QHostAddress::LocalHost, 0);
     return server.serverPort();
-}
-
-// Runs `f` with the first visible widget of type T among all widgets, from the event loop.
-template <class T, class F> void whenVisible(QObject* owner, F f)
-{
-    auto* timer = new QTimer(owner);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, f] {
-        for (QWidget* w : QApplication::allWidgets()) {
-            if (auto* t = dynamic_cast<T*>(w); t && t->isVisible()) {
-                timer->stop();
-                f(t);
-                return;
-            }
-        }
-    });
-    timer->start();
 }
 
 class ConnectWait : public ::testing::Test
@@ -82,6 +66,7 @@ protected:
         setUiWait({});
         setRetryObserver({});
         MessageDialog::reset();
+        test::cancelDrivers();
     }
 
     ServerConnection bagc{[] {
@@ -125,13 +110,14 @@ TEST_F(ConnectWait, CallOnTheUiThreadWaitsWithTheLoopRunningAndCanBeGivenUp)
         messages.clear();
         messagesOnUiThread.clear();
         MessageDialog::reset();
-        QObject drivers;
         bool shownModal = false;
         QString shownText;
         if (c.dialogShown) {
-            whenVisible<BaglantiBekle>(&drivers, [&](BaglantiBekle* d) {
+            test::whenShown<BaglantiBekle>([&](BaglantiBekle* d) {
                 shownModal = d->isModal();
                 shownText = d->durum->text();
+                if (const QString folder = qEnvironmentVariable("KESTROVA_SCREENSHOT_DIR"); !folder.isEmpty())
+                    d->grab().save(folder + QStringLiteral("/connect-wait.png"));
                 EXPECT_EQ(d->vazgec->text(), QStringLiteral("Vazgeç"));
                 d->vazgec->click();
                 gaveUp = true;
@@ -173,6 +159,15 @@ TEST_F(ConnectWait, BackgroundRetriesShowANoticeWhoseVazgecStopsThem)
     EXPECT_FALSE(notice->accessibleName().isEmpty());
     EXPECT_EQ(notice->vazgec->text(), QStringLiteral("Vazgeç"));
     EXPECT_TRUE(messages.isEmpty()) << "no message while it retries";
+    // With KESTROVA_SCREENSHOT_DIR set, the window with the notice is saved there at two sizes.
+    if (const QString folder = qEnvironmentVariable("KESTROVA_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+            window.resize(size);
+            QTest::qWait(50);
+            EXPECT_TRUE(window.rect().contains(notice->geometry())) << size.width();
+            window.grab().save(QStringLiteral("%1/connect-notice-%2.png").arg(folder).arg(size.width()));
+        }
+    }
     notice->vazgec->click();
     gaveUp = true;
     ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 20000));
