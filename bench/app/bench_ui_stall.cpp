@@ -5,8 +5,8 @@
 //   - meets a server that is gone (the basket tab shown while the port is closed),
 //   - meets a host that drops every packet (the same against a listening socket whose queue is full:
 //     the connection attempts hang until their timeout).
-// Each case prints "<case> | longest stall N ms" (the gap less the timer's own 2 ms; the median of the
-// runs, with the worst run beside it). Target: ≤ 50 ms. The connection retries pause as the product
+// Each case prints "<case> | longest stall N ms" (the gap less the timer's own 2 ms and less the time
+// the thread waited for a core; the median of the runs, with the worst run beside it). Target: ≤ 50 ms. The connection retries pause as the product
 // does (500 ms), so the failures take their whole time; the dropped connection runs once.
 // Usage: bench_ui_stall [runs] [--quick]   (runs: 3 by default; --quick: without the dropped connection)
 #include "account/Tacilisreklam.h"
@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -45,8 +46,20 @@ namespace {
 
 constexpr int kTickMs = 2;
 
+// How long the calling thread has waited for a core so far (Linux's schedstat), in ms: on a machine
+// shared with other work the UI thread may be ready and still not run, which is no stall of ours.
+qint64 runQueueWaitMs()
+{
+    static const QString path = QStringLiteral("/proc/self/task/%1/schedstat").arg(::gettid());
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().simplified().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() / 1000000 : 0;
+}
+
 // The longest time between two ticks of a timer on the UI thread: while the thread is busy or asleep
-// no tick comes.
+// no tick comes. The time the thread was ready but waited for a core is left out of each gap.
 class Watchdog
 {
 public:
@@ -54,26 +67,34 @@ public:
     {
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(kTickMs);
-        QObject::connect(&m_timer, &QTimer::timeout,
-                         [this] { m_longest = std::max(m_longest, m_clock.restart()); });
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
     }
     void start()
     {
         m_longest = 0;
+        m_waited = runQueueWaitMs();
         m_clock.start();
         m_timer.start();
     }
     qint64 stop()
     {
         m_timer.stop();
-        m_longest = std::max(m_longest, m_clock.elapsed());
+        tick();
         return std::max<qint64>(0, m_longest - kTickMs);
     }
 
 private:
+    void tick()
+    {
+        const qint64 waited = runQueueWaitMs();
+        m_longest = std::max(m_longest, m_clock.restart() - (waited - m_waited));
+        m_waited = waited;
+    }
+
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_longest = 0;
+    qint64 m_waited = 0;
 };
 
 // Runs the event loop until `done` or `timeoutMs`; false on the timeout.
