@@ -1,5 +1,6 @@
 #include "app/TForm1.h"
 
+#include "app/ConnectWait.h"
 #include "app/HeaderWidgets.h"
 #include "app/Screens.h"
 #include "app/Tgirisform.h"
@@ -347,6 +348,8 @@ void TForm1::FormCreate()
     m_bagc->setHostName(server.host);
     m_bagc->setPort(server.port);
     setConnectionFailureNotifier([](const QString& message) { errorBox(message); });
+    // Retries never freeze the window; the user may give them up.
+    installConnectWait();
     websiteitem->setText(kWebSite);
 
     // The connection is made while the user reads the login dialog: "Giriş" then costs one round trip.

@@ -265,26 +265,30 @@ void Tgirisform::secondStageDone(bool ok)
         refuse();
         return;
     }
+    // What follows opens over this dialog and goes on when it closes, inside this dialog's one loop.
     if (m_Bilgim.Version() != kClientVersion) {
-        Tdosyaindir update(this, m_Bilgim.Version(), &m_bagim);
-        update.exec();
-        endProcess(); // the update never hands back to an outdated client
+        // The update never hands back to an outdated client.
+        showDialogThen(new Tdosyaindir(this, m_Bilgim.Version(), &m_bagim), [](int) { endProcess(); });
+        return;
     }
     if (!m_Bilgim.Varmi()) {
-        {
-            Tkullanicikayit request(this, Tkullanicikayit::tyeni, m_bagim, m_Bilgim);
-            request.exec();
-        }
-        endProcess();
+        showDialogThen(new Tkullanicikayit(this, Tkullanicikayit::tyeni, m_bagim, m_Bilgim),
+                       [](int) { endProcess(); });
+        return;
     }
     if (adi->text() == m_Bilgim.ADI() && sifre->text() == m_Bilgim.SIFRE()) {
         saveSettings();
         if (m_Bilgim.AKTIF() == 1) {
             if (isRepresentative(accountKindOf(m_Bilgim.MusteriTipi()))) {
-                const auto chosen = openDialog<Tseccari>(this, m_bagim, m_Bilgim, m_host);
-                if (!chosen)
-                    endProcess();
-                chosen->applyTo(m_Bilgim);
+                openDialogThen<Tseccari>(
+                    [this](const std::optional<Tseccari::Result>& chosen) {
+                        if (!chosen)
+                            endProcess();
+                        chosen->applyTo(m_Bilgim);
+                        accept();
+                    },
+                    this, m_bagim, m_Bilgim, m_host);
+                return;
             }
             accept();
             return;

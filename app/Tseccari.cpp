@@ -283,6 +283,9 @@ Tseccari::Tseccari(QWidget* owner, ServerConnection& bag, const TSonucBilgisi& b
     connect(secbtn, &QPushButton::clicked, this, &Tseccari::SecClick);
     connect(vazgecbtn, &QPushButton::clicked, this, &Tseccari::VazgecClick);
 
+    m_spinner = new Spinner(this, 66);
+    m_spinner->setObjectName(QStringLiteral("bekleme"));
+    m_spinner->hide();
     NEdit1->setFocus();
 }
 
@@ -324,16 +327,48 @@ bool Tseccari::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-template <class T, class F> std::optional<T> Tseccari::callServer(F&& call)
+template <class T, class F, class Then> void Tseccari::callServer(F&& call, Then&& then)
 {
-    // On bag itself, not a clone: everything here runs on the UI thread, and the caller's own
-    // background work uses clones of it.
-    auto outcome = callRemote<T>(m_bag, Via::Main, Connect::OpenOnce, std::forward<F>(call));
-    if (!outcome.succeeded()) {
-        errorBox(outcome.error);
-        return std::nullopt;
+    // In the background on a clone of bag, opened once; the dialog stays modal and shows it is busy.
+    setBusy(true);
+    callInBackground<T>(this, m_bag, Connect::OpenOnce, std::forward<F>(call),
+                        [this, then = std::forward<Then>(then)](CallOutcome<T>& outcome) mutable {
+                            setBusy(false);
+                            if (!outcome.succeeded()) {
+                                errorBox(outcome.error); // the connection's or the server's text
+                                return;
+                            }
+                            then(outcome.value);
+                        });
+}
+
+void Tseccari::setBusy(bool busy)
+{
+    const bool was = m_busy > 0;
+    m_busy += busy ? 1 : -1;
+    if (was == (m_busy > 0))
+        return;
+    if (m_busy > 0)
+        m_focusBeforeBusy = focusWidget();
+    // Everything but "Vazgeç", which ends the program whatever is under way.
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w != vazgecbtn && w != m_spinner && !w->isWindow())
+            w->setEnabled(m_busy == 0);
+    m_spinner->setVisible(m_busy > 0);
+    if (m_busy > 0) {
+        m_spinner->raise();
+        m_spinner->start();
+        return;
     }
-    return std::move(outcome.value);
+    m_spinner->stop();
+    if (m_focusBeforeBusy && !focusWidget())
+        m_focusBeforeBusy->setFocus();
+}
+
+void Tseccari::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
 }
 
 void Tseccari::prepare()
@@ -356,25 +391,23 @@ void Tseccari::Result::applyTo(TSonucBilgisi& bilgi) const
 
 void Tseccari::SepetSayisiYaz()
 {
-    const auto count =
-        callServer<qint32>([&](TServerMethods1Client& client) { return client.SepetSayisi(m_bilgim); });
-    if (count)
-        sepettus->setText(*count < 1 ? QString() : QString::number(*count));
+    callServer<qint32>(
+        [copy = m_bilgim](TServerMethods1Client& client) { return client.SepetSayisi(copy); },
+        [this](qint32 count) { sepettus->setText(count < 1 ? QString() : QString::number(count)); });
 }
 
 void Tseccari::TusSonuclari()
 {
-    const auto counts = callServer<TTusSonuclari>(
-        [&](TServerMethods1Client& client) { return client.TusSonuclariVer(m_bilgim); });
-    if (!counts)
-        return;
-    const TTusSonuclari& t = *counts;
-    alinditus->setText(QString::number(t.Alindi()));
-    onaylanditus->setText(QString::number(t.Onaylandi()));
-    goruldutus->setText(QString::number(t.Goruldu()));
-    parcalihazirlandi->setText(QString::number(t.ParcaliHazirlandi()));
-    hazirlanditus->setText(QString::number(t.Hazirlandi()));
-    sevktus->setText(QString::number(t.SevkEdildi()));
+    callServer<TTusSonuclari>(
+        [copy = m_bilgim](TServerMethods1Client& client) { return client.TusSonuclariVer(copy); },
+        [this](const TTusSonuclari& t) {
+            alinditus->setText(QString::number(t.Alindi()));
+            onaylanditus->setText(QString::number(t.Onaylandi()));
+            goruldutus->setText(QString::number(t.Goruldu()));
+            parcalihazirlandi->setText(QString::number(t.ParcaliHazirlandi()));
+            hazirlanditus->setText(QString::number(t.Hazirlandi()));
+            sevktus->setText(QString::number(t.SevkEdildi()));
+        });
 }
 
 void Tseccari::fillList(const MemTable& table)
@@ -395,14 +428,15 @@ void Tseccari::fillList(const MemTable& table)
 
 void Tseccari::NEdit1Enter()
 {
-    const QString text = NEdit1->text();
-    const auto table = callServer<MemTable>(
-        [&](TServerMethods1Client& client, MemTable& out) { return client.CariAra(m_bilgim, text, out); });
-    if (!table)
-        return;
-    fillList(*table);
-    NEdit1->selectAll();
-    NEdit1->setFocus();
+    callServer<MemTable>(
+        [copy = m_bilgim, text = NEdit1->text()](TServerMethods1Client& client, MemTable& out) {
+            return client.CariAra(copy, text, out);
+        },
+        [this](const MemTable& table) {
+            fillList(table);
+            NEdit1->selectAll();
+            NEdit1->setFocus();
+        });
 }
 
 void Tseccari::sBitBtn2Click()
@@ -413,16 +447,17 @@ void Tseccari::sBitBtn2Click()
 
 void Tseccari::statusClick(int code)
 {
-    const auto table = callServer<MemTable>([&](TServerMethods1Client& client, MemTable& out) {
-        return client.CariSepetVer(m_bilgim, code, out);
-    });
-    if (!table)
-        return;
-    fillList(*table);
-    if (code == 1) {
-        NEdit1->selectAll();
-        NEdit1->setFocus();
-    }
+    callServer<MemTable>(
+        [copy = m_bilgim, code](TServerMethods1Client& client, MemTable& out) {
+            return client.CariSepetVer(copy, code, out);
+        },
+        [this, code](const MemTable& table) {
+            fillList(table);
+            if (code == 1) {
+                NEdit1->selectAll();
+                NEdit1->setFocus();
+            }
+        });
 }
 
 QString Tseccari::focusedText(const char* field) const
@@ -502,32 +537,37 @@ double Tseccari::dayNumber(const QDate& date)
     return dateToDayCount(date);
 }
 
-bool Tseccari::RaporAl(int r, int c, const QString& name, const QDate& from, const QDate& to)
+void Tseccari::RaporAl(int r, int c, const QString& name, const QDate& from, const QDate& to)
 {
     const QString folder = DocumentsFolder();
     const QString path = reportPath(folder, r, c);
     if (folder.isEmpty() || !isPlainFileName(QFileInfo(path).fileName()))
-        return false;
+        return;
     QDir().mkpath(folder); // a fresh account may have no documents folder yet
     QFile::remove(path);
-    const auto report = callRemote<QByteArray>(
-        m_bag, Via::Main, Connect::OpenOnce, [&](TServerMethods1Client& client, QByteArray& bytes) {
+    setBusy(true);
+    callInBackground<QByteArray>(
+        this, m_bag, Connect::OpenOnce,
+        [r, c, name, sirano = m_bilgim.Sirano(), tarih1 = dayNumber(from),
+         tarih2 = dayNumber(to)](TServerMethods1Client& client, QByteArray& bytes) {
             qint64 size = 0;
-            const auto answer =
-                client.RaporGetir(r, r, m_bilgim.Sirano(), c, name, dayNumber(from), dayNumber(to), size);
+            const auto answer = client.RaporGetir(r, r, sirano, c, name, tarih1, tarih2, size);
             if (!answer || size == 0 || answer->size() != size)
                 return false;
             bytes = *answer;
             return true;
+        },
+        [this, path](CallOutcome<QByteArray>& report) {
+            setBusy(false);
+            // A failed or incomplete transfer leaves no file and opens nothing; no message either.
+            if (!report.succeeded())
+                return;
+            QSaveFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(report.value) != report.value.size() ||
+                !file.commit())
+                return;
+            Shell::instance().open(path);
         });
-    // A failed or incomplete transfer leaves no file and opens nothing; no message either.
-    if (!report.succeeded())
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(report.value) != report.value.size() || !file.commit())
-        return false;
-    Shell::instance().open(path);
-    return true;
 }
 
 void Tseccari::C1Click()

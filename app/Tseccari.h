@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDialog>
+#include <QPointer>
 #include <optional>
 
 class QLabel;
@@ -20,6 +21,7 @@ class ScreenHost;
 class ServerConnection;
 class DataGrid;
 class TServerMethods1Client;
+class Spinner;
 
 // Customer selection for representatives: lists the customer accounts the server offers, narrows
 // them by search text or order status, shows the focused account's details, offers the reports and
@@ -105,16 +107,22 @@ public:
     void B1Click();
     void CariAlSatTablosuSatcl1Click();
     void CariTopluAlacakVadeleri1Click();
-    // Asks for a report and opens it; false when nothing arrived or it could not be saved.
-    bool RaporAl(int r, int c, const QString& name, const QDate& from, const QDate& to);
+    // Asks for a report in the background and opens it once saved; nothing when it did not arrive
+    // whole or could not be saved.
+    void RaporAl(int r, int c, const QString& name, const QDate& from, const QDate& to);
+    // A call to the server is under way: the dialog waits for it, its controls disabled.
+    bool busy() const { return m_busy > 0; }
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // One call on `bag`, opened once; a failure is shown as an error box.
-    template <class T, class F> std::optional<T> callServer(F&& call);
+    // One call on a clone of `bag`, opened once, in the background; `then(const T&)` gets its result,
+    // a failure is shown as an error box.
+    template <class T, class F, class Then> void callServer(F&& call, Then&& then);
+    void setBusy(bool busy);
     void fillList(const MemTable& table);
     void detailChanged();
     int focusedCarino() const;
@@ -124,6 +132,9 @@ private:
     const TSonucBilgisi& m_bilgim;
     ScreenHost* m_host;
     std::optional<Result> m_answer;
+    Spinner* m_spinner = nullptr;
+    int m_busy = 0;
+    QPointer<QWidget> m_focusBeforeBusy;
 };
 
 } // namespace kestrova

@@ -13,7 +13,7 @@ bool openByPolicy(ServerConnection& connection, Connect policy, QString* error)
     case Connect::RetrySilently:
         return EnsureConnected(connection, 0, error);
     case Connect::OpenOnce:
-        return connection.open(error);
+        return openOnce(connection, error);
     }
     return false;
 }

@@ -27,7 +27,9 @@ struct ConnectionProfile
     quint16 proxyPort = 8090;
     bool loginPrompt = false;
 
-    int connectTimeoutMs = 5000; // resolving and connecting, per attempt
+    // Resolving and connecting, per attempt: a refused or answered connect takes milliseconds, and
+    // "Vazgeç" waits for the attempt under way, so a host that drops packets holds it this long.
+    int connectTimeoutMs = 2000;
     int callTimeoutMs = 120000;  // one request and its whole answer
     qint64 maxAnswerBytes = qint64(256) * 1024 * 1024;
 

@@ -12,6 +12,7 @@
 // The dialog lives only while it is shown.
 
 #include <QDialog>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -25,6 +26,32 @@ template <class D, class... Args> std::optional<typename D::Result> openDialog(A
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.answer();
+}
+
+// For a flow that goes on from an event (a background completion) instead of waiting in a loop of its
+// own inside that event: `dialog` (made with new; owned from here on) is shown modal over its owner,
+// and `then(result)` runs once it has closed; the dialog is deleted afterwards.
+inline void showDialogThen(QDialog* dialog, std::function<void(int result)> then)
+{
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, then = std::move(then)](int result) {
+        dialog->deleteLater();
+        then(result);
+    });
+    dialog->open();
+}
+
+// openDialog's counterpart for such flows: `then(std::optional<D::Result>)` gets what openDialog
+// would have answered.
+//
+//   openDialogThen<Tseccari>([this](auto chosen) { … }, this, m_bagim, m_Bilgim, m_host);
+template <class D, class Then, class... Args> void openDialogThen(Then then, Args&&... args)
+{
+    auto* dialog = new D(std::forward<Args>(args)...);
+    if constexpr (requires { dialog->prepare(); })
+        dialog->prepare();
+    showDialogThen(dialog, [dialog, then = std::move(then)](int result) mutable {
+        then(result == QDialog::Accepted ? dialog->answer() : std::optional<typename D::Result>());
+    });
 }
 
 } // namespace kestrova

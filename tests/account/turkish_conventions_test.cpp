@@ -251,6 +251,7 @@ TEST_F(TurkishLists, CustomersAreInTurkishOrder)
     const TSonucBilgisi session = signIn(QStringLiteral("MUDUR"));
     Tseccari dialog(nullptr, bagc, session);
     dialog.sBitBtn2Click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.busy(); }, 20000));
     const QStringList names = column(dialog.CARILER, u"CARIADI");
     ASSERT_GT(names.size(), 10);
     EXPECT_TRUE(inTurkishOrder(names)) << names.join(u", ").toStdString();

@@ -314,6 +314,7 @@ TEST_F(CustomerKeys, DownEntersTheListAndEnterPicksTheFocusedCustomer)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
     ASSERT_EQ(d.focusWidget(), d.NEdit1);
     QTest::keyClick(d.NEdit1, Qt::Key_Return); // every customer
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.busy(); }, 20000));
     ASSERT_GT(d.CARILER.rowCount(), 2);
     EXPECT_EQ(d.focusWidget(), d.NEdit1);
     const int first = d.grid->tableRowAt(0);

@@ -38,6 +38,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -149,7 +150,15 @@ protected:
     }
     static void chooseCustomer(Tseccari* d, const std::function<int(const MemTable&)>& pick)
     {
+        // A driver left from an earlier case may find the same dialog while this one waits: one
+        // chooses.
+        if (d->property("choosing").toBool())
+            return;
+        d->setProperty("choosing", true);
+        // The counts load while the dialog shows, then the list: each waits for its answer.
+        ASSERT_TRUE(QTest::qWaitFor([d] { return !d->busy(); }, 20000));
         d->sBitBtn2Click();
+        ASSERT_TRUE(QTest::qWaitFor([d] { return !d->busy(); }, 20000));
         d->grid->setFocusedRow(pick(d->CARILER));
         d->SecClick();
     }
@@ -337,6 +346,35 @@ TEST_F(Flow, ConnectionFailureLeavesTheDialogOpenForAnotherTry)
     EXPECT_EQ(record.Disip(), QStringLiteral("127.0.0.1"));
 }
 
+// The customer selection follows the login's completion inside the login's own loop (no loop of its
+// own stacked in the completion), over the login dialog, and the window then opens for the choice.
+TEST_F(Flow, CustomerSelectionOpensInTheLoginsOwnLoop)
+{
+    signInAs("TEMSILCI");
+    IniFile ini(SettingsFilePath());
+    writeLogin(ini, QStringLiteral("TEMSILCI"), QStringLiteral("1234"), true);
+    ASSERT_TRUE(ini.save());
+    int loginLevel = -1;
+    int choiceLevel = -1;
+    bool overTheLogin = false;
+    whenShown<Tgirisform>([&](Tgirisform* d) {
+        loginLevel = QThread::currentThread()->loopLevel();
+        d->Button1Click();
+    });
+    whenShown<Tseccari>([&](Tseccari* d) {
+        choiceLevel = QThread::currentThread()->loopLevel();
+        overTheLogin = dynamic_cast<Tgirisform*>(d->parentWidget()) && d->parentWidget()->isVisible() &&
+                       d->isModal();
+        chooseCustomer(d, [](const MemTable&) { return 0; });
+    });
+    whenShown<Tacilisreklam>([](Tacilisreklam* d) { d->Button1xxxClick(); });
+    auto form = std::make_unique<TForm1>();
+    ASSERT_GT(loginLevel, 0);
+    EXPECT_EQ(choiceLevel, loginLevel);
+    EXPECT_TRUE(overTheLogin);
+    EXPECT_GT(form->sbilgi().CARINO(), 0);
+}
+
 // The server goes away between the customer choice and the start-up job: its four steps say so once.
 TEST_F(Flow, StartUpWithoutAServerSaysSoOnce)
 {
@@ -375,7 +413,9 @@ TEST_F(Flow, RepresentativeChoosesACustomerAndSwitchesToAnother)
     form->host().tabs()->setCurrentWidget(form->host().page(Tab::Sepet));
     form->host().araedit()->setText(QStringLiteral("FREN"));
     whenShown<Tseccari>([](Tseccari* d) {
+        ASSERT_TRUE(QTest::qWaitFor([d] { return !d->busy(); }, 20000));
         d->sBitBtn2Click();
+        ASSERT_TRUE(QTest::qWaitFor([d] { return !d->busy(); }, 20000));
         ASSERT_GT(d->CARILER.rowCount(), 1);
         d->grid->setFocusedRow(1);
         EXPECT_TRUE(d->detay->isVisible());
@@ -398,6 +438,11 @@ TEST_F(Flow, CustomerSelectionListsCountsAndDetails)
     Tseccari dialog(nullptr, connection, session);
     dialog.SepetSayisiYaz();
     dialog.TusSonuclari();
+    EXPECT_TRUE(dialog.busy());
+    EXPECT_FALSE(dialog.NEdit1->isEnabled()) << "the dialog waits for the server";
+    EXPECT_TRUE(dialog.vazgecbtn->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.busy(); }, 20000));
+    EXPECT_TRUE(dialog.NEdit1->isEnabled());
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Cari Seçimi"));
     EXPECT_EQ(dialog.CARILER.rowCount(), 0); // the list starts empty
     for (QPushButton* b : {dialog.alinditus, dialog.onaylanditus, dialog.goruldutus, dialog.parcalihazirlandi,
@@ -422,6 +467,7 @@ TEST_F(Flow, CustomerSelectionListsCountsAndDetails)
     expectWholeCaptions("before any list");
 
     dialog.sBitBtn2Click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.busy(); }, 20000));
     expectWholeCaptions("all customers");
     ASSERT_GT(dialog.CARILER.rowCount(), 0);
     EXPECT_EQ(dialog.grid->focusedRow(), 0);
@@ -434,6 +480,7 @@ TEST_F(Flow, CustomerSelectionListsCountsAndDetails)
     // A search that finds nothing empties the list and hides the details.
     dialog.NEdit1->setText(QStringLiteral("ZZZZYOKBOYLE"));
     dialog.NEdit1Enter();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.busy(); }, 20000));
     EXPECT_EQ(dialog.CARILER.rowCount(), 0);
     EXPECT_FALSE(dialog.detay->isVisibleTo(&dialog));
     expectWholeCaptions("empty list");
@@ -446,6 +493,7 @@ TEST_F(Flow, CustomerSelectionListsCountsAndDetails)
 
     // "Seç" on a row answers that account; the session record is the caller's to change.
     dialog.sBitBtn2Click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.busy(); }, 20000));
     ASSERT_GT(dialog.CARILER.rowCount(), 1);
     dialog.grid->setFocusedRow(1);
     dialog.SecClick();
@@ -468,6 +516,7 @@ TEST_F(Flow, ReportIsSavedInTheDocumentsFolderAndOpened)
     ASSERT_TRUE(fetchSession(connection, session));
     Tseccari dialog(nullptr, connection, session);
     dialog.sBitBtn2Click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.busy(); }, 20000));
     ASSERT_GT(dialog.CARILER.rowCount(), 0);
     const int carino = int(dialog.CARILER.intAt(0, dialog.CARILER.columnIndex(u"CARINO")));
     struct Case
@@ -496,6 +545,7 @@ TEST_F(Flow, ReportIsSavedInTheDocumentsFolderAndOpened)
                                        [&](QAction* a) { return a->text() == QString::fromUtf8(c.item); });
         ASSERT_NE(item, items.end()) << c.item;
         (*item)->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.busy(); }, 20000));
         ASSERT_TRUE(QFile::exists(path)) << c.item;
         QFile pdf(path);
         ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));

@@ -889,6 +889,7 @@ TEST_F(ReferenceTest, CustomerSelectionOpensAnotherAccountsBalances)
     Tseccari choose(host.window(), bagc, host.bilgi(), &host);
     EXPECT_TRUE(choose.B1->isEnabled());
     choose.sBitBtn2Click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !choose.busy(); }, 20000));
     ASSERT_GT(choose.CARILER.rowCount(), 1);
     const int row = findRow(choose.CARILER, u"CARINO",
                             [&](const QVariant& v) { return v.toInt() > 0 && v.toInt() != bilgi.CARINO(); });

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <thread>
 
 using namespace kestrova;
 namespace asio = boost::asio;
@@ -158,4 +159,34 @@ TEST_F(EnsureConnectedTest, WorkerWaitingForTheMessageLeavesThePoolToTheUiThread
     pool->setMaxThreadCount(oldMax);
     ASSERT_TRUE(done);
     EXPECT_TRUE(poolTaskRanMeanwhile);
+}
+
+// "Vazgeç" from another thread: the loop stops after the attempt under way and fails as if every
+// attempt had failed (its message once when it has one); a silent one stays silent.
+TEST_F(EnsureConnectedTest, CancelledFromAnotherThreadStopsAfterTheCurrentAttempt)
+{
+    for (const int mesaj : {1, 0}) {
+        rec = {};
+        int retryingSeen = -1;
+        rec.onPause = [&](int n) {
+            if (n == 3) {
+                retryingSeen = retryingConnects();
+                std::thread other([] { cancelConnectRetries(); });
+                other.join();
+            }
+        };
+        ServerConnection connection(profile(freePort()));
+        QString error;
+        EXPECT_FALSE(EnsureConnected(connection, mesaj, &error));
+        EXPECT_EQ(rec.pauses.size(), 3u) << "no attempt after the cancel";
+        EXPECT_EQ(retryingSeen, 1) << "a retrying loop is announced";
+        EXPECT_EQ(retryingConnects(), 0);
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(rec.messages.size(), mesaj == 1 ? 1u : 0u);
+    }
+    // The next loop is not cancelled by the earlier "Vazgeç".
+    rec = {};
+    ServerConnection connection(profile(freePort()));
+    EXPECT_FALSE(EnsureConnected(connection, 0));
+    EXPECT_EQ(rec.pauses.size(), size_t(kConnectAttempts));
 }

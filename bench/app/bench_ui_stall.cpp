@@ -1,0 +1,407 @@
+// How long the window stops answering: a watchdog on the UI thread (a 2 ms timer) notes the longest
+// gap of the event loop while the real main window, signed in against a local reference server,
+//   - loads each tab (the stock tab by a search, the statement by its "Göster"),
+//   - sends a basket (confirmation answered "Evet"),
+//   - meets a server that is gone (the basket tab shown while the port is closed),
+//   - meets a host that drops every packet (the same against a listening socket whose queue is full:
+//     the connection attempts hang until their timeout).
+// Each case prints "<case> | longest stall N ms" (the gap less the timer's own 2 ms and less the time
+// the thread waited for a core; the median of the runs, with the worst run beside it). Target: ≤ 50 ms. The connection retries pause as the product
+// does (500 ms), so the failures take their whole time; the dropped connection runs once.
+// Usage: bench_ui_stall [runs] [--quick]   (runs: 3 by default; --quick: without the dropped connection)
+#include "account/Tacilisreklam.h"
+#include "screen/AppSupport.h"
+#include "app/TForm1.h"
+#include "app/Tseccari.h"
+#include "bench/MainWindowSession.h"
+#include "catalogue/Sepet.h"
+#include "common/MessageDialog.h"
+#include "remote/RemoteCall.h"
+#include "remote/ServerConnection.h"
+#include "remote/TServerMethods1Client.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <arpa/inet.h>
+#include <cstdio>
+#include <functional>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace kestrova;
+
+namespace {
+
+constexpr int kTickMs = 2;
+
+// How long the calling thread has waited for a core so far (Linux's schedstat), in ms: on a machine
+// shared with other work the UI thread may be ready and still not run, which is no stall of ours.
+qint64 runQueueWaitMs()
+{
+    static const QString path = QStringLiteral("/proc/self/task/%1/schedstat").arg(::gettid());
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().simplified().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() / 1000000 : 0;
+}
+
+// The longest time between two ticks of a timer on the UI thread: while the thread is busy or asleep
+// no tick comes. The time the thread was ready but waited for a core is left out of each gap.
+class Watchdog
+{
+public:
+    Watchdog()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(kTickMs);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_waited = runQueueWaitMs();
+        m_clock.start();
+        m_timer.start();
+    }
+    qint64 stop()
+    {
+        m_timer.stop();
+        tick();
+        return std::max<qint64>(0, m_longest - kTickMs);
+    }
+
+private:
+    void tick()
+    {
+        const qint64 waited = runQueueWaitMs();
+        m_longest = std::max(m_longest, m_clock.restart() - (waited - m_waited));
+        m_waited = waited;
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_longest = 0;
+    qint64 m_waited = 0;
+};
+
+// Runs the event loop until `done` or `timeoutMs`; false on the timeout.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(1);
+    bool reached = done();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        reached = done();
+        if (reached || clock.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    if (!reached) {
+        poll.start();
+        loop.exec();
+    }
+    return reached;
+}
+
+void settle(int ms)
+{
+    waitUntil([] { return false; }, ms);
+}
+
+// No load running: no spinner of the window turning, no busy screen, no wait for a connection.
+bool idle(TForm1& form)
+{
+    for (QWidget* w : form.findChildren<QWidget*>()) // Spinner has no meta-object of its own
+        if (auto* s = dynamic_cast<Spinner*>(w); s && s->isAnimating())
+            return false;
+    for (Sepet* s : form.host().findChildren<Sepet*>())
+        if (s->isBusy())
+            return false;
+    return true;
+}
+
+// The figures of one case over its runs.
+struct Stalls
+{
+    QList<qint64> runs;
+    bool finished = true;
+};
+
+QMap<QString, Stalls>& results()
+{
+    static QMap<QString, Stalls> r;
+    return r;
+}
+QStringList& order()
+{
+    static QStringList o;
+    return o;
+}
+
+void report()
+{
+    for (const QString& name : order()) {
+        const Stalls& s = results()[name];
+        std::printf("%s | longest stall %lld ms", qPrintable(name.leftJustified(34)),
+                    static_cast<long long>(bench::median(s.runs)));
+        if (s.runs.size() > 1)
+            std::printf("  (median of %lld runs; worst %lld ms)", static_cast<long long>(s.runs.size()),
+                        static_cast<long long>(*std::max_element(s.runs.begin(), s.runs.end())));
+        std::printf("%s\n", s.finished ? "" : "  (did not finish in time)");
+    }
+    std::fflush(stdout);
+}
+
+// Watches `action` and what follows it until `done` (then a short quiet time for the paints).
+void measure(const QString& name, const std::function<void()>& action, const std::function<bool()>& done,
+             int timeoutMs = 30000)
+{
+    Watchdog dog;
+    dog.start();
+    action();
+    const bool finished = waitUntil(done, timeoutMs);
+    settle(100);
+    if (!order().contains(name))
+        order() << name;
+    Stalls& s = results()[name];
+    s.runs << dog.stop();
+    s.finished = s.finished && finished;
+}
+
+// A TCP port that accepts no connection and answers no packet: a listening socket whose accept queue
+// is full, so the kernel drops further connection requests without a refusal.
+struct DroppingPort
+{
+    int listener = -1;
+    QList<int> fillers;
+    quint16 port = 0;
+    DroppingPort()
+    {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(listener, 0) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        for (int i = 0; i < 3; ++i) {
+            const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(c, reinterpret_cast<sockaddr*>(&a), len);
+            fillers << c;
+        }
+        port = ntohs(a.sin_port);
+    }
+    ~DroppingPort()
+    {
+        for (int c : fillers)
+            ::close(c);
+        if (listener >= 0)
+            ::close(listener);
+    }
+};
+
+// A port nothing listens on: bound, then closed again.
+quint16 closedPort()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), len);
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+// Puts three lines of the new stock list into the signed-in account's basket, marked.
+bool fillBasket(TForm1& form)
+{
+    const std::unique_ptr<ServerConnection> c = form.bagc().clone();
+    const TSonucBilgisi bilgi = form.sbilgi();
+    return callOn(*c, Connect::OpenOnce,
+                  [&](TServerMethods1Client& client) {
+                      MemTable stocks;
+                      if (!client.SepetHepsiniSil(bilgi) || !client.YenilerVer(bilgi.CARINO(), stocks) ||
+                          stocks.rowCount() < 3)
+                          return false;
+                      const int stokno = stocks.columnIndex(u"STOK_STOKNO");
+                      for (int row = 0; row < 3; ++row)
+                          if (client.SepetEkle(bilgi, bilgi.CARINO(), qint32(stocks.intAt(row, stokno)), {},
+                                               {}, row + 1, 18, 0, 0, bilgi.Sirano(), 0) != 1)
+                              return false;
+                      return true;
+                  })
+        .succeeded();
+}
+
+// Answers the order confirmation with "Evet" once it offers it.
+void confirmWhenAsked()
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<QDialog*>(w);
+            if (!d || !d->isVisible() || d->objectName() != u"ONAYSIP")
+                continue;
+            auto* evet = d->findChild<QPushButton*>(QStringLiteral("evet"));
+            if (evet && evet->isEnabled() && evet->isDefault()) {
+                timer->stop();
+                timer->deleteLater();
+                evet->click();
+            }
+        }
+    });
+    timer->start();
+}
+
+int messagesShown()
+{
+    return int(MessageDialog::shown().size());
+}
+
+// The failure case: the window's connection points at `port`; the basket tab is shown (its load
+// connects) and the case ends when the failure has been told.
+void failure(TForm1& form, const QString& name, quint16 port, int timeoutMs)
+{
+    const quint16 serverPort = form.bagc().profile().port;
+    form.sPageControl1->setCurrentWidget(form.sstoklistesi);
+    waitUntil([&] { return idle(form); }, 10000);
+    form.bagc().setPort(port);
+    const int before = messagesShown();
+    measure(
+        name, [&] { form.sPageControl1->setCurrentWidget(form.ssepet); },
+        [&] { return messagesShown() > before && idle(form); }, timeoutMs);
+    form.bagc().setPort(serverPort);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    bool quick = false;
+    int runs = 3;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--quick") == 0)
+            quick = true;
+        else
+            runs = std::max(1, QString::fromLatin1(argv[i]).toInt());
+    }
+#ifndef KESTROVA_SERVER_PROGRAM
+    std::fprintf(stderr, "built without the reference server\n");
+    return 1;
+#else
+    bench::BenchServer server(QStringLiteral(KESTROVA_SERVER_PROGRAM));
+    if (!server.start(QStringLiteral("small"))) {
+        std::fprintf(stderr, "the reference server did not start\n");
+        return 1;
+    }
+    if (!bench::prepareSignIn(server)) {
+        std::fprintf(stderr, "could not register this computer with the reference server\n");
+        return 1;
+    }
+    // Messages are recorded and answered at once: a box waiting for a click is no stall of the loop.
+    MessageDialog::setUnattended(true);
+    bench::dismissWhenShown<Tacilisreklam>();
+    bench::signInWhenAsked();
+
+    QElapsedTimer clock;
+    clock.start();
+    TForm1 form; // runs the login
+    form.resize(1366, 768);
+    form.show();
+    if (!waitUntil([&] { return form.startupDone(); }, 60000)) {
+        std::fprintf(stderr, "the start-up did not finish\n");
+        return 1;
+    }
+    waitUntil([&] { return idle(form); }, 10000);
+    settle(300);
+
+    // Each tab's load.
+    for (int run = 0; run < runs; ++run)
+        for (int i = 0; i < form.sPageControl1->count(); ++i) {
+            QWidget* page = form.sPageControl1->widget(i);
+            // The counter in front of the name changes from run to run.
+            const QString caption = form.sPageControl1->tabText(i).section(u'=', -1);
+            if (page == form.skredikarti)
+                continue; // a web page, not a load of ours
+            measure(
+                QStringLiteral("tab %1").arg(caption),
+                [&] {
+                    form.sPageControl1->setCurrentWidget(page);
+                    if (page == form.sstoklistesi) {
+                        form.araedit->setText(QStringLiteral("FREN"));
+                        form.aratus->click();
+                    } else if (page == form.sccariekstre) {
+                        for (QPushButton* b : page->findChildren<QPushButton*>())
+                            if (b->text() == u"Göster")
+                                b->click();
+                    }
+                },
+                [&] { return idle(form); });
+        }
+
+    // A basket sent.
+    Sepet* sepet = form.host().findChild<Sepet*>();
+    for (int run = 0; run < runs; ++run) {
+        if (!sepet || !fillBasket(form)) {
+            std::fprintf(stderr, "could not fill the basket\n");
+            return 1;
+        }
+        form.sPageControl1->setCurrentWidget(form.sstoklistesi);
+        form.sPageControl1->setCurrentWidget(form.ssepet);
+        waitUntil([&] { return idle(form) && sepet->sepet.rowCount() == 3; }, 10000);
+        if (const auto radios = sepet->boxkargo->findChildren<QRadioButton*>(); !radios.isEmpty())
+            radios.first()->click();
+        if (sepet->kargocombo->count() > 1)
+            sepet->kargocombo->setCurrentIndex(1);
+        sepet->aciklamagir->setPlainText(QStringLiteral("Ölçüm"));
+        settle(200);
+        {
+            const int before = messagesShown();
+            confirmWhenAsked();
+            measure(
+                QStringLiteral("basket send"), [&] { sepet->Button1->click(); },
+                [&] {
+                    return messagesShown() > before && idle(form) && sepet->Button1->isEnabled() &&
+                           sepet->sepet.rowCount() == 0;
+                });
+            const auto last = MessageDialog::lastShown();
+            if (!last || last->text != u"Siparişiniz Gönderildi !")
+                std::fprintf(stderr, "the send answered: %s\n", last ? qPrintable(last->text) : "nothing");
+        }
+    }
+
+    for (int run = 0; run < runs; ++run)
+        failure(form, QStringLiteral("failed connection (port closed)"), closedPort(), 60000);
+    if (!quick) {
+        DroppingPort dropping;
+        failure(form, QStringLiteral("dropped connection (no answer)"), dropping.port, 180000);
+    }
+    report();
+    std::printf("total %lld ms\n", static_cast<long long>(clock.elapsed()));
+    std::fflush(stdout);
+    // The exit notice and its question are not part of the figures.
+    std::_Exit(0);
+#endif
+}
