@@ -282,12 +282,12 @@ int messagesShown()
 void failure(TForm1& form, const QString& name, quint16 port, int timeoutMs)
 {
     const quint16 serverPort = form.bagc().profile().port;
-    form.sPageControl1->setCurrentWidget(form.sstoklistesi);
+    form.host().tabs()->setCurrentWidget(form.host().page(Tab::StokListesi));
     waitUntil([&] { return idle(form); }, 10000);
     form.bagc().setPort(port);
     const int before = messagesShown();
     measure(
-        name, [&] { form.sPageControl1->setCurrentWidget(form.ssepet); },
+        name, [&] { form.host().tabs()->setCurrentWidget(form.host().page(Tab::Sepet)); },
         [&] { return messagesShown() > before && idle(form); }, timeoutMs);
     form.bagc().setPort(serverPort);
 }
@@ -339,20 +339,20 @@ int main(int argc, char** argv)
 
     // Each tab's load.
     for (int run = 0; run < runs; ++run)
-        for (int i = 0; i < form.sPageControl1->count(); ++i) {
-            QWidget* page = form.sPageControl1->widget(i);
+        for (int i = 0; i < form.host().tabs()->count(); ++i) {
+            QWidget* page = form.host().tabs()->widget(i);
             // The counter in front of the name changes from run to run.
-            const QString caption = form.sPageControl1->tabText(i).section(u'=', -1);
-            if (page == form.skredikarti)
+            const QString caption = form.host().tabs()->tabText(i).section(u'=', -1);
+            if (page == form.host().page(Tab::SanalPos))
                 continue; // a web page, not a load of ours
             measure(
                 QStringLiteral("tab %1").arg(caption),
                 [&] {
-                    form.sPageControl1->setCurrentWidget(page);
-                    if (page == form.sstoklistesi) {
-                        form.araedit->setText(QStringLiteral("FREN"));
-                        form.aratus->click();
-                    } else if (page == form.sccariekstre) {
+                    form.host().tabs()->setCurrentWidget(page);
+                    if (page == form.host().page(Tab::StokListesi)) {
+                        form.host().araedit()->setText(QStringLiteral("FREN"));
+                        form.host().aratus()->click();
+                    } else if (page == form.host().page(Tab::CariEkstre)) {
                         for (QPushButton* b : page->findChildren<QPushButton*>())
                             if (b->text() == u"Göster")
                                 b->click();
@@ -368,8 +368,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "could not fill the basket\n");
             return 1;
         }
-        form.sPageControl1->setCurrentWidget(form.sstoklistesi);
-        form.sPageControl1->setCurrentWidget(form.ssepet);
+        form.host().tabs()->setCurrentWidget(form.host().page(Tab::StokListesi));
+        form.host().tabs()->setCurrentWidget(form.host().page(Tab::Sepet));
         waitUntil([&] { return idle(form) && sepet->sepet.rowCount() == 3; }, 10000);
         if (const auto radios = sepet->boxkargo->findChildren<QRadioButton*>(); !radios.isEmpty())
             radios.first()->click();
