@@ -412,7 +412,7 @@ void THizliSiparis::tabloyuDoldur(int nesil)
     // written as it is when its row comes.
     if (nesil != m_dolumNesli)
         return;
-    constexpr qint64 kDilimMs = 12;
+    constexpr qint64 kDilimMs = 8;
     QElapsedTimer sure;
     sure.start();
     const int n = int(m_liste->satirlar().size());

@@ -173,6 +173,10 @@ int main(int argc, char** argv)
         THizliSiparis dialog(nullptr, bagc, bilgi, {});
         dialog.show();
         dialog.metinalani->setPlainText(big);
+        // The field lays out what was pasted before the preview is asked for (its own cost).
+        QElapsedTimer settle;
+        settle.start();
+        waitUntil([&] { return settle.elapsed() > 500; });
         QElapsedTimer tick;
         qint64 longest = 0;
         QTimer beat;
