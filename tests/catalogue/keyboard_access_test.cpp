@@ -4,6 +4,7 @@
 // against keys pressed in a hurry, the search's hints and the add notice.
 
 #include "app/StatusNotice.h"
+#include "tests/app/AccessibleDriving.h"
 #include "app/testing/PlainHost.h"
 #include "catalogue/Sepet.h"
 #include "catalogue/StokAyrinti.h"
@@ -194,16 +195,7 @@ struct KeyboardAccess : ::testing::Test
     QList<QRadioButton*> radios(QWidget* box) { return box->findChildren<QRadioButton*>(); }
     int sec(int row) { return int(sepet->sepet.intAt(row, sepet->sepet.columnIndex(u"SEC"))); }
     // Does the named accessible action of the widget, as AT-SPI's "doAction" does.
-    static bool doAction(QWidget* w, const QString& action)
-    {
-        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
-        QAccessibleActionInterface* actions = a ? a->actionInterface() : nullptr;
-        if (!actions || !actions->actionNames().contains(action))
-            return false;
-        actions->doAction(action);
-        QCoreApplication::processEvents();
-        return true;
-    }
+    static bool doAction(QWidget* w, const QString& action) { return test::doAccessibleAction(w, action); }
     bool search(const QString& text)
     {
         host->araedit()->setText(text);
