@@ -7,9 +7,11 @@
 #include "widgets/grid/DataGrid.h"
 #include "widgets/grid/GridPictures.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
 #include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -164,6 +166,12 @@ Dosyalar::Dosyalar(ScreenHost& host) : QObject(&host), m_host(host)
     layout->addWidget(grid);
     connect(grid, &DataGrid::buttonClicked, this,
             [this](int row, const QString&) { ViewMasterBUTTONPropertiesButtonClick(row); });
+    // The row's button, for the keyboard (Enter) and assistive tools (the grid's menu).
+    auto* menu = new QMenu(grid);
+    QAction* indir = menu->addAction(QStringLiteral("İndir"));
+    indir->setShortcut(QKeySequence(Qt::Key_Return));
+    connect(indir, &QAction::triggered, this, [this] { ViewMasterBUTTONPropertiesButtonClick(grid->focusedRow()); });
+    grid->setPopupMenu(menu);
 
     TableLoad load;
     load.tab = Tab::Dosyalar;

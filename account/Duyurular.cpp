@@ -7,6 +7,8 @@
 #include "screen/TableScreen.h"
 #include "widgets/grid/DataGrid.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QVBoxLayout>
 
 namespace kestrova {
@@ -66,6 +68,12 @@ Duyurular::Duyurular(ScreenHost& host) : QObject(&host), m_host(host)
     m_table = rowsOf({});
     m_grid->attach(&m_table);
     connect(m_grid, &DataGrid::rowDoubleClicked, this, [this] { cxGridduyuruBandedDuyuruDblClick(); });
+    // What a double-click does, for the keyboard (Enter) and assistive tools (the grid's menu).
+    auto* menu = new QMenu(m_grid);
+    QAction* ac = menu->addAction(QStringLiteral("Duyuruyu Aç"));
+    ac->setShortcut(QKeySequence(Qt::Key_Return));
+    connect(ac, &QAction::triggered, this, [this] { cxGridduyuruBandedDuyuruDblClick(); });
+    m_grid->setPopupMenu(menu);
 
     TableLoad load;
     load.tab = Tab::Duyurular;

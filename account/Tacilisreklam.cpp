@@ -247,8 +247,10 @@ bool Tacilisreklam::FormKeyDown(int key)
     default:
         break;
     }
-    // While an advert loads the other keys rest, as the paging buttons do.
-    if (!Button1->isEnabled())
+    // While an advert loads the other keys rest, as the paging buttons do; Escape and Enter close at
+    // once (a server that does not answer must not hold the dialog on the screen).
+    const bool closes = key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (m_loading && !closes)
         return true;
     if (key == Qt::Key_Left)
         Button1Click();

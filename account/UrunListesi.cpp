@@ -5,7 +5,9 @@
 #include "screen/TableScreen.h"
 #include "widgets/grid/DataGrid.h"
 
+#include <QAction>
 #include <QEvent>
+#include <QMenu>
 #include <QVBoxLayout>
 
 namespace kestrova {
@@ -138,6 +140,12 @@ UrunListesi::UrunListesi(ScreenHost& host, StockList list)
 
     connect(&host, &ScreenHost::signedIn, this, [this] { applyAccountKind(); });
     connect(m_grid, &DataGrid::rowDoubleClicked, this, [this](int row) { DblClick(row); });
+    // What a double-click does, for the keyboard (Enter) and assistive tools (the grid's menu).
+    auto* menu = new QMenu(m_grid);
+    QAction* ayrinti = menu->addAction(QStringLiteral("Stok Ayrıntısı"));
+    ayrinti->setShortcut(QKeySequence(Qt::Key_Return));
+    connect(ayrinti, &QAction::triggered, this, [this] { DblClick(m_grid->focusedRow()); });
+    m_grid->setPopupMenu(menu);
 
     TableLoad load;
     load.tab = m_tab;

@@ -9,6 +9,7 @@
 
 #include <QLocale>
 #include <QSet>
+#include <QTimer>
 #include <cmath>
 
 namespace kestrova {
@@ -169,7 +170,7 @@ HizliSiparisListesi::~HizliSiparisListesi() = default;
 
 bool HizliSiparisListesi::calisiyor() const
 {
-    return m_cagrilar->calisiyor();
+    return m_cagrilar->calisiyor() || !m_aranacak.empty();
 }
 
 int HizliSiparisListesi::gonderilebilir() const
@@ -251,15 +252,33 @@ void HizliSiparisListesi::coz()
                 }
             }
         });
+    m_aranacak.clear();
     QSet<QString> istenen;
     for (const OnizlemeSatiri& s : std::as_const(m_satirlar)) {
         if (s.durum != SatirDurumu::Araniyor)
             continue;
         if (!istenen.contains(s.anahtar)) {
             istenen.insert(s.anahtar);
-            koduCoz(s.kaynak.kod);
+            m_aranacak.push_back(s.kaynak.kod);
         }
     }
+    aramalariSur(nesil);
+}
+
+void HizliSiparisListesi::aramalariSur(int nesil)
+{
+    // Thousands of codes are queued a slice at a time between turns of the event loop: only four
+    // run at once anyway, and the window keeps answering meanwhile.
+    if (nesil != m_nesil)
+        return;
+    constexpr int kDilim = 64;
+    for (int i = 0; i < kDilim && !m_aranacak.empty(); ++i) {
+        const QString kod = m_aranacak.front();
+        m_aranacak.pop_front();
+        koduCoz(kod);
+    }
+    if (!m_aranacak.empty())
+        QTimer::singleShot(0, this, [this, nesil] { aramalariSur(nesil); });
 }
 
 void HizliSiparisListesi::koduCoz(const QString& kod)
@@ -627,6 +646,7 @@ void HizliSiparisListesi::durdur()
 {
     if (m_gonderim)
         m_gonderim->durduruldu = true;
+    m_aranacak.clear();
     m_cagrilar->durdur();
 }
 

@@ -19,6 +19,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <deque>
 #include <optional>
 
 namespace kestrova {
@@ -134,6 +135,7 @@ private:
     };
     void coz();
     void koduCoz(const QString& anahtar);
+    void aramalariSur(int nesil);
     void durumBelirle(OnizlemeSatiri& s) const;
     void gonderimiBaslat(const MemTable& sepet);
     void gonderimBitir();
@@ -147,6 +149,7 @@ private:
     QHash<QString, QList<int>> m_anahtarlar; // code key → its lines
     int m_nesil = 0; // raised by every new load: answers of an older one are dropped
     int m_bekleyenArama = 0;
+    std::deque<QString> m_aranacak; // codes of this load not yet handed to the calls
     std::optional<Gonderim> m_gonderim;
 };
 

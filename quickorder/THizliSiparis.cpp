@@ -6,7 +6,9 @@
 #include "screen/Dialogs.h"
 #include "widgets/grid/DataGrid.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -21,6 +24,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace kestrova {
 
@@ -175,7 +179,8 @@ THizliSiparis::THizliSiparis(QWidget* owner, const ServerConnection& bagc, const
 
     auto* baslik = new QLabel(QStringLiteral("Kod ve miktar satırlarını yazın ya da yapıştırın (sekme, noktalı "
                                              "virgül, virgül veya boşlukla ayrılmış; miktar yoksa 1). "
-                                             "Ctrl+Enter önizler."),
+                                             "Ctrl+Enter önizler; birden fazla stoka uyan satırda F4 "
+                                             "stoğu seçtirir."),
                               this);
     baslik->setWordWrap(true);
     layout->addWidget(baslik);
@@ -183,7 +188,7 @@ THizliSiparis::THizliSiparis(QWidget* owner, const ServerConnection& bagc, const
     metinalani = new QPlainTextEdit(this);
     adlandir(metinalani, "metinalani", QStringLiteral("Kod ve miktar satırları"));
     metinalani->setPlaceholderText(QStringLiteral("FRN.10001;2\nFLT.10345\t5\n7701206343 1"));
-    metinalani->setTabChangesFocus(false);
+    metinalani->setTabChangesFocus(true); // pasted tabs stay; the Tab key leaves the field
     metinalani->setMaximumHeight(110);
     metinalani->installEventFilter(this);
     baslik->setBuddy(metinalani);
@@ -211,6 +216,35 @@ THizliSiparis::THizliSiparis(QWidget* owner, const ServerConnection& bagc, const
     onizleme->setFooterVisible(true);
     onizleme->setFooterItems({{QStringLiteral("KOD"), FooterKind::Count}, {QStringLiteral("MIKTAR"), FooterKind::Sum}});
     onizleme->view()->installEventFilter(this);
+    satirmenusu = new QMenu(this);
+    adlandir(satirmenusu, "satirmenusu", QStringLiteral("Satır işlemleri"));
+    const auto menuye = [this](const QString& ad, const QKeySequence& tus, auto yap) {
+        QAction* a = satirmenusu->addAction(ad);
+        a->setShortcut(tus);
+        connect(a, &QAction::triggered, this, yap);
+    };
+    menuye(QStringLiteral("Stok Seç"), QKeySequence(Qt::Key_F4), [this] { StokSeciciAc(onizleme->focusedRow()); });
+    menuye(QStringLiteral("Satırı Düzenle"), QKeySequence(Qt::Key_F2), [this] { SatiriDuzenle(); });
+    menuye(QStringLiteral("İşaretle / Kaldır"), QKeySequence(Qt::Key_Space), [this] {
+        const int satir = onizleme->focusedRow();
+        if (satir >= 0)
+            m_liste->isaretle(satir, !m_liste->satirlar().value(satir).isaretli);
+    });
+    menuye(QStringLiteral("Satırı Sil"), QKeySequence(QKeySequence::Delete), [this] { SatirlariSil(); });
+    onizleme->setPopupMenu(satirmenusu);
+    // A click in the stock cell of a line with several stocks opens its drop-down.
+    connect(onizleme->view(), &QAbstractItemView::clicked, this, [this](const QModelIndex& hucre) {
+        if (hucre.column() != onizleme->columnOf(u"BARKOD"))
+            return;
+        const int satir = onizleme->focusedRow();
+        const OnizlemeSatiri s = m_liste->satirlar().value(satir);
+        if (s.adaylar.size() > 1 || (!s.adaylar.isEmpty() && !s.aday()))
+            StokSeciciAc(satir);
+    });
+    connect(onizleme, &DataGrid::focusedRowChanged, this, [this](int satir) {
+        if (m_secici && m_seciciHucre.isValid() && onizleme->shownRowOf(satir) != m_seciciHucre.row())
+            seciciyiKapat();
+    });
     tabloyuKur();
     layout->addWidget(onizleme, 1);
 
@@ -333,6 +367,7 @@ void THizliSiparis::prepare()
 
 void THizliSiparis::tabloyuKur()
 {
+    seciciyiKapat();
     // Filled while the grid shows nothing, then bound once.
     onizleme->detach();
     if (m_tablo.columnCount() == 0) {
@@ -350,13 +385,40 @@ void THizliSiparis::tabloyuKur()
         m_tablo.open();
     }
     m_tablo.clearRows();
+    m_tablo.reserveRows(int(m_liste->satirlar().size()));
+    tabloyuDoldur(++m_dolumNesli);
+}
+
+void THizliSiparis::tabloyuDoldur(int nesil)
+{
+    // A long list is written a slice at a time between turns of the event loop, so the window keeps
+    // answering; the grid is bound once, when every row is there. A line that changes meanwhile is
+    // written as it is when its row comes.
+    if (nesil != m_dolumNesli)
+        return;
+    constexpr qint64 kDilimMs = 8;
+    QElapsedTimer sure;
+    sure.start();
     const int n = int(m_liste->satirlar().size());
-    m_tablo.reserveRows(n);
-    for (int i = 0; i < n; ++i) {
-        m_tablo.appendRow();
-        satiriYaz(i);
+    while (m_tablo.rowCount() < n) {
+        satiriYaz(m_tablo.appendRow());
+        if ((m_tablo.rowCount() & 63) == 0 && sure.elapsed() >= kDilimMs) {
+            QTimer::singleShot(0, this, [this, nesil] { tabloyuDoldur(nesil); });
+            return;
+        }
     }
     onizleme->attach(&m_tablo);
+    if (m_odakBekliyor && m_tablo.rowCount() > 0) {
+        onizleme->setFocus();
+        onizleme->setFocusedRow(0);
+    }
+    if (std::exchange(m_odakBekliyor, false))
+        Q_EMIT onizlemeHazir();
+}
+
+bool THizliSiparis::tabloHazir() const
+{
+    return onizleme->isAttached() && m_tablo.rowCount() == m_liste->satirlar().size();
 }
 
 void THizliSiparis::satiriYaz(int satir)
@@ -379,6 +441,8 @@ void THizliSiparis::satiriYaz(int satir)
     } else {
         for (int c = 3; c <= 7; ++c)
             m_tablo.setNull(satir, c);
+        if (!s.adaylar.isEmpty())
+            m_tablo.setValue(satir, 3, QStringLiteral("Seçin (%1) ▾").arg(s.adaylar.size()));
     }
     if (s.kaynak.miktar > 0)
         m_tablo.setValue(satir, 8, s.kaynak.miktar);
@@ -435,11 +499,8 @@ void THizliSiparis::okunanGoster(const OkumaSonucu& okunan)
         return;
     }
     m_sonuc.clear();
+    m_odakBekliyor = true;
     m_liste->yukle(okunan);
-    onizleme->setFocus();
-    if (m_tablo.rowCount() > 0)
-        onizleme->setFocusedRow(0);
-    Q_EMIT onizlemeHazir();
 }
 
 void THizliSiparis::Onizle()
@@ -541,6 +602,72 @@ void THizliSiparis::SatiriDuzenle()
         m_liste->miktarDegistir(satir, cevap->miktar);
 }
 
+bool THizliSiparis::StokSeciciAc(int satir)
+{
+    if (satir < 0 || satir >= m_liste->satirlar().size() || m_liste->gonderiyor())
+        return false;
+    const OnizlemeSatiri& s = m_liste->satirlar()[satir];
+    const int sutun = onizleme->columnOf(u"BARKOD");
+    if (s.adaylar.isEmpty() || s.durum == SatirDurumu::Eklendi || sutun < 0 || onizleme->shownRowOf(satir) < 0)
+        return false;
+    seciciyiKapat();
+    onizleme->setFocusedRow(satir);
+    QTableView* view = onizleme->view();
+    const QModelIndex hucre = view->model()->index(onizleme->shownRowOf(satir), sutun);
+    auto* secici = new QComboBox;
+    secici->setObjectName(QStringLiteral("stoksecici"));
+    secici->setAccessibleName(QStringLiteral("Stok seçimi"));
+    secici->setAccessibleDescription(QStringLiteral("%1 kodu için uyan stoklar").arg(s.kaynak.kod));
+    if (!s.aday())
+        secici->addItem(QStringLiteral("(seçin)"), -1);
+    for (int i = 0; i < s.adaylar.size(); ++i) {
+        const Aday& a = s.adaylar[i];
+        secici->addItem(QStringLiteral("%1 – %2 %3").arg(a.barkod, a.adi, a.marka).trimmed(), i);
+    }
+    secici->setCurrentIndex(secici->findData(s.secilen));
+    // The list is as wide as its texts, not as the cell.
+    secici->view()->setMinimumWidth(qMin(view->viewport()->width(), secici->view()->sizeHintForColumn(0) + 30));
+    view->setIndexWidget(hucre, secici);
+    m_secici = secici;
+    m_seciciHucre = hucre;
+    // The change of choice counts however it came (mouse, keys, assistive tools); picking in the
+    // list closes the drop-down and gives the focus back to the grid.
+    connect(secici, &QComboBox::currentIndexChanged, this, [this, satir, secici](int i) {
+        const int aday = secici->itemData(i).toInt();
+        if (aday >= 0 && aday != m_liste->satirlar().value(satir).secilen)
+            m_liste->adaySec(satir, aday);
+    });
+    connect(secici, &QComboBox::activated, this, [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                seciciyiKapat();
+                onizleme->setFocus();
+            },
+            Qt::QueuedConnection);
+    });
+    secici->installEventFilter(this);
+    secici->setFocus();
+    if (isVisible())
+        secici->showPopup();
+    return true;
+}
+
+QComboBox* THizliSiparis::stokSecici() const
+{
+    return m_secici.data();
+}
+
+void THizliSiparis::seciciyiKapat()
+{
+    if (m_secici && m_seciciHucre.isValid())
+        onizleme->view()->setIndexWidget(m_seciciHucre, nullptr);
+    else if (m_secici)
+        m_secici->deleteLater();
+    m_secici.clear();
+    m_seciciHucre = QPersistentModelIndex();
+}
+
 void THizliSiparis::SatirlariSil()
 {
     QList<int> satirlar = onizleme->selectedRows();
@@ -552,6 +679,22 @@ void THizliSiparis::SatirlariSil()
 
 bool THizliSiparis::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_secici && watched == m_secici) {
+        // The row's keys (Space, Delete, F2, F4) belong to the drop-down while it has the focus.
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        // Escape and Enter (its list closed; the choice is already made) leave it for the grid; Enter
+        // does not send from here.
+        const int tus = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event)->key() : 0;
+        if (tus == Qt::Key_Escape || tus == Qt::Key_Return || tus == Qt::Key_Enter) {
+            seciciyiKapat();
+            onizleme->setFocus();
+            return true;
+        }
+        return QDialog::eventFilter(watched, event);
+    }
     if (watched == onizleme->view() && event->type() == QEvent::Resize)
         onizleme->applyWeightLayout(DataGrid::scrollBarExtent() + 10);
     if (event->type() == QEvent::KeyPress) {
@@ -574,6 +717,10 @@ bool THizliSiparis::eventFilter(QObject* watched, QEvent* event)
             }
             if (key->key() == Qt::Key_F2) {
                 SatiriDuzenle();
+                return true;
+            }
+            if (key->key() == Qt::Key_F4 || (key->key() == Qt::Key_Down && key->modifiers() == Qt::AltModifier)) {
+                StokSeciciAc(onizleme->focusedRow());
                 return true;
             }
             if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {

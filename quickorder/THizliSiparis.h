@@ -8,10 +8,14 @@
 #include "quickorder/HizliSiparisListesi.h"
 
 #include <QDialog>
+#include <QPersistentModelIndex>
+#include <QPointer>
 #include <functional>
 #include <optional>
 
+class QComboBox;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -52,10 +56,18 @@ public:
     void Iptal();
     void SatiriDuzenle();
     void SatirlariSil();
+    // "Stok Seç" (F4, Alt+↓, a click in the row's stock cell, the grid's menu): a drop-down of the
+    // stocks the line's code matched, in the row's "Stok Kod" cell; choosing one resolves the line.
+    // False when the line has nothing to choose from.
+    bool StokSeciciAc(int satir);
+    // The drop-down open in a row, if any.
+    QComboBox* stokSecici() const;
 
     HizliSiparisListesi& liste() { return *m_liste; }
     // The preview table: one row per line, in the lines' order.
     const MemTable& onizlemeTablosu() const { return m_tablo; }
+    // Every line has its row and the grid shows them (a long list is written in slices).
+    bool tabloHazir() const;
     QString sonucMetni() const;
 
     QPlainTextEdit* metinalani = nullptr;
@@ -69,9 +81,10 @@ public:
     QPushButton* ekletus = nullptr;
     QPushButton* iptaltus = nullptr;
     QPushButton* kapattus = nullptr;
+    QMenu* satirmenusu = nullptr; // the preview's pop-up: the row's functions with their keys
 
 Q_SIGNALS:
-    void onizlemeHazir(); // the preview grid holds the lines read (resolution may still run)
+    void onizlemeHazir(); // the preview grid shows the lines read (resolution may still run)
     void cozumBitti();
     void gonderimBitti();
 
@@ -86,9 +99,11 @@ protected:
 private:
     void okunanGoster(const OkumaSonucu& okunan);
     void tabloyuKur();
+    void tabloyuDoldur(int nesil);
     void satiriYaz(int satir);
     void ozetiYaz();
     void dugmeleriAyarla();
+    void seciciyiKapat();
 
     Acilis m_acilis;
     HizliSiparisListesi* m_liste;
@@ -97,6 +112,10 @@ private:
     bool m_okunuyor = false;
     QString m_sonuc;
     QTimer* m_ozetZamani = nullptr;
+    int m_dolumNesli = 0;        // raised by every new fill of the preview table
+    bool m_odakBekliyor = false; // a read waits for its rows: then the grid takes the focus
+    QPointer<QComboBox> m_secici;
+    QPersistentModelIndex m_seciciHucre;
 };
 
 } // namespace kestrova

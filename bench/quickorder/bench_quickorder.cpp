@@ -12,6 +12,7 @@
 #include "quickorder/THizliSiparis.h"
 #include "remote/EnsureConnected.h"
 #include "remote/RemoteCall.h"
+#include "widgets/grid/DataGrid.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -172,6 +173,10 @@ int main(int argc, char** argv)
         THizliSiparis dialog(nullptr, bagc, bilgi, {});
         dialog.show();
         dialog.metinalani->setPlainText(big);
+        // The field lays out what was pasted before the preview is asked for (its own cost).
+        QElapsedTimer settle;
+        settle.start();
+        waitUntil([&] { return settle.elapsed() > 500; });
         QElapsedTimer tick;
         qint64 longest = 0;
         QTimer beat;
@@ -187,12 +192,46 @@ int main(int argc, char** argv)
         tick.start();
         beat.start();
         dialog.Onizle();
-        waitUntil([&] { return ready; });
+        waitUntil([&] { return ready && dialog.tabloHazir(); });
         const qint64 total = t.nsecsElapsed();
+        const qint64 longestUntilShown = longest;
+        // The answers of the 5,000 searches keep coming afterwards: the window keeps turning then too.
+        bool resolved = false;
+        QObject::connect(&dialog, &THizliSiparis::cozumBitti, [&] { resolved = true; });
+        waitUntil([&] { return resolved; }, 120000);
+        const qint64 resolving = t.nsecsElapsed();
         beat.stop();
-        std::printf("5,000 pasted lines: read in the background and the grid bound once in %.1f ms; longest "
-                    "UI-thread pause %.1f ms; %d rows\n",
-                    ms(total), ms(longest), dialog.onizlemeTablosu().rowCount());
+        // The baseline: the same rows written and bound in one piece on the UI thread, as a grid
+        // filled at once would be (the preview's table copied cell by cell into a fresh grid).
+        const MemTable& preview = dialog.onizlemeTablosu();
+        DataGrid grid;
+        grid.setColumns(dialog.onizleme->columns());
+        grid.resize(1200, 500);
+        grid.show();
+        MemTable copy;
+        copy.setColumns(preview.columns());
+        copy.open();
+        QCoreApplication::processEvents();
+        QElapsedTimer once;
+        once.start();
+        copy.reserveRows(preview.rowCount());
+        for (int r = 0; r < preview.rowCount(); ++r) {
+            copy.appendRow();
+            for (int c = 0; c < preview.columnCount(); ++c)
+                copy.setValue(r, c, preview.value(r, c));
+        }
+        grid.attach(&copy);
+        grid.repaint();
+        const qint64 inOnePiece = once.nsecsElapsed();
+        grid.detach();
+        std::printf("5,000 pasted lines: read in the background and shown in %.1f ms (%d rows)\n", ms(total),
+                    preview.rowCount());
+        std::printf("  longest UI-thread pause until shown:      %8.1f ms  (target <= 50 ms)\n",
+                    ms(longestUntilShown));
+        std::printf("  longest UI-thread pause until resolved:   %8.1f ms  (all resolved after %.1f ms%s)\n",
+                    ms(longest), ms(resolving), resolved ? "" : ", NOT finished");
+        std::printf("  the same rows written and bound at once:  %8.1f ms  (baseline; pause/baseline %.2f)\n",
+                    ms(inOnePiece), double(longest) / double(std::max<qint64>(1, inOnePiece)));
         dialog.liste().durdur();
     }
     std::printf("50 ms round-trip link: not measured here; the shaped-link bench it needs does not exist yet.\n");

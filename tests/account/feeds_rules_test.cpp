@@ -506,9 +506,9 @@ TEST_F(Feeds, AdvertKeysRestWhileLoadingAndAnyOtherKeyCloses)
     Tacilisreklam dialog(host.window(), bagc);
     dialog.show();
     QTest::keyClick(&dialog, Qt::Key_Right);
-    QTest::keyClick(dialog.Button1xxx, Qt::Key_Escape);
-    QTest::keyClick(&dialog, Qt::Key_A);
-    EXPECT_TRUE(dialog.isVisible()) << "keys do nothing while an advert loads";
+    QTest::keyClick(dialog.Button1xxx, Qt::Key_A);
+    QTest::keyClick(&dialog, Qt::Key_Left);
+    EXPECT_TRUE(dialog.isVisible()) << "keys other than Escape and Enter do nothing while an advert loads";
     EXPECT_EQ(dialog.Label2->text(), QString());
     fake.hold = false;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isLoading(); }));
@@ -520,6 +520,31 @@ TEST_F(Feeds, AdvertKeysRestWhileLoadingAndAnyOtherKeyCloses)
     QTest::keyClick(dialog.Button2, Qt::Key_A);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(result, QDialog::Rejected);
+}
+
+// Escape and Enter close the dialog at once while an advert is still loading (a server that does not
+// answer must not hold it on the screen); what the load brings afterwards goes nowhere.
+TEST_F(Feeds, AdvertEscapeAndEnterCloseWhileLoading)
+{
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+        fake.hold = true;
+        {
+            Tacilisreklam dialog(host.window(), bagc);
+            dialog.show();
+            ASSERT_TRUE(dialog.isLoading());
+            int result = -1;
+            QObject::connect(&dialog, &QDialog::finished, [&](int r) { result = r; });
+            QTest::keyClick(dialog.focusWidget() ? dialog.focusWidget() : &dialog, key);
+            EXPECT_FALSE(dialog.isVisible()) << key;
+            EXPECT_EQ(result, QDialog::Rejected) << key;
+            EXPECT_TRUE(dialog.isLoading()) << "closed before the advert came";
+        }
+        const int before = fake.advertCalls;
+        fake.hold = false;
+        // The held call ends on its worker; its answer has no dialog to go to.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fake.advertCalls > before; }, 10000));
+        QTest::qWait(50);
+    }
 }
 
 // Tab walks the controls and a modifier pressed alone (Shift of Shift+Tab) is no key press: neither

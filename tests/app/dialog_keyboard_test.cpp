@@ -1,21 +1,9 @@
-// Every dialog with the keyboard alone: the first field has the focus, Tab walks the controls in
+// Every dialog (DialogWalk.h) with the keyboard alone: the first field has the focus, Tab walks the controls in
 // reading order (top to bottom, left to right), every control Tab reaches has an accessible name,
 // Enter has a default action and Escape closes (or is the "Hayır"/"Vazgeç" answer).
 #include "AppTestSupport.h"
-#include "account/Tacilisreklam.h"
-#include "account/Tayrinti_fatura.h"
-#include "account/Tayrinti_siparis.h"
-#include "account/Tayrinti_tahsilat.h"
-#include "account/Tmailform.h"
-#include "account/Ttumsiparisler.h"
-#include "app/Tgirisform.h"
-#include "app/Tkullanicikayit.h"
+#include "DialogWalk.h"
 #include "app/Tseccari.h"
-#include "catalogue/TONAYSIP.h"
-#include "catalogue/Tbakiyedegistir.h"
-#include "catalogue/Tbakiyesiparisler.h"
-#include "catalogue/Tfiyatdegistir.h"
-#include "catalogue/Tstokayarinti.h"
 #include "common/MessageDialog.h"
 #include "remote/RemoteCall.h"
 #include "remote/ServerConnection.h"
@@ -89,15 +77,8 @@ bool readsAfter(const QRect& a, const QRect& b)
     return sameRow && b.left() >= a.right() - slack;
 }
 
-struct Expect
-{
-    const char* name;
-    QString firstFocus;          // object name of the control focused at the opening
-    bool enterHandledByFields;   // Enter acts in the fields themselves (no default button needed)
-    bool escapeEndsProgram;      // Escape is "Vazgeç", which ends the program (not run here)
-};
 
-void checkDialog(QDialog& d, const Expect& e)
+void checkDialog(QDialog& d, const DialogExpect& e)
 {
     SCOPED_TRACE(e.name);
     d.show();
@@ -161,15 +142,6 @@ void checkDialog(QDialog& d, const Expect& e)
     d.hide();
 }
 
-MemTable lines(const QList<ColumnDef>& columns)
-{
-    MemTable t;
-    t.setColumns(columns);
-    t.appendRow();
-    t.open();
-    return t;
-}
-
 class DialogKeyboard : public ::testing::Test
 {
 protected:
@@ -194,81 +166,7 @@ protected:
 
 TEST_F(DialogKeyboard, EveryDialogWalksInReadingOrderWithDefaultAndEscape)
 {
-    {
-        Ttarihsec d(nullptr, Ttarihsec::IkiTarih);
-        checkDialog(d, {"Ttarihsec", QStringLiteral("DateTimePicker1"), false, false});
-    }
-    {
-        Tfiyatdegistir d(nullptr, 100, 5);
-        checkDialog(d, {"Tfiyatdegistir", QStringLiteral("_fiyat"), false, false});
-    }
-    {
-        Tbakiyedegistir d(nullptr, lines({{"BARKOD", FieldType::Text}, {"MIKTAR", FieldType::Double}}), 0, 1);
-        checkDialog(d, {"Tbakiyedegistir", QStringLiteral("adet"), false, false});
-    }
-    {
-        StokAyrintiGirdisi girdi;
-        girdi.stokno = 1;
-        girdi.aciklama = QStringLiteral("FAR SAĞ");
-        girdi.fiyatDegisir = true;
-        Tstokayarinti d(nullptr, bagc, girdi);
-        checkDialog(d, {"Tstokayarinti", QStringLiteral("adet"), true, false});
-    }
-    {
-        Tayrinti_siparis d(nullptr);
-        checkDialog(d, {"Tayrinti_siparis", QStringLiteral("cxGrid1"), false, false});
-    }
-    {
-        Tayrinti_fatura d(nullptr, MemTable(), MemTable());
-        checkDialog(d, {"Tayrinti_fatura", QStringLiteral("grid"), false, false});
-    }
-    {
-        Tayrinti_tahsilat d(nullptr, MemTable(), 1, bagc);
-        checkDialog(d, {"Tayrinti_tahsilat", QStringLiteral("grid"), false, false});
-    }
-    {
-        Tmailform d(nullptr, bilgi, bagc);
-        checkDialog(d, {"Tmailform", QStringLiteral("baslik"), false, false});
-    }
-    {
-        Tkullanicikayit d(nullptr, Tkullanicikayit::tyeni, bagc, bilgi);
-        checkDialog(d, {"Tkullanicikayit", QStringLiteral("firmaadi"), false, false});
-    }
-    {
-        Tseccari d(nullptr, bagc, bilgi);
-        checkDialog(d, {"Tseccari", QStringLiteral("NEdit1"), true, false});
-    }
-    {
-        kestrova::testing::PlainHost host(bagc, bilgi);
-        Tbakiyesiparisler d(nullptr, host, bagc, bilgi);
-        checkDialog(d, {"Tbakiyesiparisler", QStringLiteral("cxGrid2"), false, false});
-    }
-    {
-        Ttumsiparisler d(nullptr, accountKindOf(bilgi.MusteriTipi()));
-        checkDialog(d, {"Ttumsiparisler", QStringLiteral("cxGrid1"), false, false});
-    }
-    {
-        // Its keys rest while an advert loads: the failed load (nothing answers) is waited for.
-        const Sleeper oldSleeper = setConnectSleeper([](std::chrono::milliseconds) {});
-        Tacilisreklam d(nullptr, bagc);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isLoading(); }, 20000));
-        setConnectSleeper(oldSleeper);
-        checkDialog(d, {"Tacilisreklam", QStringLiteral("resim"), false, false});
-    }
-    {
-        Tgirisform d(bagc, bilgi);
-        checkDialog(d, {"Tgirisform", QStringLiteral("adi"), true, true});
-    }
-    // The order confirmation: opened the way the basket opens it.
-    bool checked = false;
-    whenShown<QDialog>([&](QDialog* d) {
-        checkDialog(*d, {"TONAYSIP", QStringLiteral("ozet"), true, false});
-        checked = true;
-        if (d->isVisible())
-            d->reject();
-    });
-    EXPECT_FALSE(SiparisOnayla(nullptr, QStringLiteral("Kullanıcı: DEMO")).has_value());
-    EXPECT_TRUE(checked);
+    forEveryDialog(bagc, bilgi, checkDialog);
 }
 
 namespace {

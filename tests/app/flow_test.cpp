@@ -1,6 +1,7 @@
 // Sign-in and the main window against the reference server: every refusal of the login, the account
 // kinds, the customer selection and switch, the close question, the account requests, the reports.
 // The flows that end the process are in exit_test.cpp.
+#include "AccessibleDriving.h"
 #include "AppTestSupport.h"
 #include "account/Tacilisreklam.h"
 #include "account/Tayrinti_siparis.h"
@@ -835,60 +836,6 @@ TEST_F(Flow, CtrlTabAndCtrlPageKeysStepThroughTheTabsFromTheSearchField)
     }
 }
 
-namespace {
-
-// The first visible control under `root` whose accessible name is `name`, as a screen reader finds it.
-QWidget* byAccessibleName(QWidget* root, const QString& name)
-{
-    for (QWidget* w : root->findChildren<QWidget*>()) {
-        if (!w->isVisible())
-            continue;
-        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
-        if (a && a->text(QAccessible::Name) == name)
-            return w;
-    }
-    return nullptr;
-}
-
-// Does the named accessible action of `a`, as AT-SPI's "doAction" does.
-bool doAccessibleAction(QAccessibleInterface* a, const QString& action)
-{
-    QAccessibleActionInterface* actions = a ? a->actionInterface() : nullptr;
-    if (!actions || !actions->actionNames().contains(action))
-        return false;
-    actions->doAction(action);
-    QCoreApplication::processEvents();
-    return true;
-}
-
-bool press(QWidget* w)
-{
-    return w && doAccessibleAction(QAccessible::queryAccessibleInterface(w),
-                                   QAccessibleActionInterface::pressAction());
-}
-
-// Chooses the tab whose caption contains `caption` through the tab bar's accessible children.
-bool chooseTab(QTabWidget* tabs, const QString& caption)
-{
-    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(tabs->tabBar());
-    for (int i = 0; bar && i < bar->childCount(); ++i) {
-        QAccessibleInterface* tab = bar->child(i);
-        if (tab && tab->text(QAccessible::Name).contains(caption))
-            return doAccessibleAction(tab, QAccessibleActionInterface::pressAction());
-    }
-    return false;
-}
-
-// The rows a grid reports to assistive technology (its table's accessible table).
-int accessibleRows(QWidget* grid)
-{
-    QTableView* view = grid ? grid->findChild<QTableView*>() : nullptr;
-    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(view ? static_cast<QWidget*>(view) : grid);
-    QAccessibleTableInterface* table = a ? a->tableInterface() : nullptr;
-    return table ? table->rowCount() : -1;
-}
-
-} // namespace
 
 // The main paths of the stock search and the statement through the accessibility interface alone:
 // controls found by their accessible names, text typed through the editable-text interface, buttons

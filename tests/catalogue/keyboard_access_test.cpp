@@ -3,6 +3,9 @@
 // pop-up menus' shortcuts and the context-menu key, the basket's keys, the confirmation's guard
 // against keys pressed in a hurry, the search's hints and the add notice.
 
+#include "screen/StatusNotice.h"
+#include "tests/app/AccessibleDriving.h"
+#include "screen/testing/PlainHost.h"
 #include "catalogue/Sepet.h"
 #include "catalogue/StokAyrinti.h"
 #include "catalogue/StokListesi.h"
@@ -196,16 +199,7 @@ struct KeyboardAccess : ::testing::Test
     QList<QRadioButton*> radios(QWidget* box) { return box->findChildren<QRadioButton*>(); }
     int sec(int row) { return int(sepet->sepet.intAt(row, sepet->sepet.columnIndex(u"SEC"))); }
     // Does the named accessible action of the widget, as AT-SPI's "doAction" does.
-    static bool doAction(QWidget* w, const QString& action)
-    {
-        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
-        QAccessibleActionInterface* actions = a ? a->actionInterface() : nullptr;
-        if (!actions || !actions->actionNames().contains(action))
-            return false;
-        actions->doAction(action);
-        QCoreApplication::processEvents();
-        return true;
-    }
+    static bool doAction(QWidget* w, const QString& action) { return test::doAccessibleAction(w, action); }
     bool search(const QString& text)
     {
         host->araedit()->setText(text);

@@ -21,13 +21,16 @@
 #include "widgets/grid/DataGrid.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -478,4 +481,121 @@ TEST_F(QuickOrder, ReorderFromThePreviousOrdersTabAndTheOrderDetail)
     test::whenShown<THizliSiparis>(readPreview);
     onceki->S1Click();
     ASSERT_TRUE(waitFor([&] { return rows > 0; }));
+}
+
+// A code that matches several stocks is settled in its own row: F4 (or the grid's menu, or a click in
+// the stock cell) opens a drop-down of the stocks in the row's "Stok Kod" cell; ↓ and Enter pick one,
+// the line is resolved and ticked, the focus is back on the grid and Enter sends it. Escape leaves
+// the drop-down without a choice; the dialog stays open.
+TEST_F(QuickOrder, SeveralStocksArePickedInTheRowWithTheKeyboard)
+{
+    THizliSiparis d(nullptr, bagc, bilgi, {});
+    d.resize(1366, 700);
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    d.metinalani->setPlainText(QStringLiteral("BOSCH 2\n%1 1\nZZQ.99999 1\n").arg(var[0].barkod));
+    d.Onizle();
+    ASSERT_TRUE(waitFor([&] { return d.onizlemeTablosu().rowCount() == 3 && !d.liste().calisiyor(); }));
+    int satir = -1, bulunamayan = -1;
+    for (int i = 0; i < d.liste().satirlar().size(); ++i) {
+        if (d.liste().satirlar()[i].durum == SatirDurumu::BirdenFazla)
+            satir = i;
+        if (d.liste().satirlar()[i].durum == SatirDurumu::Bulunamadi)
+            bulunamayan = i;
+    }
+    ASSERT_GE(satir, 0);
+    ASSERT_GE(bulunamayan, 0);
+    const QList<Aday> adaylar = d.liste().satirlar()[satir].adaylar;
+    ASSERT_GT(adaylar.size(), 1);
+    EXPECT_TRUE(d.onizleme->cellText(satir, u"BARKOD").startsWith(QStringLiteral("Seçin")))
+        << "the cell shows that a stock is to be chosen";
+
+    QTableView* view = d.onizleme->view();
+    view->setFocus();
+    d.onizleme->setFocusedRow(satir);
+    QTest::keyClick(view, Qt::Key_F4);
+    QComboBox* secici = d.stokSecici();
+    ASSERT_NE(secici, nullptr);
+    EXPECT_EQ(secici->accessibleName(), QStringLiteral("Stok seçimi"));
+    EXPECT_EQ(d.focusWidget(), secici);
+    const QRect cell = view->visualRect(view->model()->index(d.onizleme->shownRowOf(satir),
+                                                             d.onizleme->columnOf(u"BARKOD")));
+    EXPECT_EQ(secici->geometry(), cell) << "the drop-down sits in the row's stock cell";
+    ASSERT_TRUE(waitFor([&] { return secici->view()->isVisible(); }, 5000)) << "its list is open";
+    EXPECT_EQ(secici->count(), adaylar.size() + 1) << "\"(seçin)\" and every stock";
+    QTest::keyClick(secici->view(), Qt::Key_Down);
+    QTest::keyClick(secici->view(), Qt::Key_Down);
+    QTest::keyClick(secici->view(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return d.stokSecici() == nullptr; }, 5000)) << "closed after the choice";
+    const OnizlemeSatiri& s = d.liste().satirlar()[satir];
+    ASSERT_NE(s.aday(), nullptr);
+    EXPECT_EQ(s.aday()->stokno, adaylar[1].stokno);
+    EXPECT_NE(s.durum, SatirDurumu::BirdenFazla);
+    EXPECT_TRUE(s.isaretli);
+    EXPECT_EQ(d.onizleme->cellText(satir, u"BARKOD"), adaylar[1].barkod);
+    EXPECT_EQ(d.focusWidget(), view);
+
+    // Escape leaves a drop-down opened again by a click in the cell without changing the choice.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    secici = d.stokSecici();
+    ASSERT_NE(secici, nullptr);
+    if (secici->view()->isVisible())
+        QTest::keyClick(secici->view(), Qt::Key_Escape);
+    QTest::keyClick(secici, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return d.stokSecici() == nullptr; }, 5000));
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.liste().satirlar()[satir].aday()->stokno, adaylar[1].stokno);
+
+    // A line with nothing to choose from opens no drop-down; Enter sends the two resolved lines.
+    EXPECT_FALSE(d.StokSeciciAc(bulunamayan));
+    EXPECT_EQ(d.stokSecici(), nullptr);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !d.liste().gonderiyor() && !d.sonucMetni().isEmpty(); }));
+    EXPECT_EQ(d.sonucMetni(), QStringLiteral("2 satır sepete eklendi, 0 satır eklenemedi."));
+    EXPECT_EQ(basketByStock().value(adaylar[1].stokno), QList<int>{2});
+}
+
+// The drop-down is in the grid's pop-up menu ("Stok Seç"), which assistive tools open with the grid's
+// "ShowMenu" action; every entry of the menu has a key, and the row's controls have names.
+TEST_F(QuickOrder, TheRowsMenuOffersTheStockChoiceWithItsKey)
+{
+    THizliSiparis d(nullptr, bagc, bilgi, {});
+    d.show();
+    d.metinalani->setPlainText(QStringLiteral("BOSCH 1\n"));
+    d.Onizle();
+    ASSERT_TRUE(waitFor([&] { return d.onizlemeTablosu().rowCount() == 1 && !d.liste().calisiyor(); }));
+    ASSERT_EQ(d.onizleme->popupMenu(), d.satirmenusu);
+    QStringList entries;
+    for (QAction* a : d.satirmenusu->actions()) {
+        if (a->isSeparator())
+            continue;
+        entries << a->text();
+        EXPECT_FALSE(a->shortcut().isEmpty()) << a->text().toStdString();
+    }
+    EXPECT_TRUE(entries.contains(QStringLiteral("Stok Seç")));
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(d.onizleme);
+    ASSERT_TRUE(grid && grid->actionInterface());
+    ASSERT_TRUE(grid->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    grid->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    ASSERT_TRUE(waitFor([&] { return d.satirmenusu->isVisible(); }, 5000));
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(d.satirmenusu);
+    QAccessibleInterface* stokSec = nullptr;
+    for (int i = 0; i < menu->childCount(); ++i)
+        if (menu->child(i)->text(QAccessible::Name) == QStringLiteral("Stok Seç"))
+            stokSec = menu->child(i);
+    ASSERT_NE(stokSec, nullptr);
+    stokSec->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(waitFor([&] { return d.stokSecici() != nullptr; }, 5000));
+    // On Linux a drop-down reads its current entry as its name; its own name and description say
+    // what it is for.
+    QAccessibleInterface* secici = QAccessible::queryAccessibleInterface(d.stokSecici());
+    EXPECT_FALSE(secici->text(QAccessible::Name).trimmed().isEmpty());
+    EXPECT_EQ(d.stokSecici()->accessibleName(), QStringLiteral("Stok seçimi"));
+    EXPECT_TRUE(secici->text(QAccessible::Description).contains(QStringLiteral("BOSCH")));
+    // Chosen as an assistive tool or code sets it: the change of the current entry counts.
+    d.stokSecici()->setCurrentIndex(1);
+    EXPECT_NE(d.liste().satirlar()[0].aday(), nullptr);
+    EXPECT_TRUE(d.liste().satirlar()[0].isaretli);
 }
