@@ -93,7 +93,7 @@ void forEveryDialog(ServerConnection& bagc, TSonucBilgisi& bilgi,
         visit(d, {"Tbakiyesiparisler", QStringLiteral("cxGrid2"), false, false});
     }
     {
-        Ttumsiparisler d(nullptr, bilgi, bagc.clone(), 0);
+        Ttumsiparisler d(nullptr, accountKindOf(bilgi.MusteriTipi()));
         visit(d, {"Ttumsiparisler", QStringLiteral("cxGrid1"), false, false});
     }
     {

@@ -12,6 +12,7 @@
 #include "account/Tmailform.h"
 #include "screen/AppSupport.h"
 #include "app/TForm1.h"
+#include "screen/ScreenHost.h"
 #include "app/Tdosyaindir.h"
 #include "app/Tgirisform.h"
 #include "app/Tkullanicikayit.h"
@@ -151,7 +152,7 @@ TEST_F(Accessibility, EveryFocusableControlOnEveryTabAndInTheCustomerSelectionHa
                 unnamed << QStringLiteral("Cari seçimi: ") + u;
         });
         EXPECT_EQ(customersSeen, std::string(user) == "TEMSILCI");
-        QTabWidget* tabs = form->sPageControl1;
+        QTabWidget* tabs = form->host().tabs();
         for (int i = 0; i < tabs->count(); ++i) {
             tabs->setCurrentIndex(i);
             EXPECT_TRUE(settled(*form)) << tabs->tabText(i).toStdString();
@@ -202,7 +203,7 @@ TEST_F(Accessibility, NewAndCampaignStocksReachTheBasketThroughAccessibleActions
     for (const Tab tab : {Tab::YeniStoklar, Tab::KampanyaliStoklar}) {
         SCOPED_TRACE(tabName(tab).toStdString());
         const int before = basketLines(s);
-        ASSERT_TRUE(chooseTab(form->sPageControl1, tabName(tab).left(9)));
+        ASSERT_TRUE(chooseTab(form->host().tabs(), tabName(tab).left(9)));
         QWidget* grid = byAccessibleName(form.get(), tabName(tab));
         ASSERT_NE(grid, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return accessibleRows(grid) > 0; }, 20000));
@@ -223,7 +224,7 @@ TEST_F(Accessibility, NewAndCampaignStocksReachTheBasketThroughAccessibleActions
 TEST_F(Accessibility, AnAnnouncementIsOpenedThroughTheGridsMenu)
 {
     auto form = openMainWindow("DEMO");
-    ASSERT_TRUE(chooseTab(form->sPageControl1, QStringLiteral("Duyurular")));
+    ASSERT_TRUE(chooseTab(form->host().tabs(), QStringLiteral("Duyurular")));
     QWidget* grid = byAccessibleName(form.get(), tabName(Tab::Duyurular));
     ASSERT_NE(grid, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return accessibleRows(grid) > 0; }, 20000));
@@ -238,12 +239,12 @@ TEST_F(Accessibility, AnAnnouncementIsOpenedThroughTheGridsMenu)
     }
     ASSERT_GE(row, 0) << "the demo has announcements with actions";
     g->setFocusedRow(row);
-    const int tabBefore = form->sPageControl1->currentIndex();
+    const int tabBefore = form->host().tabs()->currentIndex();
     ASSERT_TRUE(pressGridMenuEntry(grid, QStringLiteral("Duyuruyu Aç")));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            return form->sPageControl1->currentIndex() != tabBefore || !shell->lines().isEmpty() ||
-                   form->araedit->text() == action;
+            return form->host().tabs()->currentIndex() != tabBefore || !shell->lines().isEmpty() ||
+                   form->host().araedit()->text() == action;
         },
         20000))
         << "the announcement's action \"" << action.toStdString() << "\" was applied";
@@ -253,7 +254,7 @@ TEST_F(Accessibility, AnAnnouncementIsOpenedThroughTheGridsMenu)
 TEST_F(Accessibility, AFileIsDownloadedThroughTheGridsMenu)
 {
     auto form = openMainWindow("DEMO");
-    ASSERT_TRUE(chooseTab(form->sPageControl1, QStringLiteral("Dosyalar")));
+    ASSERT_TRUE(chooseTab(form->host().tabs(), QStringLiteral("Dosyalar")));
     QWidget* grid = byAccessibleName(form.get(), QStringLiteral("Dosyalar"));
     ASSERT_NE(grid, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return accessibleRows(grid) > 0; }, 20000));
@@ -271,9 +272,9 @@ TEST_F(Accessibility, AFileIsDownloadedThroughTheGridsMenu)
 TEST_F(Accessibility, TheVirtualPosTabIsReached)
 {
     auto form = openMainWindow("DEMO");
-    ASSERT_TRUE(chooseTab(form->sPageControl1, QStringLiteral("Sanal Pos")));
-    EXPECT_EQ(form->sPageControl1->currentWidget(), form->skredikarti);
-    QWidget* page = form->skredikarti;
+    ASSERT_TRUE(chooseTab(form->host().tabs(), QStringLiteral("Sanal Pos")));
+    EXPECT_EQ(form->host().tabs()->currentWidget(), form->host().page(Tab::SanalPos));
+    QWidget* page = form->host().page(Tab::SanalPos);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             for (QWidget* w : page->findChildren<QWidget*>()) {
@@ -306,7 +307,7 @@ TEST_F(Accessibility, AMailIsSentFromTheMenuThroughAccessibleActions)
     // The menu button's menu runs its own loop: its entry is pressed from there.
     bool entryPressed = false;
     whenShown<QMenu>([&](QMenu* m) { entryPressed = pressMenuEntry(m, QStringLiteral("Mail Gönder")); });
-    QToolButton* menuButton = form->Button3;
+    QToolButton* menuButton = part<QToolButton>(*form, "Button3");
     ASSERT_TRUE(doAccessibleAction(menuButton, QAccessibleActionInterface::showMenuAction()) ||
                 press(menuButton));
     EXPECT_TRUE(QTest::qWaitFor([&] { return entryPressed; }, 10000));
@@ -318,7 +319,7 @@ TEST_F(Accessibility, AMailIsSentFromTheMenuThroughAccessibleActions)
 TEST_F(Accessibility, OrderBalancesChangeAndDeleteThroughTheGridsMenu)
 {
     auto form = openMainWindow("DEMO");
-    ASSERT_TRUE(chooseTab(form->sPageControl1, QStringLiteral("Stok Listesi")));
+    ASSERT_TRUE(chooseTab(form->host().tabs(), QStringLiteral("Stok Listesi")));
     QWidget* stocks = byAccessibleName(form.get(), QStringLiteral("Stok Listesi"));
     ASSERT_NE(stocks, nullptr);
     int rowsAtStart = -1, rowsAfterDelete = -1;
@@ -381,7 +382,7 @@ TEST_F(Accessibility, TheBasketIsChosenAndSentThroughAccessibleActions)
         });
         ASSERT_TRUE(added.succeeded());
     }
-    ASSERT_TRUE(chooseTab(form->sPageControl1, QStringLiteral("Sepet")));
+    ASSERT_TRUE(chooseTab(form->host().tabs(), QStringLiteral("Sepet")));
     QWidget* grid = byAccessibleName(form.get(), QStringLiteral("Sepet"));
     ASSERT_NE(grid, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return accessibleRows(grid) > 0; }, 20000));
@@ -429,7 +430,7 @@ TEST_F(Accessibility, TheBasketIsChosenAndSentThroughAccessibleActions)
 TEST_F(Accessibility, TheStatementsDatesAreTypedThroughTheTextInterface)
 {
     auto form = openMainWindow("DEMO");
-    ASSERT_TRUE(chooseTab(form->sPageControl1, QStringLiteral("Ekstre")));
+    ASSERT_TRUE(chooseTab(form->host().tabs(), QStringLiteral("Ekstre")));
     QWidget* from = byAccessibleName(form.get(), QStringLiteral("Başlangıç Tarihi"));
     QWidget* to = byAccessibleName(form.get(), QStringLiteral("Bitiş Tarihi"));
     QWidget* grid = byAccessibleName(form.get(), QStringLiteral("Cari Ekstre"));
