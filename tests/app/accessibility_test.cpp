@@ -77,8 +77,15 @@ protected:
         EXPECT_TRUE(ini.save());
         whenShown<Tgirisform>([](Tgirisform* d) { d->Button1Click(); });
         whenShown<Tseccari>([onCustomers](Tseccari* d) {
+            // A driver left from an earlier case may find the same dialog while this one waits: one
+            // chooses.
+            if (d->property("choosing").toBool())
+                return;
+            d->setProperty("choosing", true);
+            // The counts load while the dialog shows, then the list: each waits for its answer.
+            ASSERT_TRUE(QTest::qWaitFor([d] { return !d->busy(); }, 20000));
             d->sBitBtn2Click();
-            EXPECT_TRUE(QTest::qWaitFor([d] { return d->CARILER.rowCount() > 0; }, 20000));
+            ASSERT_TRUE(QTest::qWaitFor([d] { return !d->busy() && d->CARILER.rowCount() > 0; }, 20000));
             if (onCustomers)
                 onCustomers(d);
             d->grid->setFocusedRow(0);
@@ -181,6 +188,12 @@ TEST_F(Accessibility, EveryFocusableControlOfEveryDialogHasAName)
             unnamed << QString::fromLatin1(e.name) + QStringLiteral(": ") + u;
         d.hide();
     };
+    // No remembered sign-in: the login dialog of the walk must only be shown, not sign in by itself.
+    {
+        IniFile ini(SettingsFilePath());
+        writeLogin(ini, QString(), QString(), false);
+        ASSERT_TRUE(ini.save());
+    }
     forEveryDialog(nowhere, bilgi, visit);
     {
         Tkullanicikayit d(nullptr, Tkullanicikayit::teski, nowhere, bilgi);
@@ -386,7 +399,11 @@ TEST_F(Accessibility, TheBasketIsChosenAndSentThroughAccessibleActions)
     QWidget* grid = byAccessibleName(form.get(), QStringLiteral("Sepet"));
     ASSERT_NE(grid, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return accessibleRows(grid) > 0; }, 20000));
-    ASSERT_TRUE(press(byAccessibleName(form.get(), QStringLiteral("Hepsini Seç"))));
+    QWidget* hepsini = byAccessibleName(form.get(), QStringLiteral("Hepsini Seç"));
+    ASSERT_NE(hepsini, nullptr);
+    // The basket is busy (its controls disabled) while its calls are out.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hepsini->isEnabled(); }, 20000));
+    ASSERT_TRUE(press(hepsini));
     EXPECT_TRUE(settled(*form));
     const auto choose = [&](const char* box) {
         auto* group = form->findChild<QGroupBox*>(QString::fromLatin1(box));

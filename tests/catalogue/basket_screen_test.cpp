@@ -3,6 +3,7 @@
 #include "catalogue/Sepet.h"
 #include "common/FileDialog.h"
 #include "common/MessageDialog.h"
+#include "remote/RemoteCall.h"
 #include "remote/EnsureConnected.h"
 #include "remote/ServerConnection.h"
 #include "remote/testing/LocalResponder.h"
@@ -931,6 +932,7 @@ TEST_F(BasketScreenTest, AnAnswerAfterTheBasketIsGoneIsDropped)
     host.reset(); // the screen goes with its host
     screen = nullptr;
     holdSiparis = false;
+    ASSERT_TRUE(remoteCallThreads()->waitForDone(20000));
     ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));
     QCoreApplication::processEvents(); // where the answer would be delivered
     EXPECT_EQ(fake.count("SiparisKaydet"), 1);
