@@ -418,8 +418,17 @@ TEST_F(Accessibility, TheBasketIsChosenAndSentThroughAccessibleActions)
             firm = c;
     ASSERT_NE(firm, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return firm->count() > 1; }, 20000)) << "the firms of the cargo type";
-    ASSERT_TRUE(press(firm));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return firm->view()->isVisible(); }, 5000));
+    // A busy basket (a reload queued behind the marks) disables the drop-down, which closes its list:
+    // open it once the basket is idle, again if a late reload closed it.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (firm->view()->isVisible())
+                return true;
+            if (firm->isEnabled() && settled(*form))
+                (void)press(firm);
+            return false;
+        },
+        20000));
     QTest::keyClick(firm->view(), Qt::Key_Down);
     QTest::keyClick(firm->view(), Qt::Key_Return);
     ASSERT_GT(firm->currentIndex(), 0);
