@@ -390,8 +390,9 @@ TEST_F(Feeds, ListsShowTheirColumnsInOrderWithRowHeightAndFooterCount)
 
     host.setTab(Tab::KampanyaliStoklar);
     ASSERT_TRUE(QTest::qWaitFor([&] { return kamp->loader()->loaded(); }));
-    QTest::qWait(50); // the footer is computed after the rows arrive
-    EXPECT_EQ(kamp->grid()->footerText(u"BARKOD"), QStringLiteral("7"));
+    // The footer is computed after the rows arrive.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return kamp->grid()->footerText(u"BARKOD") == u"7"; }, 10000))
+        << kamp->grid()->footerText(u"BARKOD").toStdString();
     EXPECT_EQ(kamp->table().displayFormat(kamp->table().columnIndex(u"FIYAT")),
               QStringLiteral("#,###,##0.00"));
     EXPECT_EQ(kamp->grid()->cellText(0, u"FIYAT"), formatFloat(u"#,###,##0.00", 1234.5));
