@@ -2,6 +2,7 @@
 
 #include "common/FileDialog.h"
 #include "common/MessageDialog.h"
+#include "quickorder/OnizlemeTablosu.h"
 #include "remote/BackgroundJob.h"
 #include "screen/Dialogs.h"
 #include "widgets/grid/DataGrid.h"
@@ -370,18 +371,16 @@ void THizliSiparis::tabloyuKur()
     seciciyiKapat();
     // Filled while the grid shows nothing, then bound once.
     onizleme->detach();
+    std::optional<MemTable> hazir = std::exchange(m_hazirTablo, std::nullopt);
+    if (hazir && hazir->rowCount() == m_liste->satirlar().size()) {
+        // Built with the lines, off the UI thread.
+        m_tablo = std::move(*hazir);
+        ++m_dolumNesli;
+        tabloyuBagla();
+        return;
+    }
     if (m_tablo.columnCount() == 0) {
-        m_tablo.setColumns({{QStringLiteral("SEC"), FieldType::Int32},
-                            {QStringLiteral("SATIRNO"), FieldType::Text},
-                            {QStringLiteral("KOD"), FieldType::Text},
-                            {QStringLiteral("BARKOD"), FieldType::Text},
-                            {QStringLiteral("ADI"), FieldType::Text},
-                            {QStringLiteral("MARKA"), FieldType::Text},
-                            {QStringLiteral("DURUM"), FieldType::Int32},
-                            {QStringLiteral("NETFIYAT"), FieldType::Double},
-                            {QStringLiteral("MIKTAR"), FieldType::Int32},
-                            {QStringLiteral("SONUC"), FieldType::Text},
-                            {QStringLiteral("MESAJ"), FieldType::Text}});
+        m_tablo.setColumns(onizlemeSutunTanimlari());
         m_tablo.open();
     }
     m_tablo.clearRows();
@@ -407,6 +406,11 @@ void THizliSiparis::tabloyuDoldur(int nesil)
             return;
         }
     }
+    tabloyuBagla();
+}
+
+void THizliSiparis::tabloyuBagla()
+{
     onizleme->attach(&m_tablo);
     if (m_odakBekliyor && m_tablo.rowCount() > 0) {
         onizleme->setFocus();
@@ -423,33 +427,8 @@ bool THizliSiparis::tabloHazir() const
 
 void THizliSiparis::satiriYaz(int satir)
 {
-    if (satir < 0 || satir >= m_tablo.rowCount() || satir >= m_liste->satirlar().size())
-        return;
-    const OnizlemeSatiri& s = m_liste->satirlar()[satir];
-    QStringList nolar;
-    for (int no : s.kaynak.satirNolari)
-        nolar << QString::number(no);
-    m_tablo.setValue(satir, 0, s.isaretli ? 1 : 0);
-    m_tablo.setValue(satir, 1, nolar.isEmpty() ? QString::number(s.kaynak.satirNo) : nolar.join(QStringLiteral(", ")));
-    m_tablo.setValue(satir, 2, s.kaynak.kod);
-    if (const Aday* a = s.aday()) {
-        m_tablo.setValue(satir, 3, a->barkod);
-        m_tablo.setValue(satir, 4, a->adi);
-        m_tablo.setValue(satir, 5, a->marka);
-        m_tablo.setValue(satir, 6, a->durum);
-        m_tablo.setValue(satir, 7, a->netfiyat);
-    } else {
-        for (int c = 3; c <= 7; ++c)
-            m_tablo.setNull(satir, c);
-        if (!s.adaylar.isEmpty())
-            m_tablo.setValue(satir, 3, QStringLiteral("Seçin (%1) ▾").arg(s.adaylar.size()));
-    }
-    if (s.kaynak.miktar > 0)
-        m_tablo.setValue(satir, 8, s.kaynak.miktar);
-    else
-        m_tablo.setNull(satir, 8);
-    m_tablo.setValue(satir, 9, durumMetni(s.durum));
-    m_tablo.setValue(satir, 10, s.mesaj);
+    if (satir >= 0 && satir < m_liste->satirlar().size())
+        onizlemeSatiriniYaz(m_tablo, satir, m_liste->satirlar()[satir]);
 }
 
 QString THizliSiparis::sonucMetni() const
@@ -489,18 +468,45 @@ void THizliSiparis::dugmeleriAyarla()
     kapattus->setEnabled(!gonderiyor);
 }
 
-void THizliSiparis::okunanGoster(const OkumaSonucu& okunan)
+// What a read gives the dialog: the lines made ready and their preview table, both built on the
+// worker; only their binding is left for the UI thread.
+struct Onizlenen
+{
+    OkumaSonucu okunan; // its lines moved into `hazir`
+    HazirSatirlar hazir;
+    MemTable tablo;
+};
+
+namespace {
+
+Onizlenen onizlemeHazirla(OkumaSonucu okunan)
+{
+    Onizlenen o;
+    if (okunan.hata.isEmpty() && !okunan.sutunSorulmali) {
+        OkumaSonucu satirlar;
+        satirlar.satirlar = std::exchange(okunan.satirlar, {});
+        o.hazir = satirlariHazirla(std::move(satirlar));
+        o.tablo = onizlemeTablosuKur(o.hazir.satirlar);
+    }
+    o.okunan = std::move(okunan);
+    return o;
+}
+
+} // namespace
+
+void THizliSiparis::okunanGoster(Onizlenen& onizlenen)
 {
     m_okunuyor = false;
-    if (!okunan.hata.isEmpty()) {
+    if (!onizlenen.okunan.hata.isEmpty()) {
         m_sonuc.clear();
         ozetiYaz();
-        ShowMessageDialog(okunan.hata, MsgKind::Warning, mbOK);
+        ShowMessageDialog(onizlenen.okunan.hata, MsgKind::Warning, mbOK);
         return;
     }
     m_sonuc.clear();
     m_odakBekliyor = true;
-    m_liste->yukle(okunan);
+    m_hazirTablo = std::move(onizlenen.tablo);
+    m_liste->yukle(std::move(onizlenen.hazir));
 }
 
 void THizliSiparis::Onizle()
@@ -516,8 +522,8 @@ void THizliSiparis::Onizle()
     }
     m_okunuyor = true;
     ozetiYaz();
-    runInBackground<OkumaSonucu>(this, [metin] { return metniOku(metin); },
-                                 [this](OkumaSonucu& okunan) { okunanGoster(okunan); });
+    runInBackground<Onizlenen>(this, [metin] { return onizlemeHazirla(metniOku(metin)); },
+                               [this](Onizlenen& o) { okunanGoster(o); });
 }
 
 void THizliSiparis::DosyadanYukle()
@@ -534,17 +540,17 @@ void THizliSiparis::DosyaOku(const QString& yol, std::optional<Sutunlar> sutunla
 {
     m_okunuyor = true;
     ozetiYaz();
-    runInBackground<OkumaSonucu>(
-        this, [yol, sutunlar] { return dosyayiOku(yol, sutunlar); },
-        [this, yol, sutunlar](OkumaSonucu& okunan) {
-            if (okunan.sutunSorulmali && !sutunlar) {
+    runInBackground<Onizlenen>(
+        this, [yol, sutunlar] { return onizlemeHazirla(dosyayiOku(yol, sutunlar)); },
+        [this, yol, sutunlar](Onizlenen& o) {
+            if (o.okunan.sutunSorulmali && !sutunlar) {
                 m_okunuyor = false;
                 ozetiYaz();
-                if (const auto secilen = openDialog<TSutunSec>(this, okunan))
+                if (const auto secilen = openDialog<TSutunSec>(this, o.okunan))
                     DosyaOku(yol, *secilen);
                 return;
             }
-            okunanGoster(okunan);
+            okunanGoster(o);
         });
 }
 

@@ -25,6 +25,7 @@ namespace kestrova {
 
 class DataGrid;
 class ServerConnection;
+struct Onizlenen;
 
 class THizliSiparis final : public QDialog
 {
@@ -97,9 +98,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void okunanGoster(const OkumaSonucu& okunan);
+    void okunanGoster(Onizlenen& onizlenen);
     void tabloyuKur();
     void tabloyuDoldur(int nesil);
+    void tabloyuBagla();
     void satiriYaz(int satir);
     void ozetiYaz();
     void dugmeleriAyarla();
@@ -108,6 +110,7 @@ private:
     Acilis m_acilis;
     HizliSiparisListesi* m_liste;
     MemTable m_tablo;
+    std::optional<MemTable> m_hazirTablo; // the table built with the lines being loaded
     int m_eklenenToplam = 0;
     bool m_okunuyor = false;
     QString m_sonuc;
