@@ -9,7 +9,8 @@
 //
 // With KESTROVA_SERVER=HOST:PORT the server runs elsewhere (bench/link/run.sh starts one across a
 // link shaped to a 50 ms round trip; KESTROVA_SERVER_DB names its database, KESTROVA_SERVER_PID its
-// process for the CPU figures); the 5,000 lines are then left out.
+// process for the CPU figures, KESTROVA_SERVER_ANSWER_CACHE=0 that its answer cache is off); the
+// 5,000 lines are then left out.
 //
 // Usage: bench_quickorder [runs] [full|small]
 
@@ -246,7 +247,7 @@ int main(int argc, char** argv)
     std::printf("quick order, %d distinct codes, %s, %d runs (medians), answer cache %s; load average %s on %d "
                 "cores\n",
                 kKodlar, link ? qPrintable(QStringLiteral("server at ") + server.hostPort()) : "loopback", runs,
-                link ? "as the server was started" : "off", qPrintable(loadAverage()), QThread::idealThreadCount());
+                !link || qEnvironmentVariable("KESTROVA_SERVER_ANSWER_CACHE") == u"0" ? "off" : "as the server has it", qPrintable(loadAverage()), QThread::idealThreadCount());
     std::printf("  500 bare sequential searches (baseline):  %9.1f ms\n", b);
     std::printf("  paste -> preview complete:                %9.1f ms  ratio %.2f (target <= 0.5)\n", preview.ms(),
                 preview.ms() / b);
