@@ -336,12 +336,16 @@ THizliSiparis::THizliSiparis(QWidget* owner, const ServerConnection& bagc, const
             m_sonuc += QStringLiteral(" (durduruldu)");
         m_sonuc += u'.';
         ilerlemecubugu->setVisible(false);
+        m_gonderimMesgul.end();
         ozetiYaz();
-        dugmeleriAyarla();
         if (eklenen > 0 && m_acilis.sepetYenile)
             m_acilis.sepetYenile();
         Q_EMIT gonderimBitti();
     });
+    // While lines are read the reading and sending buttons wait; while they are sent everything but
+    // "İptal" and the preview (to watch the lines' states) waits.
+    m_okumaMesgul.setWidgets({onizletus, dosyatus, ekletus});
+    m_gonderimMesgul.setWidgets({onizletus, dosyatus, ekletus, duzenletus, siltus, kapattus}, nullptr, false);
     resize(1200, 680);
     dugmeleriAyarla();
 }
@@ -448,7 +452,7 @@ void THizliSiparis::ozetiYaz()
     if (!parcalar.isEmpty())
         metin += QStringLiteral(" (") + parcalar.join(QStringLiteral(", ")) + u')';
     metin += QStringLiteral("; gönderilecek: %1.").arg(sayiMetni(m_liste->gonderilebilir()));
-    if (m_okunuyor)
+    if (m_okumaMesgul.isBusy())
         metin = QStringLiteral("Okunuyor…");
     if (!m_sonuc.isEmpty())
         metin += u' ' + m_sonuc;
@@ -458,14 +462,11 @@ void THizliSiparis::ozetiYaz()
 
 void THizliSiparis::dugmeleriAyarla()
 {
-    const bool gonderiyor = m_liste->gonderiyor();
-    ekletus->setEnabled(!gonderiyor && !m_okunuyor && m_liste->gonderilebilir() > 0);
-    iptaltus->setEnabled(gonderiyor);
-    onizletus->setEnabled(!gonderiyor && !m_okunuyor);
-    dosyatus->setEnabled(!gonderiyor && !m_okunuyor);
-    duzenletus->setEnabled(!gonderiyor);
-    siltus->setEnabled(!gonderiyor);
-    kapattus->setEnabled(!gonderiyor);
+    // While busy the busy state holds the buttons.
+    iptaltus->setEnabled(m_gonderimMesgul.isBusy());
+    if (m_okumaMesgul.isBusy() || m_gonderimMesgul.isBusy())
+        return;
+    ekletus->setEnabled(m_liste->gonderilebilir() > 0);
 }
 
 // What a read gives the dialog: the lines made ready and their preview table, both built on the
@@ -496,7 +497,7 @@ Onizlenen onizlemeHazirla(OkumaSonucu okunan)
 
 void THizliSiparis::okunanGoster(Onizlenen& onizlenen)
 {
-    m_okunuyor = false;
+    m_okumaMesgul.end();
     if (!onizlenen.okunan.hata.isEmpty()) {
         m_sonuc.clear();
         ozetiYaz();
@@ -511,7 +512,7 @@ void THizliSiparis::okunanGoster(Onizlenen& onizlenen)
 
 void THizliSiparis::Onizle()
 {
-    if (m_okunuyor || m_liste->gonderiyor())
+    if (m_okumaMesgul.isBusy() || m_gonderimMesgul.isBusy())
         return;
     const QString metin = metinalani->toPlainText();
     if (metin.trimmed().isEmpty()) {
@@ -520,7 +521,7 @@ void THizliSiparis::Onizle()
         metinalani->setFocus();
         return;
     }
-    m_okunuyor = true;
+    m_okumaMesgul.begin();
     ozetiYaz();
     runInBackground<Onizlenen>(this, [metin] { return onizlemeHazirla(metniOku(metin)); },
                                [this](Onizlenen& o) { okunanGoster(o); });
@@ -528,7 +529,7 @@ void THizliSiparis::Onizle()
 
 void THizliSiparis::DosyadanYukle()
 {
-    if (m_okunuyor || m_liste->gonderiyor())
+    if (m_okumaMesgul.isBusy() || m_gonderimMesgul.isBusy())
         return;
     const QString yol = FileDialog::getOpenFileName(this, QStringLiteral("Dosyadan Yükle"), QString(),
                                                     QStringLiteral("Excel veya CSV|*.xlsx *.xls *.csv *.txt|Tümü|*"));
@@ -538,13 +539,14 @@ void THizliSiparis::DosyadanYukle()
 
 void THizliSiparis::DosyaOku(const QString& yol, std::optional<Sutunlar> sutunlar)
 {
-    m_okunuyor = true;
+    if (m_gonderimMesgul.isBusy() || !m_okumaMesgul.begin())
+        return;
     ozetiYaz();
     runInBackground<Onizlenen>(
         this, [yol, sutunlar] { return onizlemeHazirla(dosyayiOku(yol, sutunlar)); },
         [this, yol, sutunlar](Onizlenen& o) {
             if (o.okunan.sutunSorulmali && !sutunlar) {
-                m_okunuyor = false;
+                m_okumaMesgul.end();
                 ozetiYaz();
                 if (const auto secilen = openDialog<TSutunSec>(this, o.okunan))
                     DosyaOku(yol, *secilen);
@@ -556,7 +558,7 @@ void THizliSiparis::DosyaOku(const QString& yol, std::optional<Sutunlar> sutunla
 
 void THizliSiparis::SepeteEkle()
 {
-    if (m_okunuyor || m_liste->gonderiyor())
+    if (m_okumaMesgul.isBusy() || m_gonderimMesgul.isBusy())
         return;
     if (m_liste->gonderilebilir() == 0) {
         ShowMessageDialog(QStringLiteral("Sepete eklenecek işaretli ve bulunmuş satır yok."), MsgKind::Warning, mbOK);
@@ -566,9 +568,15 @@ void THizliSiparis::SepeteEkle()
     ilerlemecubugu->setRange(0, m_liste->gonderilebilir());
     ilerlemecubugu->setValue(0);
     ilerlemecubugu->setVisible(true);
+    m_gonderimMesgul.begin();
     m_liste->gonder();
+    if (!m_liste->gonderiyor()) {
+        ilerlemecubugu->setVisible(false);
+        m_gonderimMesgul.end();
+    }
     dugmeleriAyarla();
-    iptaltus->setFocus();
+    if (iptaltus->isEnabled())
+        iptaltus->setFocus();
 }
 
 void THizliSiparis::reject()

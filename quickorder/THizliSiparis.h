@@ -6,6 +6,7 @@
 #include "model/MemTable.h"
 #include "model/Records.h"
 #include "quickorder/HizliSiparisListesi.h"
+#include "screen/Busy.h"
 
 #include <QDialog>
 #include <QPersistentModelIndex>
@@ -112,7 +113,8 @@ private:
     MemTable m_tablo;
     std::optional<MemTable> m_hazirTablo; // the table built with the lines being loaded
     int m_eklenenToplam = 0;
-    bool m_okunuyor = false;
+    Busy m_okumaMesgul;    // the lines being read and made ready
+    Busy m_gonderimMesgul; // the lines being sent
     QString m_sonuc;
     QTimer* m_ozetZamani = nullptr;
     int m_dolumNesli = 0;        // raised by every new fill of the preview table
