@@ -39,6 +39,15 @@ bool waitFor(const std::function<bool()>& done, int ms = 20000, bool events = tr
     return done();
 }
 
+// A job held on its worker until the test lets it go.
+void bekle(const std::atomic<bool>& birak)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!birak.load() && t.elapsed() < 20000)
+        QThread::msleep(1);
+}
+
 } // namespace
 
 TEST(QuickOrderPrepare, LinesGetTheirStatesKeysAndTheCodesToSearch)
@@ -178,10 +187,7 @@ TEST(QuickOrderCalls, StoppingStartsNoNewJob)
         cagrilar.ekle<int>(
             [&](ServerConnection&) {
                 ++basladi;
-                QElapsedTimer t;
-                t.start();
-                while (!birak.load() && t.elapsed() < 20000)
-                    QThread::msleep(1);
+                bekle(birak);
                 return 0;
             },
             [&](int&) { ++bitti; });
@@ -208,10 +214,7 @@ TEST(QuickOrderCalls, CompletionsOfAGoneCallerAreDropped)
             cagrilar.ekle<int>(
                 [&](ServerConnection&) {
                     ++basladi;
-                    QElapsedTimer t;
-                    t.start();
-                    while (!birak.load() && t.elapsed() < 20000)
-                        QThread::msleep(1);
+                    bekle(birak);
                     ++bitenIs;
                     return 0;
                 },
