@@ -23,13 +23,13 @@ constexpr qint64 kTeslimMs = 8;
 struct EsZamanliCagrilar::Ortak
 {
     mutable QMutex kilit;
-    std::deque<Gorev> kuyruk;                          // jobs no worker took yet
+    std::deque<Gorev> kuyruk;                                   // jobs no worker took yet
     std::vector<std::shared_ptr<ServerConnection>> baglantilar; // one per slot, kept open
-    std::vector<bool> dolu;                            // a worker runs on the slot
-    std::deque<std::function<void()>> biten;           // completions waiting for the UI thread
-    bool teslimBekliyor = false;                       // a turn of completions is posted
-    int ucusta = 0;                                    // taken by a worker, completion not yet run
-    QPointer<EsZamanliCagrilar> sahip;                 // the UI thread's alone
+    std::vector<bool> dolu;                                     // a worker runs on the slot
+    std::deque<std::function<void()>> biten;                    // completions waiting for the UI thread
+    bool teslimBekliyor = false;                                // a turn of completions is posted
+    int ucusta = 0;                                             // taken by a worker, completion not yet run
+    QPointer<EsZamanliCagrilar> sahip;                          // the UI thread's alone
 
     static void calis(const std::shared_ptr<Ortak>& ortak, int yuva);
 };

@@ -4,11 +4,11 @@ namespace kestrova {
 
 QList<ColumnDef> onizlemeSutunTanimlari()
 {
-    return {{QStringLiteral("SEC"), FieldType::Int32},      {QStringLiteral("SATIRNO"), FieldType::Text},
-            {QStringLiteral("KOD"), FieldType::Text},       {QStringLiteral("BARKOD"), FieldType::Text},
-            {QStringLiteral("ADI"), FieldType::Text},       {QStringLiteral("MARKA"), FieldType::Text},
-            {QStringLiteral("DURUM"), FieldType::Int32},    {QStringLiteral("NETFIYAT"), FieldType::Double},
-            {QStringLiteral("MIKTAR"), FieldType::Int32},   {QStringLiteral("SONUC"), FieldType::Text},
+    return {{QStringLiteral("SEC"), FieldType::Int32},    {QStringLiteral("SATIRNO"), FieldType::Text},
+            {QStringLiteral("KOD"), FieldType::Text},     {QStringLiteral("BARKOD"), FieldType::Text},
+            {QStringLiteral("ADI"), FieldType::Text},     {QStringLiteral("MARKA"), FieldType::Text},
+            {QStringLiteral("DURUM"), FieldType::Int32},  {QStringLiteral("NETFIYAT"), FieldType::Double},
+            {QStringLiteral("MIKTAR"), FieldType::Int32}, {QStringLiteral("SONUC"), FieldType::Text},
             {QStringLiteral("MESAJ"), FieldType::Text}};
 }
 
@@ -20,7 +20,8 @@ void onizlemeSatiriniYaz(MemTable& tablo, int satir, const OnizlemeSatiri& s)
     for (int no : s.kaynak.satirNolari)
         nolar << QString::number(no);
     tablo.setValue(satir, 0, s.isaretli ? 1 : 0);
-    tablo.setValue(satir, 1, nolar.isEmpty() ? QString::number(s.kaynak.satirNo) : nolar.join(QStringLiteral(", ")));
+    tablo.setValue(satir, 1,
+                   nolar.isEmpty() ? QString::number(s.kaynak.satirNo) : nolar.join(QStringLiteral(", ")));
     tablo.setValue(satir, 2, s.kaynak.kod);
     if (const Aday* a = s.aday()) {
         tablo.setValue(satir, 3, a->barkod);

@@ -122,14 +122,16 @@ struct Series
 QString loadAverage()
 {
     QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(u' ', 0, 2) : QStringLiteral("?");
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(u' ', 0, 2)
+                                       : QStringLiteral("?");
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, QString::fromLatin1(argv[1]).toInt()) : 3;
     const QString size = argc > 2 ? QString::fromLatin1(argv[2]) : QStringLiteral("full");
@@ -147,8 +149,8 @@ int main(int argc, char** argv)
     ServerConnection bagc;
     bagc.setHostName(server.host());
     bagc.setPort(server.port());
-    auto session = callOn<TSonucBilgisi>(bagc, Connect::OpenOnce,
-                                         [](TServerMethods1Client& c) { return c.BuyukGetir(GetMachineId()); });
+    auto session = callOn<TSonucBilgisi>(
+        bagc, Connect::OpenOnce, [](TServerMethods1Client& c) { return c.BuyukGetir(GetMachineId()); });
     if (!session.succeeded()) {
         std::fprintf(stderr, "sign-in failed: %s\n", qPrintable(session.error));
         return 1;
@@ -233,9 +235,10 @@ int main(int argc, char** argv)
                 if (!s.aday())
                     continue;
                 TServerMethods1Client client(*c);
-                ok = ok && client.SepetEkle(bilgi, bilgi.CARINO(), s.aday()->stokno, s.aday()->barkod, s.aday()->adi,
-                                            s.kaynak.miktar, s.aday()->kdv, s.aday()->girdi.birimfiyat,
-                                            s.aday()->girdi.indoran, bilgi.Sirano(), s.aday()->k) == 1;
+                ok = ok && client.SepetEkle(bilgi, bilgi.CARINO(), s.aday()->stokno, s.aday()->barkod,
+                                            s.aday()->adi, s.kaynak.miktar, s.aday()->kdv,
+                                            s.aday()->girdi.birimfiyat, s.aday()->girdi.indoran,
+                                            bilgi.Sirano(), s.aday()->k) == 1;
             }
             bareAdds.add(m.stop(ok));
         }
@@ -244,23 +247,28 @@ int main(int argc, char** argv)
     const double b = bare.ms();
     const double whole = preview.ms() + send.ms();
     const double oneAtATime = b + bareAdds.ms();
-    std::printf("quick order, %d distinct codes, %s, %d runs (medians), answer cache %s; load average %s on %d "
-                "cores\n",
-                kKodlar, link ? qPrintable(QStringLiteral("server at ") + server.hostPort()) : "loopback", runs,
-                !link || qEnvironmentVariable("KESTROVA_SERVER_ANSWER_CACHE") == u"0" ? "off" : "as the server has it", qPrintable(loadAverage()), QThread::idealThreadCount());
+    std::printf(
+        "quick order, %d distinct codes, %s, %d runs (medians), answer cache %s; load average %s on %d "
+        "cores\n",
+        kKodlar, link ? qPrintable(QStringLiteral("server at ") + server.hostPort()) : "loopback", runs,
+        !link || qEnvironmentVariable("KESTROVA_SERVER_ANSWER_CACHE") == u"0" ? "off"
+                                                                              : "as the server has it",
+        qPrintable(loadAverage()), QThread::idealThreadCount());
     std::printf("  500 bare sequential searches (baseline):  %9.1f ms\n", b);
-    std::printf("  paste -> preview complete:                %9.1f ms  ratio %.2f (target <= 0.5)\n", preview.ms(),
-                preview.ms() / b);
-    std::printf("  preview -> all lines in the basket:       %9.1f ms  ratio %.2f  (%d lines added)\n", send.ms(),
-                send.ms() / b, eklenen);
+    std::printf("  paste -> preview complete:                %9.1f ms  ratio %.2f (target <= 0.5)\n",
+                preview.ms(), preview.ms() / b);
+    std::printf("  preview -> all lines in the basket:       %9.1f ms  ratio %.2f  (%d lines added)\n",
+                send.ms(), send.ms() / b, eklenen);
     std::printf("  500 bare sequential SepetEkle:            %9.1f ms\n", bareAdds.ms());
     std::printf("  paste -> all %d lines in the basket:      %9.1f ms  against one at a time (searches, then "
                 "adds) %.1f ms: ratio %.2f\n",
                 kKodlar, whole, oneAtATime, whole / oneAtATime);
-    std::printf("  calls: at most %d in flight; the preview opened %lld connections for %lld requests, the send "
-                "%lld for %lld\n",
-                kEnCokEsZamanli, qlonglong(bench::median(preview.connects)), qlonglong(bench::median(preview.requests)),
-                qlonglong(bench::median(send.connects)), qlonglong(bench::median(send.requests)));
+    std::printf(
+        "  calls: at most %d in flight; the preview opened %lld connections for %lld requests, the send "
+        "%lld for %lld\n",
+        kEnCokEsZamanli, qlonglong(bench::median(preview.connects)),
+        qlonglong(bench::median(preview.requests)), qlonglong(bench::median(send.connects)),
+        qlonglong(bench::median(send.requests)));
     if (bare.serverMs() >= 0) {
         // What a search costs each side in CPU, and the shortest the preview can take with that CPU
         // spread over every core of the machine (when the machine has nothing else to do).
@@ -269,16 +277,19 @@ int main(int argc, char** argv)
         const double floor = link ? 0.0 : (preview.serverMs() + preview.clientMs()) / cores;
         std::printf("  CPU per search: server %.3f ms, client %.3f ms, of %.3f ms wall per sequential search "
                     "(server busy %.0f%% of it)\n",
-                    serverPerCall, bare.clientMs() / kKodlar, b / kKodlar, 100.0 * serverPerCall / (b / kKodlar));
-        std::printf("  CPU of the preview: server %.1f ms, client %.1f ms", preview.serverMs(), preview.clientMs());
+                    serverPerCall, bare.clientMs() / kKodlar, b / kKodlar,
+                    100.0 * serverPerCall / (b / kKodlar));
+        std::printf("  CPU of the preview: server %.1f ms, client %.1f ms", preview.serverMs(),
+                    preview.clientMs());
         if (!link)
             std::printf("; spread over %.0f cores at best %.1f ms, ratio %.2f", cores, floor, floor / b);
         std::printf("\n");
     }
     if (link) {
-        std::printf("  link target: 500 lines in the basket <= 15000 ms (%s); one at a time %.1f ms (>= 50000 "
-                    "expected at 50 ms)\n",
-                    whole <= 15000 ? "met" : "NOT met", oneAtATime);
+        std::printf(
+            "  link target: 500 lines in the basket <= 15000 ms (%s); one at a time %.1f ms (>= 50000 "
+            "expected at 50 ms)\n",
+            whole <= 15000 ? "met" : "NOT met", oneAtATime);
         return 0;
     }
 
@@ -341,15 +352,17 @@ int main(int argc, char** argv)
         dialog.liste().durdur();
         waitUntil([&] { return !dialog.liste().calisiyor(); }, 60000);
     }
-    std::printf("5,000 pasted lines (%d runs, medians): read and made ready in the background, shown in %.1f ms "
-                "(%d rows)\n",
-                runs, bench::median(shown), rows);
+    std::printf(
+        "5,000 pasted lines (%d runs, medians): read and made ready in the background, shown in %.1f ms "
+        "(%d rows)\n",
+        runs, bench::median(shown), rows);
     std::printf("  longest UI-thread stall until shown:      %8.1f ms  (worst run %.1f; target <= 50 ms)\n",
                 bench::median(stallShown), *std::max_element(stallShown.begin(), stallShown.end()));
-    std::printf("  longest UI-thread stall until resolved:   %8.1f ms  (worst run %.1f; all resolved after %.1f "
-                "ms%s)\n",
-                bench::median(stallResolved), *std::max_element(stallResolved.begin(), stallResolved.end()),
-                bench::median(resolvedAfter), allResolved ? "" : ", NOT finished");
+    std::printf(
+        "  longest UI-thread stall until resolved:   %8.1f ms  (worst run %.1f; all resolved after %.1f "
+        "ms%s)\n",
+        bench::median(stallResolved), *std::max_element(stallResolved.begin(), stallResolved.end()),
+        bench::median(resolvedAfter), allResolved ? "" : ", NOT finished");
     std::printf("  the same rows written and bound at once:  %8.1f ms  (baseline on the UI thread)\n",
                 bench::median(atOnce));
     return 0;

@@ -2,11 +2,11 @@
 // codes to search) with their preview table, and the calls run a few at a time by workers that do
 // not wait for the UI thread.
 
+#include "protocol/SearchText.h"
 #include "quickorder/EsZamanliCagrilar.h"
 #include "quickorder/HizliSiparisListesi.h"
 #include "quickorder/OnizlemeTablosu.h"
 #include "remote/ServerConnection.h"
-#include "protocol/SearchText.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -99,12 +99,14 @@ TEST(QuickOrderPrepare, LinesGetTheirStatesKeysAndTheCodesToSearch)
         EXPECT_EQ(a.aranan, foldForSearch(a.kod));
         aranan << a.kod;
     }
-    EXPECT_EQ(aranan, (QStringList{QStringLiteral("FRN.10001"), QStringLiteral("XYZ-123"), QStringLiteral("FLT.10345")}));
+    EXPECT_EQ(aranan, (QStringList{QStringLiteral("FRN.10001"), QStringLiteral("XYZ-123"),
+                                   QStringLiteral("FLT.10345")}));
 }
 
 TEST(QuickOrderPrepare, ThePreviewTableHasARowPerLineAsTheGridShowsIt)
 {
-    HazirSatirlar h = satirlariHazirla(metniOku(QStringLiteral("FRN.10001;2\nAB;3\nFLT.10345;abc\nXYZ-123;4\n")));
+    HazirSatirlar h =
+        satirlariHazirla(metniOku(QStringLiteral("FRN.10001;2\nAB;3\nFLT.10345;abc\nXYZ-123;4\n")));
     // One line resolved to several stocks, none chosen yet.
     Aday a;
     a.stokno = 7;
