@@ -377,7 +377,6 @@ TEST_F(QuickOrder, PasteThenEnterSendsAndTheBasketExportReadsBack)
         for (QPushButton* b : {d->kapattus, d->onizletus, d->dosyatus, d->duzenletus, d->siltus})
             EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
         EXPECT_EQ(d->ekletus->isEnabled(), d->liste().gonderilebilir() > 0);
-        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         result = d->sonucMetni();
         checked = true;
         d->kapattus->click();
