@@ -483,7 +483,7 @@ namespace {
 Onizlenen onizlemeHazirla(OkumaSonucu okunan)
 {
     Onizlenen o;
-    if (okunan.hata.isEmpty() && !okunan.sutunSorulmali) {
+    if (okunan.hata.isEmpty()) {
         OkumaSonucu satirlar;
         satirlar.satirlar = std::exchange(okunan.satirlar, {});
         o.hazir = satirlariHazirla(std::move(satirlar));
