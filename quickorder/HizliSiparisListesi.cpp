@@ -181,25 +181,70 @@ int HizliSiparisListesi::gonderilebilir() const
     return n;
 }
 
-void HizliSiparisListesi::yukle(const OkumaSonucu& okunan)
+namespace {
+
+// A code too short to search: its lines are not found, and say why.
+void aranamaz(OnizlemeSatiri& s)
 {
-    ++m_nesil;
-    m_cagrilar->durdur();
-    m_gonderim.reset();
-    m_satirlar.clear();
-    m_satirlar.reserve(okunan.satirlar.size());
-    for (const OkunanSatir& o : okunan.satirlar) {
+    s.durum = SatirDurumu::Bulunamadi;
+    s.isaretli = false;
+    s.mesaj = QStringLiteral("Aramak için kod en az 3 karakter olmalı.");
+}
+
+} // namespace
+
+AranacakKod aranacakKod(const QString& kod)
+{
+    return AranacakKod{kod, kodAnahtari(kod), foldForSearch(kod.trimmed())};
+}
+
+HazirSatirlar satirlariHazirla(OkumaSonucu okunan)
+{
+    HazirSatirlar h;
+    h.satirlar.reserve(okunan.satirlar.size());
+    for (OkunanSatir& o : okunan.satirlar) {
         OnizlemeSatiri s;
-        s.kaynak = o;
         s.anahtar = kodAnahtari(o.kod);
         s.mesaj = o.gecerli() ? o.not_ : o.hata;
         s.durum = o.gecerli() ? SatirDurumu::Araniyor : SatirDurumu::Hatali;
         s.isaretli = o.gecerli();
-        m_satirlar << s;
+        s.kaynak = std::move(o);
+        h.satirlar << std::move(s);
     }
-    anahtarlariKur();
+    for (int i = 0; i < h.satirlar.size(); ++i)
+        h.anahtarlar[h.satirlar[i].anahtar] << i;
+    QSet<QString> istenen;
+    for (const OnizlemeSatiri& s : std::as_const(h.satirlar)) {
+        if (s.durum != SatirDurumu::Araniyor || istenen.contains(s.anahtar))
+            continue;
+        istenen.insert(s.anahtar);
+        AranacakKod kod = aranacakKod(s.kaynak.kod);
+        if (isSearchTextLongEnough(kod.aranan)) {
+            h.aranacak.push_back(std::move(kod));
+            continue;
+        }
+        for (int i : h.anahtarlar.value(kod.anahtar)) {
+            if (h.satirlar[i].durum == SatirDurumu::Araniyor)
+                aranamaz(h.satirlar[i]);
+        }
+    }
+    return h;
+}
+
+void HizliSiparisListesi::yukle(const OkumaSonucu& okunan)
+{
+    yukle(satirlariHazirla(okunan));
+}
+
+void HizliSiparisListesi::yukle(HazirSatirlar hazir)
+{
+    ++m_nesil;
+    m_cagrilar->durdur();
+    m_gonderim.reset();
+    m_satirlar = std::move(hazir.satirlar);
+    m_anahtarlar = std::move(hazir.anahtarlar);
     Q_EMIT satirlarDegisti();
-    coz();
+    coz(std::move(hazir.aranacak));
 }
 
 void HizliSiparisListesi::anahtarlariKur()
@@ -229,7 +274,7 @@ auto sepetiOku(qint32 carino)
 
 } // namespace
 
-void HizliSiparisListesi::coz()
+void HizliSiparisListesi::coz(std::vector<AranacakKod> aranacak)
 {
     const int nesil = m_nesil;
     // The basket: which stocks are already there.
@@ -252,16 +297,7 @@ void HizliSiparisListesi::coz()
                 }
             }
         });
-    m_aranacak.clear();
-    QSet<QString> istenen;
-    for (const OnizlemeSatiri& s : std::as_const(m_satirlar)) {
-        if (s.durum != SatirDurumu::Araniyor)
-            continue;
-        if (!istenen.contains(s.anahtar)) {
-            istenen.insert(s.anahtar);
-            m_aranacak.push_back(s.kaynak.kod);
-        }
-    }
+    m_aranacak.assign(std::make_move_iterator(aranacak.begin()), std::make_move_iterator(aranacak.end()));
     aramalariSur(nesil);
 }
 
@@ -271,11 +307,10 @@ void HizliSiparisListesi::aramalariSur(int nesil)
     // run at once anyway, and the window keeps answering meanwhile.
     if (nesil != m_nesil)
         return;
-    constexpr int kDilim = 64;
+    constexpr int kDilim = 256;
     for (int i = 0; i < kDilim && !m_aranacak.empty(); ++i) {
-        const QString kod = m_aranacak.front();
+        ara(m_aranacak.front());
         m_aranacak.pop_front();
-        koduCoz(kod);
     }
     if (!m_aranacak.empty())
         QTimer::singleShot(0, this, [this, nesil] { aramalariSur(nesil); });
@@ -283,24 +318,26 @@ void HizliSiparisListesi::aramalariSur(int nesil)
 
 void HizliSiparisListesi::koduCoz(const QString& kod)
 {
-    const int nesil = m_nesil;
-    const QString anahtar = kodAnahtari(kod);
-    const QString aranan = foldForSearch(kod.trimmed());
-    if (!isSearchTextLongEnough(aranan)) {
-        for (int i : m_anahtarlar.value(anahtar)) {
-            OnizlemeSatiri& s = m_satirlar[i];
-            if (s.durum == SatirDurumu::Araniyor) {
-                s.durum = SatirDurumu::Bulunamadi;
-                s.isaretli = false;
-                s.mesaj = QStringLiteral("Aramak için kod en az 3 karakter olmalı.");
-                Q_EMIT satirDegisti(i);
-            }
-        }
+    const AranacakKod aranacak = aranacakKod(kod);
+    if (isSearchTextLongEnough(aranacak.aranan)) {
+        ara(aranacak);
         return;
     }
-    ++m_bekleyenArama;
+    for (int i : m_anahtarlar.value(aranacak.anahtar)) {
+        OnizlemeSatiri& s = m_satirlar[i];
+        if (s.durum == SatirDurumu::Araniyor) {
+            aranamaz(s);
+            Q_EMIT satirDegisti(i);
+        }
+    }
+}
+
+void HizliSiparisListesi::ara(const AranacakKod& aranacak)
+{
+    const int nesil = m_nesil;
+    const QString& anahtar = aranacak.anahtar;
     m_cagrilar->ekle<AramaSonucu>(
-        [aranan, kod, bilgi = m_bilgi, kind = kind()](ServerConnection& c) {
+        [aranan = aranacak.aranan, kod = aranacak.kod, bilgi = m_bilgi, kind = kind()](ServerConnection& c) {
             AramaSonucu r;
             auto o = callOn<MemTable>(
                 c, Connect::RetrySilently,
@@ -315,7 +352,6 @@ void HizliSiparisListesi::koduCoz(const QString& kod)
         [this, nesil, anahtar](AramaSonucu& r) {
             if (nesil != m_nesil)
                 return;
-            --m_bekleyenArama;
             for (int i : m_anahtarlar.value(anahtar)) {
                 OnizlemeSatiri& s = m_satirlar[i];
                 if (s.durum != SatirDurumu::Araniyor)

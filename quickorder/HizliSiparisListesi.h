@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <deque>
 #include <optional>
+#include <vector>
 
 namespace kestrova {
 
@@ -86,6 +87,26 @@ struct OnizlemeSatiri
     const Aday* aday() const { return secilen >= 0 && secilen < adaylar.size() ? &adaylar[secilen] : nullptr; }
 };
 
+// A code to search: as given, its key (kodAnahtari) and the text sent to the stock search.
+struct AranacakKod
+{
+    QString kod;
+    QString anahtar;
+    QString aranan;
+};
+AranacakKod aranacakKod(const QString& kod);
+
+// A load's lines made ready (off the UI thread for a long list): the preview lines, the lines of each
+// code key, and the distinct codes to search in the lines' order. A code too short to search is
+// settled here ("Bulunamadı" with the reason).
+struct HazirSatirlar
+{
+    QList<OnizlemeSatiri> satirlar;
+    QHash<QString, QList<int>> anahtarlar;
+    std::vector<AranacakKod> aranacak;
+};
+HazirSatirlar satirlariHazirla(OkumaSonucu okunan);
+
 class HizliSiparisListesi final : public QObject
 {
     Q_OBJECT
@@ -100,6 +121,7 @@ public:
 
     // Replaces the lines with those read and resolves them (basket first, then one search per code).
     void yukle(const OkumaSonucu& okunan);
+    void yukle(HazirSatirlar hazir);
     // Adds the lines of an earlier order (SiparisAyrintisi), at today's prices and statuses.
     void siparistenYukle(int idno);
     // Edits of the preview; a changed code is resolved again.
@@ -133,8 +155,9 @@ private:
         int eklenemeyen = 0;
         bool durduruldu = false;
     };
-    void coz();
-    void koduCoz(const QString& anahtar);
+    void coz(std::vector<AranacakKod> aranacak);
+    void koduCoz(const QString& kod);
+    void ara(const AranacakKod& kod);
     void aramalariSur(int nesil);
     void durumBelirle(OnizlemeSatiri& s) const;
     void gonderimiBaslat(const MemTable& sepet);
@@ -148,8 +171,7 @@ private:
     QHash<int, SepetKaydi> m_sepet;
     QHash<QString, QList<int>> m_anahtarlar; // code key → its lines
     int m_nesil = 0; // raised by every new load: answers of an older one are dropped
-    int m_bekleyenArama = 0;
-    std::deque<QString> m_aranacak; // codes of this load not yet handed to the calls
+    std::deque<AranacakKod> m_aranacak; // codes of this load not yet handed to the calls
     std::optional<Gonderim> m_gonderim;
 };
 

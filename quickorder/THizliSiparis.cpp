@@ -2,6 +2,7 @@
 
 #include "common/FileDialog.h"
 #include "common/MessageDialog.h"
+#include "quickorder/OnizlemeTablosu.h"
 #include "remote/BackgroundJob.h"
 #include "screen/Dialogs.h"
 #include "widgets/grid/DataGrid.h"
@@ -335,12 +336,16 @@ THizliSiparis::THizliSiparis(QWidget* owner, const ServerConnection& bagc, const
             m_sonuc += QStringLiteral(" (durduruldu)");
         m_sonuc += u'.';
         ilerlemecubugu->setVisible(false);
+        m_gonderimMesgul.end();
         ozetiYaz();
-        dugmeleriAyarla();
         if (eklenen > 0 && m_acilis.sepetYenile)
             m_acilis.sepetYenile();
         Q_EMIT gonderimBitti();
     });
+    // While lines are read the reading and sending buttons wait; while they are sent everything but
+    // "İptal" and the preview (to watch the lines' states) waits.
+    m_okumaMesgul.setWidgets({onizletus, dosyatus, ekletus});
+    m_gonderimMesgul.setWidgets({onizletus, dosyatus, ekletus, duzenletus, siltus, kapattus}, nullptr, false);
     resize(1200, 680);
     dugmeleriAyarla();
 }
@@ -370,18 +375,16 @@ void THizliSiparis::tabloyuKur()
     seciciyiKapat();
     // Filled while the grid shows nothing, then bound once.
     onizleme->detach();
+    std::optional<MemTable> hazir = std::exchange(m_hazirTablo, std::nullopt);
+    if (hazir && hazir->rowCount() == m_liste->satirlar().size()) {
+        // Built with the lines, off the UI thread.
+        m_tablo = std::move(*hazir);
+        ++m_dolumNesli;
+        tabloyuBagla();
+        return;
+    }
     if (m_tablo.columnCount() == 0) {
-        m_tablo.setColumns({{QStringLiteral("SEC"), FieldType::Int32},
-                            {QStringLiteral("SATIRNO"), FieldType::Text},
-                            {QStringLiteral("KOD"), FieldType::Text},
-                            {QStringLiteral("BARKOD"), FieldType::Text},
-                            {QStringLiteral("ADI"), FieldType::Text},
-                            {QStringLiteral("MARKA"), FieldType::Text},
-                            {QStringLiteral("DURUM"), FieldType::Int32},
-                            {QStringLiteral("NETFIYAT"), FieldType::Double},
-                            {QStringLiteral("MIKTAR"), FieldType::Int32},
-                            {QStringLiteral("SONUC"), FieldType::Text},
-                            {QStringLiteral("MESAJ"), FieldType::Text}});
+        m_tablo.setColumns(onizlemeSutunTanimlari());
         m_tablo.open();
     }
     m_tablo.clearRows();
@@ -407,6 +410,11 @@ void THizliSiparis::tabloyuDoldur(int nesil)
             return;
         }
     }
+    tabloyuBagla();
+}
+
+void THizliSiparis::tabloyuBagla()
+{
     onizleme->attach(&m_tablo);
     if (m_odakBekliyor && m_tablo.rowCount() > 0) {
         onizleme->setFocus();
@@ -423,33 +431,8 @@ bool THizliSiparis::tabloHazir() const
 
 void THizliSiparis::satiriYaz(int satir)
 {
-    if (satir < 0 || satir >= m_tablo.rowCount() || satir >= m_liste->satirlar().size())
-        return;
-    const OnizlemeSatiri& s = m_liste->satirlar()[satir];
-    QStringList nolar;
-    for (int no : s.kaynak.satirNolari)
-        nolar << QString::number(no);
-    m_tablo.setValue(satir, 0, s.isaretli ? 1 : 0);
-    m_tablo.setValue(satir, 1, nolar.isEmpty() ? QString::number(s.kaynak.satirNo) : nolar.join(QStringLiteral(", ")));
-    m_tablo.setValue(satir, 2, s.kaynak.kod);
-    if (const Aday* a = s.aday()) {
-        m_tablo.setValue(satir, 3, a->barkod);
-        m_tablo.setValue(satir, 4, a->adi);
-        m_tablo.setValue(satir, 5, a->marka);
-        m_tablo.setValue(satir, 6, a->durum);
-        m_tablo.setValue(satir, 7, a->netfiyat);
-    } else {
-        for (int c = 3; c <= 7; ++c)
-            m_tablo.setNull(satir, c);
-        if (!s.adaylar.isEmpty())
-            m_tablo.setValue(satir, 3, QStringLiteral("Seçin (%1) ▾").arg(s.adaylar.size()));
-    }
-    if (s.kaynak.miktar > 0)
-        m_tablo.setValue(satir, 8, s.kaynak.miktar);
-    else
-        m_tablo.setNull(satir, 8);
-    m_tablo.setValue(satir, 9, durumMetni(s.durum));
-    m_tablo.setValue(satir, 10, s.mesaj);
+    if (satir >= 0 && satir < m_liste->satirlar().size())
+        onizlemeSatiriniYaz(m_tablo, satir, m_liste->satirlar()[satir]);
 }
 
 QString THizliSiparis::sonucMetni() const
@@ -469,7 +452,7 @@ void THizliSiparis::ozetiYaz()
     if (!parcalar.isEmpty())
         metin += QStringLiteral(" (") + parcalar.join(QStringLiteral(", ")) + u')';
     metin += QStringLiteral("; gönderilecek: %1.").arg(sayiMetni(m_liste->gonderilebilir()));
-    if (m_okunuyor)
+    if (m_okumaMesgul.isBusy())
         metin = QStringLiteral("Okunuyor…");
     if (!m_sonuc.isEmpty())
         metin += u' ' + m_sonuc;
@@ -479,33 +462,57 @@ void THizliSiparis::ozetiYaz()
 
 void THizliSiparis::dugmeleriAyarla()
 {
-    const bool gonderiyor = m_liste->gonderiyor();
-    ekletus->setEnabled(!gonderiyor && !m_okunuyor && m_liste->gonderilebilir() > 0);
-    iptaltus->setEnabled(gonderiyor);
-    onizletus->setEnabled(!gonderiyor && !m_okunuyor);
-    dosyatus->setEnabled(!gonderiyor && !m_okunuyor);
-    duzenletus->setEnabled(!gonderiyor);
-    siltus->setEnabled(!gonderiyor);
-    kapattus->setEnabled(!gonderiyor);
+    // While busy the busy state holds the buttons.
+    iptaltus->setEnabled(m_gonderimMesgul.isBusy());
+    if (m_okumaMesgul.isBusy() || m_gonderimMesgul.isBusy())
+        return;
+    ekletus->setEnabled(m_liste->gonderilebilir() > 0);
 }
 
-void THizliSiparis::okunanGoster(const OkumaSonucu& okunan)
+// What a read gives the dialog: the lines made ready and their preview table, both built on the
+// worker; only their binding is left for the UI thread.
+struct Onizlenen
 {
-    m_okunuyor = false;
-    if (!okunan.hata.isEmpty()) {
+    OkumaSonucu okunan; // its lines moved into `hazir`
+    HazirSatirlar hazir;
+    MemTable tablo;
+};
+
+namespace {
+
+Onizlenen onizlemeHazirla(OkumaSonucu okunan)
+{
+    Onizlenen o;
+    if (okunan.hata.isEmpty()) {
+        OkumaSonucu satirlar;
+        satirlar.satirlar = std::exchange(okunan.satirlar, {});
+        o.hazir = satirlariHazirla(std::move(satirlar));
+        o.tablo = onizlemeTablosuKur(o.hazir.satirlar);
+    }
+    o.okunan = std::move(okunan);
+    return o;
+}
+
+} // namespace
+
+void THizliSiparis::okunanGoster(Onizlenen& onizlenen)
+{
+    m_okumaMesgul.end();
+    if (!onizlenen.okunan.hata.isEmpty()) {
         m_sonuc.clear();
         ozetiYaz();
-        ShowMessageDialog(okunan.hata, MsgKind::Warning, mbOK);
+        ShowMessageDialog(onizlenen.okunan.hata, MsgKind::Warning, mbOK);
         return;
     }
     m_sonuc.clear();
     m_odakBekliyor = true;
-    m_liste->yukle(okunan);
+    m_hazirTablo = std::move(onizlenen.tablo);
+    m_liste->yukle(std::move(onizlenen.hazir));
 }
 
 void THizliSiparis::Onizle()
 {
-    if (m_okunuyor || m_liste->gonderiyor())
+    if (m_okumaMesgul.isBusy() || m_gonderimMesgul.isBusy())
         return;
     const QString metin = metinalani->toPlainText();
     if (metin.trimmed().isEmpty()) {
@@ -514,15 +521,15 @@ void THizliSiparis::Onizle()
         metinalani->setFocus();
         return;
     }
-    m_okunuyor = true;
+    m_okumaMesgul.begin();
     ozetiYaz();
-    runInBackground<OkumaSonucu>(this, [metin] { return metniOku(metin); },
-                                 [this](OkumaSonucu& okunan) { okunanGoster(okunan); });
+    runInBackground<Onizlenen>(this, [metin] { return onizlemeHazirla(metniOku(metin)); },
+                               [this](Onizlenen& o) { okunanGoster(o); });
 }
 
 void THizliSiparis::DosyadanYukle()
 {
-    if (m_okunuyor || m_liste->gonderiyor())
+    if (m_okumaMesgul.isBusy() || m_gonderimMesgul.isBusy())
         return;
     const QString yol = FileDialog::getOpenFileName(this, QStringLiteral("Dosyadan Yükle"), QString(),
                                                     QStringLiteral("Excel veya CSV|*.xlsx *.xls *.csv *.txt|Tümü|*"));
@@ -532,25 +539,26 @@ void THizliSiparis::DosyadanYukle()
 
 void THizliSiparis::DosyaOku(const QString& yol, std::optional<Sutunlar> sutunlar)
 {
-    m_okunuyor = true;
+    if (m_gonderimMesgul.isBusy() || !m_okumaMesgul.begin())
+        return;
     ozetiYaz();
-    runInBackground<OkumaSonucu>(
-        this, [yol, sutunlar] { return dosyayiOku(yol, sutunlar); },
-        [this, yol, sutunlar](OkumaSonucu& okunan) {
-            if (okunan.sutunSorulmali && !sutunlar) {
-                m_okunuyor = false;
+    runInBackground<Onizlenen>(
+        this, [yol, sutunlar] { return onizlemeHazirla(dosyayiOku(yol, sutunlar)); },
+        [this, yol, sutunlar](Onizlenen& o) {
+            if (o.okunan.sutunSorulmali && !sutunlar) {
+                m_okumaMesgul.end();
                 ozetiYaz();
-                if (const auto secilen = openDialog<TSutunSec>(this, okunan))
+                if (const auto secilen = openDialog<TSutunSec>(this, o.okunan))
                     DosyaOku(yol, *secilen);
                 return;
             }
-            okunanGoster(okunan);
+            okunanGoster(o);
         });
 }
 
 void THizliSiparis::SepeteEkle()
 {
-    if (m_okunuyor || m_liste->gonderiyor())
+    if (m_okumaMesgul.isBusy() || m_gonderimMesgul.isBusy())
         return;
     if (m_liste->gonderilebilir() == 0) {
         ShowMessageDialog(QStringLiteral("Sepete eklenecek işaretli ve bulunmuş satır yok."), MsgKind::Warning, mbOK);
@@ -560,9 +568,15 @@ void THizliSiparis::SepeteEkle()
     ilerlemecubugu->setRange(0, m_liste->gonderilebilir());
     ilerlemecubugu->setValue(0);
     ilerlemecubugu->setVisible(true);
+    m_gonderimMesgul.begin();
     m_liste->gonder();
+    if (!m_liste->gonderiyor()) {
+        ilerlemecubugu->setVisible(false);
+        m_gonderimMesgul.end();
+    }
     dugmeleriAyarla();
-    iptaltus->setFocus();
+    if (iptaltus->isEnabled())
+        iptaltus->setFocus();
 }
 
 void THizliSiparis::reject()

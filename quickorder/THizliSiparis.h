@@ -6,6 +6,7 @@
 #include "model/MemTable.h"
 #include "model/Records.h"
 #include "quickorder/HizliSiparisListesi.h"
+#include "screen/Busy.h"
 
 #include <QDialog>
 #include <QPersistentModelIndex>
@@ -25,6 +26,7 @@ namespace kestrova {
 
 class DataGrid;
 class ServerConnection;
+struct Onizlenen;
 
 class THizliSiparis final : public QDialog
 {
@@ -97,9 +99,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void okunanGoster(const OkumaSonucu& okunan);
+    void okunanGoster(Onizlenen& onizlenen);
     void tabloyuKur();
     void tabloyuDoldur(int nesil);
+    void tabloyuBagla();
     void satiriYaz(int satir);
     void ozetiYaz();
     void dugmeleriAyarla();
@@ -108,8 +111,10 @@ private:
     Acilis m_acilis;
     HizliSiparisListesi* m_liste;
     MemTable m_tablo;
+    std::optional<MemTable> m_hazirTablo; // the table built with the lines being loaded
     int m_eklenenToplam = 0;
-    bool m_okunuyor = false;
+    Busy m_okumaMesgul;    // the lines being read and made ready
+    Busy m_gonderimMesgul; // the lines being sent
     QString m_sonuc;
     QTimer* m_ozetZamani = nullptr;
     int m_dolumNesli = 0;        // raised by every new fill of the preview table

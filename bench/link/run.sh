@@ -136,3 +136,41 @@ for p in "${wanted[@]}"; do
     "$client" --profile "$p" --rtt-ms "$rtt" --rate-mbit "$rate" --runs "$runs" --measures "$measures" \
     2> >(grep -v "^QStandardPaths\|propagateSizeHints" >&2) || echo "$p | the client failed (exit $?)"
 done
+
+# --- The quick order across the 50 ms link (bench/quickorder/bench_quickorder): 500 codes pasted,
+# previewed and put into the basket (at most four calls in flight on kept connections), against the
+# same calls one at a time. A server of its own beside the one above (answer cache off, so that every
+# search is searched), the link shaped as the 50ms profile. KESTROVA_LINK_QUICKORDER=0 leaves it out;
+# KESTROVA_QUICKORDER_RUNS runs (default 1; one run makes 2,000 calls).
+quickorder_over_link() {
+  [ "${KESTROVA_LINK_QUICKORDER:-1}" != 0 ] || return 0
+  local bench="$build/bench/quickorder/bench_quickorder"
+  if [ ! -x "$bench" ]; then
+    echo "50ms | quick order | skipped: build bench_quickorder first"
+    return 0
+  fi
+  local port=9190 db="$work/quickorder.db" log="$work/quickorder-server.log" pid
+  ip netns exec "$ns_server" "$server" serve --bind "$server_ip" --port "$port" --web-port 9191 \
+    --db "$db" --demo-size full --answer-cache 0 >"$log" 2>&1 &
+  pid=$!
+  trap 'kill "$pid" 2>/dev/null || true; cleanup' EXIT INT TERM
+  for _ in $(seq 1 600); do
+    grep -q "datasnap-port:" "$log" 2>/dev/null && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  if grep -q "datasnap-port:" "$log"; then
+    in_ns "$ns_server" sysctl -qw net.ipv4.tcp_slow_start_after_idle=1
+    in_ns "$ns_client" sysctl -qw net.ipv4.tcp_slow_start_after_idle=1
+    shape 50 0 0
+    in_ns "$ns_client" env KESTROVA_SERVER="$server_ip:$port" KESTROVA_SERVER_DB="$db" KESTROVA_SERVER_PID="$pid" \
+      KESTROVA_SERVER_ANSWER_CACHE=0 HOME="$work" "$bench" "${KESTROVA_QUICKORDER_RUNS:-1}" full \
+      2> >(grep -v "^QStandardPaths\|propagateSizeHints" >&2) | sed 's/^/50ms | quick order | /' ||
+      echo "50ms | quick order | the bench failed"
+  else
+    echo "50ms | quick order | its server did not start:"; cat "$log"
+  fi
+  kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
+  trap cleanup EXIT INT TERM
+}
+quickorder_over_link

@@ -365,7 +365,18 @@ TEST_F(QuickOrder, PasteThenEnterSendsAndTheBasketExportReadsBack)
         }
         // the preview is focused: Enter sends
         QTest::keyClick(d->onizleme->view(), Qt::Key_Return);
+        // While the lines go, only "İptal" and the preview answer, under the busy cursor.
+        EXPECT_TRUE(d->liste().gonderiyor());
+        EXPECT_TRUE(d->iptaltus->isEnabled());
+        EXPECT_TRUE(d->onizleme->isEnabled());
+        for (QPushButton* b : {d->ekletus, d->kapattus, d->onizletus, d->dosyatus, d->duzenletus, d->siltus})
+            EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+        EXPECT_NE(QApplication::overrideCursor(), nullptr);
         EXPECT_TRUE(waitFor([&] { return !d->liste().gonderiyor() && !d->sonucMetni().isEmpty(); }));
+        EXPECT_FALSE(d->iptaltus->isEnabled());
+        for (QPushButton* b : {d->kapattus, d->onizletus, d->dosyatus, d->duzenletus, d->siltus})
+            EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+        EXPECT_EQ(d->ekletus->isEnabled(), d->liste().gonderilebilir() > 0);
         result = d->sonucMetni();
         checked = true;
         d->kapattus->click();
