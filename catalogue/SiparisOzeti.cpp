@@ -189,11 +189,7 @@ void SiparisDipPaneli::DipGoster(const TSiparisDipAyrinti& dip)
 
 void SiparisDipPaneli::ToplamGoster(const SiparisToplami& t)
 {
-    aratoplaml->setText(formatFloat(kMoneyFormat, t.toplam));
-    indiriml->setText(formatFloat(kMoneyFormat, t.indirim));
-    nettutarl->setText(formatFloat(kMoneyFormat, t.net));
-    vergil->setText(formatFloat(kMoneyFormat, t.vergi));
-    geneltoplaml->setText(formatFloat(kTotalFormat, t.genel));
+    ToplamlariYaz({aratoplaml, indiriml, nettutarl, vergil, geneltoplaml}, t, kTotalFormat);
 }
 
 DurumAciklamasi::DurumAciklamasi(QWidget* parent) : QWidget(parent)
