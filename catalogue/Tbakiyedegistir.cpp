@@ -96,11 +96,7 @@ Tbakiyedegistir::Tbakiyedegistir(QWidget* owner, const MemTable& satirlar, int r
     form->addRow(QStringLiteral("Eski bakiye:"), eskibakiye);
     form->addRow(QStringLiteral("Yeni bakiye:"), adet);
 
-    layout->addLayout(tusSirasi(this, degistir, "degistir", QStringLiteral("Değiştir"), vazgec, "vazgec",
-                                QStringLiteral("Vazgeç")));
-    connect(degistir, &QPushButton::clicked, this, &QDialog::accept);
-    degistir->setDefault(true); // Enter changes, Escape is "Vazgeç"
-    connect(vazgec, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addLayout(degistirVazgec(this, degistir, vazgec));
     adet->installEventFilter(this);
     adet->setFocus();
     m_gonderim.setWidgets({adet, degistir, vazgec});

@@ -68,11 +68,7 @@ Tfiyatdegistir::Tfiyatdegistir(QWidget* owner, double fiyat, double iskonto, dou
     form->addRow(QStringLiteral("Net Fiyat:"), LBLNET);
     form->addRow(QStringLiteral("KDV Dahil Fiyat:"), LABELKDV);
 
-    layout->addLayout(tusSirasi(this, degistir, "degistir", QStringLiteral("Değiştir"), vazgec, "vazgec",
-                                QStringLiteral("Vazgeç")));
-    connect(degistir, &QPushButton::clicked, this, &QDialog::accept);
-    degistir->setDefault(true); // Enter changes, Escape is "Vazgeç"
-    connect(vazgec, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addLayout(degistirVazgec(this, degistir, vazgec));
     m_gonderim.setWidgets({_fiyat, _iskonto, degistir, vazgec});
 
     // The rate cannot go above 100.
