@@ -110,9 +110,9 @@ void Duyurular::cxGridduyuruBandedDuyuruDblClick()
         m_host.AramaUygula(arama);
 }
 
-void Duyurular::AcilisReklamGoster()
+void Duyurular::AcilisReklamGoster(int adet)
 {
-    if (m_reklamGosterildi || m_host.acilisadet() == 0)
+    if (m_reklamGosterildi || adet <= 0)
         return;
     m_reklamGosterildi = true;
     if (const std::optional<QString> arama = openDialog<Tacilisreklam>(m_host.window(), m_host.bagc()))

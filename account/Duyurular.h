@@ -28,9 +28,9 @@ public:
     static MemTable rowsOf(const TAcilisEkranlariki& ekranlar);
 
     void cxGridduyuruBandedDuyuruDblClick();
-    // When the start-up job counted adverts: the advert dialog, once per run; an OK result
+    // When the start-up job counted adverts (`adet` > 0): the advert dialog, once per run; an OK result
     // applies the advert's action text.
-    void AcilisReklamGoster();
+    void AcilisReklamGoster(int adet);
 
 private:
     ScreenHost& m_host;

@@ -96,7 +96,7 @@ public:
     // Signals are the host's own; the frame raises them through these.
     void raiseSignedIn() { Q_EMIT signedIn(); }
     void raiseStarted() { Q_EMIT started(); }
-    void raiseStartupFinished() { Q_EMIT startupFinished(); }
+    void raiseStartupFinished(int acilisReklamAdedi) { Q_EMIT startupFinished(acilisReklamAdedi); }
     void raiseCustomerChanged() { Q_EMIT customerChanged(); }
 
     std::array<QWidget*, kTabCount> m_pages{};
@@ -313,10 +313,6 @@ void TForm1::buildUi()
     araedit->setFocus();
 }
 
-int TForm1::acilisadet() const
-{
-    return m_host->acilisadet();
-}
 QDate TForm1::ekstreTarih1() const
 {
     return m_host->ekstreTarih1();
@@ -328,7 +324,7 @@ QDate TForm1::ekstreTarih2() const
 
 void TForm1::FormCreate()
 {
-    m_host->setAcilisadet(0);
+    m_acilisadet = 0;
     const QDate today = Clock::instance().today();
     m_host->setEkstreAraligi(QDate(today.year() - 1, 1, 1), today);
     QFont messageFont = QApplication::font();
@@ -442,8 +438,8 @@ void TForm1::startupAnswered(bool connected)
     if (m_startupUnreachable)
         errorBox(connectionFailureText());
     m_startupDone = true;
-    // The opening adverts follow this (they look at acilisadet).
-    m_host->raiseStartupFinished();
+    // The opening adverts follow this, with the count.
+    m_host->raiseStartupFinished(m_acilisadet);
 }
 
 void TForm1::showBanner(const QByteArray& picture)
@@ -468,7 +464,7 @@ void TForm1::showBanner(const QByteArray& picture)
 
 void TForm1::startupAdvertCount()
 {
-    m_host->setAcilisadet(0);
+    m_acilisadet = 0;
     callInBackground<qint32>(
         this, *m_bagc, Connect::RetrySilently,
         [](TServerMethods1Client& client, qint32& count) {
@@ -477,7 +473,7 @@ void TForm1::startupAdvertCount()
         },
         [this](CallOutcome<qint32>& count) {
             if (count.connected) {
-                m_host->setAcilisadet(count.value);
+                m_acilisadet = count.value;
                 m_host->setTabCounter(Tab::Duyurular, count.value);
             }
             startupAnswered(count.connected);

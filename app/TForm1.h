@@ -46,7 +46,8 @@ public:
     // The basket has lines: from the start-up counters, then from every basket load.
     bool sepettevar() const { return m_sepettevar; }
     void setSepettevar(bool value) { m_sepettevar = value; }
-    int acilisadet() const;
+    // The opening adverts the start-up job counted (announced with startupFinished).
+    int acilisadet() const { return m_acilisadet; }
     // The account statement's starting range: 1 January of the previous year to today.
     QDate ekstreTarih1() const;
     QDate ekstreTarih2() const;
@@ -129,6 +130,7 @@ private:
     // A start-up call could not connect: told once, after all four.
     bool m_startupUnreachable = false;
     int m_startupPending = 0;
+    int m_acilisadet = 0;
     bool m_exiting = false;
     bool m_sepettevar = false;
     QMovie* m_bannerMovie = nullptr;

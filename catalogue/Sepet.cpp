@@ -90,11 +90,6 @@ QList<GridColumn> declareColumns()
     };
 }
 
-QString money(double value)
-{
-    return formatFloat(kMoneyFormat, value);
-}
-
 // The first row of `table` whose ADI equals `adi`; -1 when there is none.
 int firmaSatiri(const MemTable& table, const QString& adi)
 {
@@ -395,12 +390,9 @@ void Sepet::sepetiGoster(MemTable& loaded)
 
 void Sepet::SepetToplamHesapla()
 {
-    const SepetToplamlari t = sepetToplamlari(sepet);
-    aratoplaml->setText(money(t.toplam));
-    indiriml->setText(money(t.indirim));
-    vergil->setText(money(t.vergi));
-    nettutarl->setText(money(t.net));
-    geneltoplaml->setText(money(t.genel));
+    // The basket shows its grand total without the order footers' leading zero.
+    ToplamlariYaz({aratoplaml, indiriml, nettutarl, vergil, geneltoplaml}, sepetToplamlari(sepet),
+                  kMoneyFormat);
 }
 
 // Marks -------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "widgets/grid/DataGrid.h"
 #include "widgets/grid/GridPictures.h"
 
+#include <QDialog>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -65,6 +66,16 @@ QHBoxLayout* tusSirasi(QWidget* parent, QPushButton*& left, const char* leftName
     row->addWidget(left);
     row->addStretch(1);
     row->addWidget(right);
+    return row;
+}
+
+QHBoxLayout* degistirVazgec(QDialog* dialog, QPushButton*& degistir, QPushButton*& vazgec)
+{
+    QHBoxLayout* row = tusSirasi(dialog, degistir, "degistir", QStringLiteral("Değiştir"), vazgec, "vazgec",
+                                 QStringLiteral("Vazgeç"));
+    QObject::connect(degistir, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(vazgec, &QPushButton::clicked, dialog, &QDialog::reject);
+    degistir->setDefault(true);
     return row;
 }
 
@@ -189,11 +200,7 @@ void SiparisDipPaneli::DipGoster(const TSiparisDipAyrinti& dip)
 
 void SiparisDipPaneli::ToplamGoster(const SiparisToplami& t)
 {
-    aratoplaml->setText(formatFloat(kMoneyFormat, t.toplam));
-    indiriml->setText(formatFloat(kMoneyFormat, t.indirim));
-    nettutarl->setText(formatFloat(kMoneyFormat, t.net));
-    vergil->setText(formatFloat(kMoneyFormat, t.vergi));
-    geneltoplaml->setText(formatFloat(kTotalFormat, t.genel));
+    ToplamlariYaz({aratoplaml, indiriml, nettutarl, vergil, geneltoplaml}, t, kTotalFormat);
 }
 
 DurumAciklamasi::DurumAciklamasi(QWidget* parent) : QWidget(parent)

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QWidget>
 
+class QDialog;
 class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
@@ -35,6 +36,9 @@ QList<GridColumn> siparisSatiriKolonlari(SatirGorunumu gorunum);
 // Two buttons in a row, one at each end, named `leftName` and `rightName`.
 QHBoxLayout* tusSirasi(QWidget* parent, QPushButton*& left, const char* leftName, const QString& leftText,
                        QPushButton*& right, const char* rightName, const QString& rightText);
+// The row of the dialogs that change a balance line: "Değiştir" accepts and is the default button
+// (Enter), "Vazgeç" rejects (as Escape does).
+QHBoxLayout* degistirVazgec(QDialog* dialog, QPushButton*& degistir, QPushButton*& vazgec);
 
 // Footer of the order line grids: the line count under the order date, the sums of the ordered and the
 // remaining quantities.

@@ -3,6 +3,8 @@
 #include "common/NumberFormat.h"
 #include "model/MemTable.h"
 
+#include <QLabel>
+
 namespace kestrova {
 
 namespace {
@@ -46,6 +48,15 @@ SiparisToplami SiparisToplamHesapla(const MemTable& satirlar, const std::functio
         t.vergi = RoundTo2(t.vergi + RoundTo2(duzVergiliNet * kDuzVergiCarpani) - duzVergiliNet);
     t.genel = RoundTo2(t.net + t.vergi);
     return t;
+}
+
+void ToplamlariYaz(const ToplamEtiketleri& etiketler, const SiparisToplami& t, QStringView genelFormat)
+{
+    etiketler.toplam->setText(formatFloat(kMoneyFormat, t.toplam));
+    etiketler.indirim->setText(formatFloat(kMoneyFormat, t.indirim));
+    etiketler.net->setText(formatFloat(kMoneyFormat, t.net));
+    etiketler.vergi->setText(formatFloat(kMoneyFormat, t.vergi));
+    etiketler.genel->setText(formatFloat(genelFormat, t.genel));
 }
 
 } // namespace kestrova

@@ -8,6 +8,8 @@
 #include <QStringView>
 #include <functional>
 
+class QLabel;
+
 namespace kestrova {
 
 class MemTable;
@@ -45,5 +47,19 @@ struct SiparisToplami
 // columns) get the flat 18 % on their net total.
 SiparisToplami SiparisToplamHesapla(const MemTable& satirlar,
                                     const std::function<bool(int row)>& secili = {});
+
+// The labels of the five totals ("Toplam:", "İndirim Toplam:", "Ara Toplam:", "Vergi:", "Genel Toplam:").
+struct ToplamEtiketleri
+{
+    QLabel* toplam = nullptr;
+    QLabel* indirim = nullptr;
+    QLabel* net = nullptr;
+    QLabel* vergi = nullptr;
+    QLabel* genel = nullptr;
+};
+
+// Writes `t` into the labels: the four amounts with the money format, the grand total with
+// `genelFormat` (the order footers show at least two integer digits there, the basket does not).
+void ToplamlariYaz(const ToplamEtiketleri& etiketler, const SiparisToplami& t, QStringView genelFormat);
 
 } // namespace kestrova

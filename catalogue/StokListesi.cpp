@@ -272,7 +272,7 @@ void StokListesi::araeditEnter()
     m_host.setTab(Tab::StokListesi);
     const QString text = araedit->text();
     if (!isSearchTextLongEnough(text)) {
-        warnBox(QStringLiteral("Lütfen en az 3 harf giriniz !"));
+        warnBox(kisaAramaUyarisi());
         // The list would otherwise show the last results under a text that found nothing.
         emptyList(kStokListesi);
         return;

@@ -58,7 +58,7 @@ QString Tbakiyedegistir::duzSayi(double value)
 
 Tbakiyedegistir::Tbakiyedegistir(QWidget* owner, const MemTable& satirlar, int row, int musteriTipi,
                                  Gonder gonder)
-    : QDialog(owner, Qt::Tool), m_gonder(std::move(gonder))
+    : QDialog(owner, Qt::Tool), m_gonderim(*this, std::move(gonder))
 {
     setObjectName(QStringLiteral("bakiyedegistir"));
     setWindowTitle(QStringLiteral("Bakiye Değiştir"));
@@ -96,14 +96,10 @@ Tbakiyedegistir::Tbakiyedegistir(QWidget* owner, const MemTable& satirlar, int r
     form->addRow(QStringLiteral("Eski bakiye:"), eskibakiye);
     form->addRow(QStringLiteral("Yeni bakiye:"), adet);
 
-    layout->addLayout(tusSirasi(this, degistir, "degistir", QStringLiteral("Değiştir"), vazgec, "vazgec",
-                                QStringLiteral("Vazgeç")));
-    connect(degistir, &QPushButton::clicked, this, &QDialog::accept);
-    degistir->setDefault(true); // Enter changes, Escape is "Vazgeç"
-    connect(vazgec, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addLayout(degistirVazgec(this, degistir, vazgec));
     adet->installEventFilter(this);
     adet->setFocus();
-    m_busy.setWidgets({adet, degistir, vazgec});
+    m_gonderim.setWidgets({adet, degistir, vazgec});
 }
 
 bool Tbakiyedegistir::eventFilter(QObject* watched, QEvent* event)
@@ -124,24 +120,12 @@ bool Tbakiyedegistir::eventFilter(QObject* watched, QEvent* event)
 void Tbakiyedegistir::accept()
 {
     adet->interpretText();
-    if (!m_gonder) {
-        QDialog::accept();
-        return;
-    }
-    if (!m_busy.begin())
-        return; // sent once
-    m_gonder(this, adet->value(), [this](bool alindi) {
-        m_busy.end();
-        if (alindi)
-            QDialog::accept();
-    });
+    m_gonderim.accept(adet->value());
 }
 
 void Tbakiyedegistir::reject()
 {
-    // Not while the balance is on its way: the list is read again after the answer.
-    if (!m_busy.isBusy())
-        QDialog::reject();
+    m_gonderim.reject();
 }
 
 std::optional<Tbakiyedegistir::Result> Tbakiyedegistir::answer() const

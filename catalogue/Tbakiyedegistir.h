@@ -1,9 +1,8 @@
 #pragma once
 
-#include "screen/Busy.h"
+#include "screen/SendOnAccept.h"
 
 #include <QDialog>
-#include <functional>
 #include <optional>
 
 class QLabel;
@@ -17,22 +16,20 @@ class MemTable;
 // "Bakiye Değiştir": the balance line's facts and the new balance, a whole number from 1 to 1000 that
 // starts at the line's current balance. Opened through
 // openDialog<Tbakiyedegistir>(owner, table, row, musteriTipi, gonder); answers the new balance.
-// `gonder`, when given, sends the balance on "Değiştir" in the background, owned by the dialog, and
-// calls back whether the server took it; meanwhile the dialog stays modal with its fields disabled, and
-// when the server did not take it, it stays open with what was typed (the refusal has been shown).
+// `gonder`, when given, sends the balance on "Değiştir" (screen/SendOnAccept.h).
 class Tbakiyedegistir final : public QDialog
 {
 public:
     using Result = int;
-    using Bitti = std::function<void(bool alindi)>;
-    using Gonder = std::function<void(QObject* sahip, Result, Bitti bitti)>;
+    using Bitti = SendOnAccept<Result>::Done;
+    using Gonder = SendOnAccept<Result>::Send;
 
     Tbakiyedegistir(QWidget* owner, const MemTable& satirlar, int row, int musteriTipi, Gonder gonder = {});
 
     void accept() override;
     void reject() override;
     // True while the answer is on its way to the server.
-    bool gonderiyor() const { return m_busy.isBusy(); }
+    bool gonderiyor() const { return m_gonderim.sending(); }
 
     std::optional<Result> answer() const;
 
@@ -56,8 +53,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    Gonder m_gonder;
-    Busy m_busy;
+    SendOnAccept<Result> m_gonderim;
 };
 
 } // namespace kestrova

@@ -49,7 +49,7 @@ Tfiyatdegistir::Onizleme Tfiyatdegistir::hesapla(double a, double b, double kdvo
 }
 
 Tfiyatdegistir::Tfiyatdegistir(QWidget* owner, double fiyat, double iskonto, double kdvoran, Gonder gonder)
-    : QDialog(owner), m_kdvoran(kdvoran), m_gonder(std::move(gonder))
+    : QDialog(owner), m_kdvoran(kdvoran), m_gonderim(*this, std::move(gonder))
 {
     setObjectName(QStringLiteral("fiyatdegistir"));
     setWindowTitle(QStringLiteral("Fiyat Değiştir"));
@@ -68,12 +68,8 @@ Tfiyatdegistir::Tfiyatdegistir(QWidget* owner, double fiyat, double iskonto, dou
     form->addRow(QStringLiteral("Net Fiyat:"), LBLNET);
     form->addRow(QStringLiteral("KDV Dahil Fiyat:"), LABELKDV);
 
-    layout->addLayout(tusSirasi(this, degistir, "degistir", QStringLiteral("Değiştir"), vazgec, "vazgec",
-                                QStringLiteral("Vazgeç")));
-    connect(degistir, &QPushButton::clicked, this, &QDialog::accept);
-    degistir->setDefault(true); // Enter changes, Escape is "Vazgeç"
-    connect(vazgec, &QPushButton::clicked, this, &QDialog::reject);
-    m_busy.setWidgets({_fiyat, _iskonto, degistir, vazgec});
+    layout->addLayout(degistirVazgec(this, degistir, vazgec));
+    m_gonderim.setWidgets({_fiyat, _iskonto, degistir, vazgec});
 
     // The rate cannot go above 100.
     connect(_iskonto, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -103,31 +99,23 @@ void Tfiyatdegistir::FiyatKeyUp()
 
 void Tfiyatdegistir::accept()
 {
-    const Result fiyat{okunanTutar(_fiyat->text()), okunanTutar(_iskonto->text())};
-    if (!m_gonder) {
-        QDialog::accept();
-        return;
-    }
-    if (!m_busy.begin())
-        return; // sent once
-    m_gonder(this, fiyat, [this](bool alindi) {
-        m_busy.end();
-        if (alindi)
-            QDialog::accept();
-    });
+    m_gonderim.accept(okunan());
 }
 
 void Tfiyatdegistir::reject()
 {
-    // Not while the change is on its way: the list is read again after the answer.
-    if (!m_busy.isBusy())
-        QDialog::reject();
+    m_gonderim.reject();
 }
 
 std::optional<Tfiyatdegistir::Result> Tfiyatdegistir::answer() const
 {
     if (result() != QDialog::Accepted)
         return std::nullopt;
+    return okunan();
+}
+
+Tfiyatdegistir::Result Tfiyatdegistir::okunan() const
+{
     return Result{okunanTutar(_fiyat->text()), okunanTutar(_iskonto->text())};
 }
 

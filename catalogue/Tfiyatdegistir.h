@@ -1,9 +1,8 @@
 #pragma once
 
-#include "screen/Busy.h"
+#include "screen/SendOnAccept.h"
 
 #include <QDialog>
-#include <functional>
 #include <optional>
 
 class QLabel;
@@ -15,9 +14,7 @@ namespace kestrova {
 // "Fiyat Değiştir": a balance line's new unit price and discount rate, with the net and the
 // VAT-inclusive price (at the line's own VAT rate) recomputed whenever a key is released in either field.
 // Opened through openDialog<Tfiyatdegistir>(owner, fiyat, iskonto, kdvoran, gonder). `gonder`, when
-// given, sends the change on "Değiştir" in the background, owned by the dialog, and calls back whether
-// the server took it; meanwhile the dialog stays modal with its fields disabled, and when the server
-// did not take it, it stays open with what was typed (the refusal has been shown).
+// given, sends the change on "Değiştir" (screen/SendOnAccept.h).
 class Tfiyatdegistir final : public QDialog
 {
 public:
@@ -27,8 +24,8 @@ public:
         double iskonto = 0;
     };
 
-    using Bitti = std::function<void(bool alindi)>;
-    using Gonder = std::function<void(QObject* sahip, const Result&, Bitti bitti)>;
+    using Bitti = SendOnAccept<Result>::Done;
+    using Gonder = SendOnAccept<Result>::Send;
 
     // The rate the price dialog assumes for a line that does not say its own.
     static constexpr double kVarsayilanKdv = 18;
@@ -40,7 +37,7 @@ public:
     void accept() override;
     void reject() override;
     // True while the answer is on its way to the server.
-    bool gonderiyor() const { return m_busy.isBusy(); }
+    bool gonderiyor() const { return m_gonderim.sending(); }
 
     // The field's amount, 0 when it cannot be read ("1.234,50 TL", "90", "abc" -> 0).
     static double okunanTutar(const QString& text);
@@ -64,10 +61,11 @@ protected:
 
 private:
     void FiyatKeyUp();
+    // The price and the rate as typed.
+    Result okunan() const;
 
     double m_kdvoran;
-    Gonder m_gonder;
-    Busy m_busy;
+    SendOnAccept<Result> m_gonderim;
 };
 
 } // namespace kestrova

@@ -28,6 +28,11 @@ bool isSearchTextLongEnough(QStringView text)
     return false;
 }
 
+QString kisaAramaUyarisi()
+{
+    return QStringLiteral("Lütfen en az %1 harf giriniz !").arg(kEnAzAramaHarfi);
+}
+
 QChar foldSearchChar(QChar c)
 {
     for (const Fold& f : kFolds) {

@@ -10,6 +10,8 @@
 namespace kestrova {
 
 inline constexpr int kEnAzAramaHarfi = 3;
+// What the user is told about a shorter text ("Lütfen en az 3 harf giriniz !"), wherever it is refused.
+QString kisaAramaUyarisi();
 
 // At least three characters that are not blanks, wherever the blanks are: "ABC", " A BC " pass,
 // "A B" and "AB   " do not.

@@ -137,8 +137,6 @@ public:
     AccountKind accountKind() const { return accountKindOf(sbilgi().MusteriTipi()); }
 
     // Shared state ----------------------------------------------------------------------------
-    int acilisadet() const { return m_acilisadet; }
-    void setAcilisadet(int value) { m_acilisadet = value; }
     // The statement's starting range, set when the window is created.
     QDate ekstreTarih1() const { return m_ekstreTarih1; }
     QDate ekstreTarih2() const { return m_ekstreTarih2; }
@@ -185,8 +183,9 @@ Q_SIGNALS:
     void signedIn();
     // The start-up loads have begun.
     void started();
-    // The start-up job (labels, news, banner, advert count, counters) has completed.
-    void startupFinished();
+    // The start-up job (labels, news, banner, advert count, counters) has completed; `acilisReklamAdedi`
+    // is the number of opening adverts it counted (0 when none or when the count did not arrive).
+    void startupFinished(int acilisReklamAdedi);
     // The representative chose another customer account; the session record holds it now.
     void customerChanged();
     // The basket was reloaded.
@@ -200,7 +199,6 @@ private:
     std::array<bool, kTabCount> m_shown{};
     std::optional<bool> m_wide;
     bool m_searchBusy = false;
-    int m_acilisadet = 0;
     QDate m_ekstreTarih1;
     QDate m_ekstreTarih2;
     MemTable* m_sepet = nullptr;

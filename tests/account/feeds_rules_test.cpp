@@ -610,15 +610,13 @@ TEST_F(Feeds, OpeningAdvertsFollowTheStartUpJobOnlyWhenCounted)
     host.setTab(Tab::StokListesi);
 
     // Count 0: no dialog.
-    host.setAcilisadet(0);
-    Q_EMIT host.startupFinished();
+    Q_EMIT host.startupFinished(0);
     settle();
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(dynamic_cast<Tacilisreklam*>(w) && w->isVisible());
     EXPECT_EQ(fake.advertCalls, 0);
 
     // Count 3: the dialog at "1 / 3"; clicking the picture of a "#KAMPANYA#" advert opens that tab.
-    host.setAcilisadet(3);
     QString position;
     // Polled from the dialog's own loop once it shows.
     auto* poll = new QTimer(&host);
@@ -633,13 +631,13 @@ TEST_F(Feeds, OpeningAdvertsFollowTheStartUpJobOnlyWhenCounted)
         }
     });
     poll->start(10);
-    Q_EMIT host.startupFinished();
+    Q_EMIT host.startupFinished(3);
     ASSERT_TRUE(QTest::qWaitFor([&] { return host.currentTab() == Tab::KampanyaliStoklar; }));
     EXPECT_EQ(position, QStringLiteral("1 / 3"));
 
     // Once per run.
     const int calls = fake.advertCalls;
-    Q_EMIT host.startupFinished();
+    Q_EMIT host.startupFinished(3);
     settle();
     EXPECT_EQ(fake.advertCalls, calls);
 }

@@ -20,6 +20,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QThread>
+#include <array>
 #include <atomic>
 #include <gtest/gtest.h>
 
@@ -131,7 +132,10 @@ struct StockFlow : ::testing::Test
     FailureNotifier oldNotifier;
     std::unique_ptr<PlainHost> host;
     // Waits until the line sent from the stock detail has been answered.
-    bool sent() { return QTest::qWaitFor([&] { return !ayrinti->isBusy(); }, 20000); }
+    bool sent()
+    {
+        return QTest::qWaitFor([&] { return !ayrinti->isBusy(); }, 20000);
+    }
 
     StokListesi* list = nullptr;
     StokAyrinti* ayrinti = nullptr;
@@ -307,38 +311,79 @@ bool noPictureElseRefused(const MethodSpec& m, std::vector<wire::Value>& out, QS
     return false;
 }
 
+// The stock detail's send against a fake server of the test's own, on a connection to it; the
+// message boxes are recorded unanswered.
+struct StockDetailSend : ::testing::Test
+{
+    void SetUp() override
+    {
+        MessageDialog::reset();
+        MessageDialog::setUnattended(true);
+    }
+    void TearDown() override
+    {
+        MessageDialog::setUnattended(false);
+        MessageDialog::reset();
+    }
+
+    void serve(MethodImpl methods)
+    {
+        fake = std::make_unique<LocalResponder>(methodHandler(std::move(methods)));
+        bagc.setHostName(QStringLiteral("127.0.0.1"));
+        bagc.setPort(fake->port());
+    }
+
+    // The basket as SepetVer answers it: one row (line number, stock number, quantity) a line.
+    static MemTable basket(std::initializer_list<std::array<double, 3>> lines)
+    {
+        MemTable t;
+        t.setColumns(
+            {{"SIRANO", FieldType::Int32}, {"STOKNO", FieldType::Int32}, {"MIKTAR", FieldType::Double}});
+        for (const auto& [sirano, stokno, miktar] : lines) {
+            const int row = t.appendRow();
+            t.setInt(row, 0, qint64(sirano));
+            t.setInt(row, 1, qint64(stokno));
+            t.setDouble(row, 2, miktar);
+        }
+        return t;
+    }
+
+    // A stock list of one stock, number 42, that is not in the basket.
+    static MemTable stock42()
+    {
+        MemTable stock;
+        stock.setColumns(
+            {{"STOK_STOKNO", FieldType::Int32}, {"BARKOD", FieldType::Text}, {"ADI", FieldType::Text}});
+        stock.appendRow();
+        stock.setInt(0, 0, 42);
+        stock.open();
+        return stock;
+    }
+
+    std::unique_ptr<LocalResponder> fake;
+    ServerConnection bagc;
+};
+
 } // namespace
 
 // An add or a change that the server rejects with an error says the server's words.
-TEST(StockDetailSend, AnAddOrChangeTheServerRejectsShowsItsText)
+TEST_F(StockDetailSend, AnAddOrChangeTheServerRejectsShowsItsText)
 {
-    MessageDialog::reset();
-    MessageDialog::setUnattended(true);
     const Sleeper oldSleeper = setConnectSleeper([](std::chrono::milliseconds) {});
     std::atomic_int basketLoads{0};
-    LocalResponder fake(methodHandler([&](const MethodSpec& m, const std::vector<wire::Value>&,
-                                          std::vector<wire::Value>& out, QString& error) {
+    serve([&](const MethodSpec& m, const std::vector<wire::Value>&, std::vector<wire::Value>& out,
+              QString& error) {
         if (m.name == u"SepetEkle" || m.name == u"SepetGuncelle") {
             error = QStringLiteral("Stok bulunamadı: 42");
             return false;
         }
         if (m.name == u"SepetVer") {
             ++basketLoads;
-            MemTable t;
-            t.setColumns(
-                {{"SIRANO", FieldType::Int32}, {"STOKNO", FieldType::Int32}, {"MIKTAR", FieldType::Double}});
-            t.appendRow();
-            t.setInt(0, 0, 70);
-            t.setInt(0, 1, 7);
-            t.setDouble(0, 2, 2);
-            out = {t};
+            out = {basket({{70, 7, 2}})};
             return true;
         }
         return noPictureElseRefused(m, out, error);
-    }));
-    ServerConnection bagc;
-    bagc.setHostName(QStringLiteral("127.0.0.1"));
-    bagc.setPort(fake.port());
+    });
     {
         PlainHost host(bagc);
         MemTable sepet;
@@ -355,11 +400,7 @@ TEST(StockDetailSend, AnAddOrChangeTheServerRejectsShowsItsText)
         auto* ayrinti = new StokAyrinti(host);
         host.signIn(0);
         host.SepetYukle();
-        MemTable stock;
-        stock.setColumns(
-            {{"STOK_STOKNO", FieldType::Int32}, {"BARKOD", FieldType::Text}, {"ADI", FieldType::Text}});
-        stock.appendRow();
-        stock.setInt(0, 0, 42);
+        MemTable stock = stock42();
         const int loads = basketLoads;
 
         auto answered = [&] { return QTest::qWaitFor([&] { return !ayrinti->isBusy(); }, 20000); };
@@ -380,20 +421,16 @@ TEST(StockDetailSend, AnAddOrChangeTheServerRejectsShowsItsText)
         EXPECT_EQ(basketLoads - loads, 1) << "a refused add reloads nothing; a change reloads the basket";
     }
     setConnectSleeper(oldSleeper);
-    MessageDialog::setUnattended(false);
-    MessageDialog::reset();
 }
 
 // The basket not read yet: it is read first (in the background), then the add opens. While the line is
 // on its way the list's tab waits and another opening does nothing: the stock is sent once.
-TEST(StockDetailSend, ALineOnItsWayIsSentOnceAndTheTabWaitsForIt)
+TEST_F(StockDetailSend, ALineOnItsWayIsSentOnceAndTheTabWaitsForIt)
 {
-    MessageDialog::reset();
-    MessageDialog::setUnattended(true);
     std::atomic_bool hold{false};
     std::atomic_int adds{0}, basketReads{0};
-    LocalResponder fake(methodHandler([&](const MethodSpec& m, const std::vector<wire::Value>&,
-                                          std::vector<wire::Value>& out, QString& error) {
+    serve([&](const MethodSpec& m, const std::vector<wire::Value>&, std::vector<wire::Value>& out,
+              QString& error) {
         if (m.name == u"SepetEkle") {
             ++adds;
             while (hold)
@@ -403,28 +440,18 @@ TEST(StockDetailSend, ALineOnItsWayIsSentOnceAndTheTabWaitsForIt)
         }
         if (m.name == u"SepetVer") {
             ++basketReads;
-            MemTable t;
-            t.setColumns({{"SIRANO", FieldType::Int32}, {"STOKNO", FieldType::Int32}});
-            out = {t};
+            out = {basket({})};
             return true;
         }
         return noPictureElseRefused(m, out, error);
-    }));
-    ServerConnection bagc;
-    bagc.setHostName(QStringLiteral("127.0.0.1"));
-    bagc.setPort(fake.port());
+    });
     {
         PlainHost host(bagc);
         int reloads = 0;
         host.SepetYukle.provide([&] { ++reloads; }); // the basket table itself stays unread
         auto* ayrinti = new StokAyrinti(host);
         host.signIn(0);
-        MemTable stock;
-        stock.setColumns(
-            {{"STOK_STOKNO", FieldType::Int32}, {"BARKOD", FieldType::Text}, {"ADI", FieldType::Text}});
-        stock.appendRow();
-        stock.setInt(0, 0, 42);
-        stock.open();
+        MemTable stock = stock42();
 
         int opened = 0;
         bool tabWaited = false;
@@ -437,10 +464,12 @@ TEST(StockDetailSend, ALineOnItsWayIsSentOnceAndTheTabWaitsForIt)
         EXPECT_TRUE(ayrinti->isBusy()) << "the basket is read first";
         ASSERT_TRUE(QTest::qWaitFor([&] { return opened == 1; }, 20000));
         tabWaited = ayrinti->isBusy() && !host.page(Tab::StokListesi)->isEnabled();
-        whenShown<Tstokayarinti>([&](Tstokayarinti* d) {
-            ++opened;
-            d->reject();
-        }, 500);
+        whenShown<Tstokayarinti>(
+            [&](Tstokayarinti* d) {
+                ++opened;
+                d->reject();
+            },
+            500);
         host.StokAyrintiAc(StockList::Stok, stock, 0);
         QTest::qWait(600);
         hold = false;
@@ -454,6 +483,4 @@ TEST(StockDetailSend, ALineOnItsWayIsSentOnceAndTheTabWaitsForIt)
         EXPECT_TRUE(host.page(Tab::StokListesi)->isEnabled());
         EXPECT_TRUE(MessageDialog::shown().isEmpty());
     }
-    MessageDialog::setUnattended(false);
-    MessageDialog::reset();
 }

@@ -18,6 +18,8 @@ TEST(SearchText, ThreeCharactersThatAreNotBlanks)
     for (const auto& [text, ok] : cases)
         EXPECT_EQ(isSearchTextLongEnough(QString::fromUtf16(text)), ok)
             << QString::fromUtf16(text).toStdString();
+    // The warning says the same number as the rule.
+    EXPECT_EQ(kisaAramaUyarisi(), QStringLiteral("Lütfen en az 3 harf giriniz !"));
 }
 
 // What the client's search field sends and what the server's index holds: the same fold (the

@@ -3,6 +3,7 @@
 #include "common/Shell.h"
 #include "screen/AppSupport.h"
 #include "screen/Dialogs.h"
+#include "screen/SendOnAccept.h"
 #include "screen/Ttarihsec.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QTranslator>
@@ -75,6 +77,64 @@ TEST_F(FixedDay, OpenDialogAnswersTheDatesOrNothing)
 
     whenModal([](Ttarihsec* d) { d->reject(); });
     EXPECT_FALSE(openDialog<Ttarihsec>(nullptr));
+}
+
+// A dialog that sends its answer from the open dialog (the balance and price dialogs).
+struct SendingDialog : QDialog
+{
+    explicit SendingDialog(SendOnAccept<int>::Send send) : gonderim(*this, std::move(send))
+    {
+        gonderim.setWidgets({field});
+    }
+    void accept() override { gonderim.accept(field->text().toInt()); }
+    void reject() override { gonderim.reject(); }
+    QLineEdit* field = new QLineEdit(QStringLiteral("7"), this);
+    SendOnAccept<int> gonderim;
+};
+
+TEST(SendOnAccept, SentOnceAndClosedOnlyWhenTheServerTookIt)
+{
+    for (const bool taken : {true, false}) {
+        int sent = 0;
+        int answer = 0;
+        QObject* owner = nullptr;
+        SendOnAccept<int>::Done done;
+        SendingDialog dialog([&](QObject* o, const int& a, SendOnAccept<int>::Done d) {
+            ++sent;
+            owner = o;
+            answer = a;
+            done = std::move(d);
+        });
+        dialog.show();
+        dialog.accept();
+        dialog.accept(); // a second "Değiştir" while the first is on its way
+        dialog.reject(); // Escape meanwhile
+        EXPECT_EQ(sent, 1) << taken;
+        EXPECT_EQ(answer, 7);
+        EXPECT_EQ(owner, &dialog) << "the dialog owns the call";
+        EXPECT_TRUE(dialog.gonderim.sending());
+        EXPECT_TRUE(dialog.isVisible()) << "it waits for the answer";
+        EXPECT_FALSE(dialog.field->isEnabled());
+        ASSERT_TRUE(done);
+        done(taken);
+        EXPECT_FALSE(dialog.gonderim.sending());
+        EXPECT_TRUE(dialog.field->isEnabled());
+        EXPECT_EQ(dialog.isVisible(), !taken) << "a refusal leaves it open with what was typed";
+        EXPECT_EQ(dialog.result(), taken ? QDialog::Accepted : QDialog::Rejected);
+        if (!taken) {
+            dialog.reject();
+            EXPECT_FALSE(dialog.isVisible()) << "Escape closes it again once the answer came";
+        }
+    }
+}
+
+TEST(SendOnAccept, WithoutASenderItClosesWithItsAnswer)
+{
+    SendingDialog dialog({});
+    dialog.show();
+    dialog.accept();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
 TEST(Clock, SystemClockIsBackAfterTheTest)
