@@ -104,9 +104,8 @@ protected:
         MessageDialog::reset();
         MessageDialog::setUnattended(true);
         setConnectSleeper([](std::chrono::milliseconds) {});
-        m_oldNotifier = setConnectionFailureNotifier([](const QString& message) {
-            ShowMessageDialog(message, MsgKind::Error, mbOK);
-        });
+        m_oldNotifier = setConnectionFailureNotifier(
+            [](const QString& message) { ShowMessageDialog(message, MsgKind::Error, mbOK); });
         server.pointAt(connection);
     }
     void TearDown() override
@@ -271,7 +270,8 @@ TEST_F(Requests, StoppedServerLeavesTheRequestDialogResponsive)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.busy(); }, 60000)) << c.name;
         setConnectSleeper([](std::chrono::milliseconds) {});
         EXPECT_EQ(pauses, kConnectAttempts) << c.name;
-        EXPECT_EQ(answered, kConnectAttempts) << c.name << ": the UI thread did not answer during the attempts";
+        EXPECT_EQ(answered, kConnectAttempts)
+            << c.name << ": the UI thread did not answer during the attempts";
         EXPECT_EQ(busyAndOpen, kConnectAttempts) << c.name;
         EXPECT_TRUE(dialog.isVisible()) << c.name;
         EXPECT_TRUE(dialog.gonder->isEnabled()) << c.name;
