@@ -6,11 +6,11 @@
 //   - meets a host that drops every packet (the same against a listening socket whose queue is full:
 //     the connection attempts hang until their timeout).
 // Each case prints "<case> | longest stall N ms" (the gap less the timer's own 2 ms and less the time
-// the thread waited for a core; the median of the runs, with the worst run beside it). Target: ≤ 50 ms. The connection retries pause as the product
-// does (500 ms), so the failures take their whole time; the dropped connection runs once.
-// Usage: bench_ui_stall [runs] [--quick]   (runs: 3 by default; --quick: without the dropped connection)
+// the thread waited for a core; the median of the runs, with the worst run beside it). Target: ≤ 50 ms. The
+// connection retries pause as the product does (500 ms), so the failures take their whole time; the dropped
+// connection runs once. Usage: bench_ui_stall [runs] [--quick] [--trace]   (runs: 3 by default; --quick:
+// without the dropped connection; --trace: the events that held the UI thread, see TracingApplication)
 #include "account/Tacilisreklam.h"
-#include "screen/AppSupport.h"
 #include "app/TForm1.h"
 #include "app/Tseccari.h"
 #include "bench/MainWindowSession.h"
@@ -19,12 +19,13 @@
 #include "remote/RemoteCall.h"
 #include "remote/ServerConnection.h"
 #include "remote/TServerMethods1Client.h"
+#include "screen/AppSupport.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QEventLoop>
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMap>
@@ -135,6 +136,68 @@ bool idle(TForm1& form)
     return true;
 }
 
+// With --trace, every event that holds the UI thread for longer than kTraceMs is printed with its
+// receiver (to stderr), and beneath it the events handled within it (paints, nested loops) that took
+// more than kPartMs, to find what a stall is made of.
+constexpr qint64 kTraceMs = 15;
+constexpr qint64 kPartMs = 3;
+
+class TracingApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    bool trace = false;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (!trace)
+            return QApplication::notify(receiver, event);
+        const int type = event->type();
+        QElapsedTimer t;
+        t.start();
+        const qint64 waitedBefore = runQueueWaitMs();
+        const int depth = m_depth++;
+        const qsizetype mark = m_parts.size();
+        const bool r = QApplication::notify(receiver, event);
+        --m_depth;
+        const qint64 ms = t.elapsed() - (runQueueWaitMs() - waitedBefore);
+        if (depth == 0) {
+            if (ms > kTraceMs) {
+                std::fprintf(stderr, "trace: %lld ms event %d to %s\n", static_cast<long long>(ms), type,
+                             qPrintable(describe(receiver)));
+                for (const QString& part : std::as_const(m_parts))
+                    std::fprintf(stderr, "trace:   %s\n", qPrintable(part));
+            }
+            m_parts.clear();
+        } else if (ms > kPartMs) {
+            m_parts.insert(mark, QStringLiteral("%1%2 ms event %3 to %4")
+                                     .arg(QString(2 * (depth - 1), u' '))
+                                     .arg(ms)
+                                     .arg(type)
+                                     .arg(describe(receiver)));
+        }
+        return r;
+    }
+
+private:
+    static QString describe(QObject* o)
+    {
+        QString name = QString::fromLatin1(o->metaObject()->className());
+        if (!o->objectName().isEmpty())
+            name += u'/' + o->objectName();
+        if (QObject* parent = o->parent()) {
+            name += QStringLiteral(" (in %1").arg(QString::fromLatin1(parent->metaObject()->className()));
+            if (!parent->objectName().isEmpty())
+                name += u'/' + parent->objectName();
+            name += u')';
+        }
+        return name;
+    }
+
+    int m_depth = 0;
+    QStringList m_parts;
+};
+
 // The figures of one case over its runs.
 struct Stalls
 {
@@ -171,6 +234,8 @@ void report()
 void measure(const QString& name, const std::function<void()>& action, const std::function<bool()>& done,
              int timeoutMs = 30000)
 {
+    if (static_cast<TracingApplication*>(qApp)->trace)
+        std::fprintf(stderr, "case: %s\n", qPrintable(name));
     Watchdog dog;
     dog.start();
     action();
@@ -298,12 +363,14 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
+    TracingApplication app(argc, argv);
     bool quick = false;
     int runs = 3;
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--quick") == 0)
             quick = true;
+        else if (qstrcmp(argv[i], "--trace") == 0)
+            app.trace = true;
         else
             runs = std::max(1, QString::fromLatin1(argv[i]).toInt());
     }
@@ -371,8 +438,10 @@ int main(int argc, char** argv)
         form.host().tabs()->setCurrentWidget(form.host().page(Tab::StokListesi));
         form.host().tabs()->setCurrentWidget(form.host().page(Tab::Sepet));
         waitUntil([&] { return idle(form) && sepet->sepet.rowCount() == 3; }, 10000);
+        // The type's firms come from the server: the firm is chosen once they are in the list.
         if (const auto radios = sepet->boxkargo->findChildren<QRadioButton*>(); !radios.isEmpty())
             radios.first()->click();
+        waitUntil([&] { return idle(form) && sepet->kargocombo->count() > 1; }, 10000);
         if (sepet->kargocombo->count() > 1)
             sepet->kargocombo->setCurrentIndex(1);
         sepet->aciklamagir->setPlainText(QStringLiteral("Ölçüm"));
