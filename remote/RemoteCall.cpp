@@ -1,6 +1,8 @@
 #include "remote/RemoteCall.h"
 
 #include <QPointer>
+#include <QThread>
+#include <algorithm>
 #include <mutex>
 
 namespace kestrova {
@@ -26,6 +28,19 @@ void openAhead(const ServerConnection& bagc)
             connection->open();
         pool->giveBack(std::move(connection));
     });
+}
+
+QThreadPool* backgroundThreads()
+{
+    // Mostly waiting on the network or a disk: more of them than cores.
+    static std::mutex mutex;
+    static QPointer<QThreadPool> threads;
+    std::lock_guard lock(mutex);
+    if (!threads) {
+        threads = new QThreadPool(QCoreApplication::instance());
+        threads->setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
+    }
+    return threads;
 }
 
 QThreadPool* remoteCallThreads()
