@@ -30,15 +30,18 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <arpa/inet.h>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace kestrova;
@@ -58,6 +61,9 @@ qint64 runQueueWaitMs()
     const QList<QByteArray> fields = f.readAll().simplified().split(' ');
     return fields.size() > 1 ? fields[1].toLongLong() / 1000000 : 0;
 }
+
+// With --trace: tells what a gap between two ticks was made of (see TracingApplication).
+void traceGap(qint64 gapMs, qint64 waitedMs);
 
 // The longest time between two ticks of a timer on the UI thread: while the thread is busy or asleep
 // no tick comes. The time the thread was ready but waited for a core is left out of each gap.
@@ -88,7 +94,9 @@ private:
     void tick()
     {
         const qint64 waited = runQueueWaitMs();
-        m_longest = std::max(m_longest, m_clock.restart() - (waited - m_waited));
+        const qint64 gap = m_clock.restart();
+        m_longest = std::max(m_longest, gap - (waited - m_waited));
+        traceGap(gap, waited - m_waited);
         m_waited = waited;
     }
 
@@ -136,6 +144,44 @@ bool idle(TForm1& form)
     return true;
 }
 
+// With --trace, a thread that looks at the UI thread once it has not handled an event for kLateMs:
+// its state (S: asleep, R: ready or running), its system call and its kernel stack (readable as
+// root). Asleep in a futex inside a paint, it waits for Qt's fill helpers; ready in poll, for a core.
+constexpr qint64 kLateMs = 40;
+std::atomic<qint64> g_beat{0};
+QElapsedTimer g_clock;
+
+void beat()
+{
+    g_beat = g_clock.elapsed();
+}
+
+void startSampler()
+{
+    g_clock.start();
+    beat();
+    std::thread([ui = ::gettid()] {
+        qint64 reported = -1;
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            const qint64 last = g_beat;
+            const qint64 late = g_clock.elapsed() - last;
+            if (late < kLateMs || reported == last)
+                continue;
+            reported = last;
+            auto read = [ui](const char* what) {
+                QFile f(QStringLiteral("/proc/self/task/%1/%2").arg(ui).arg(QLatin1String(what)));
+                return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).simplified()
+                                                   : QString();
+            };
+            std::fprintf(stderr, "sample: late %lld ms state %s syscall %s wchan %s stack %s\n",
+                         static_cast<long long>(late), qPrintable(read("stat").section(u' ', 2, 2)),
+                         qPrintable(read("syscall").section(u' ', 0, 0)), qPrintable(read("wchan")),
+                         qPrintable(read("stack").left(300)));
+        }
+    }).detach();
+}
+
 // With --trace, every event that holds the UI thread for longer than kTraceMs is printed with its
 // receiver (to stderr), and beneath it the events handled within it (paints, nested loops) that took
 // more than kPartMs, to find what a stall is made of.
@@ -153,6 +199,10 @@ public:
         if (!trace)
             return QApplication::notify(receiver, event);
         const int type = event->type();
+        // The event may delete its receiver (a deferred delete, a dialog's end).
+        const char* className = receiver->metaObject()->className();
+        const QPointer<QObject> alive(receiver);
+        beat();
         QElapsedTimer t;
         t.start();
         const qint64 waitedBefore = runQueueWaitMs();
@@ -160,11 +210,15 @@ public:
         const qsizetype mark = m_parts.size();
         const bool r = QApplication::notify(receiver, event);
         --m_depth;
+        beat();
         const qint64 ms = t.elapsed() - (runQueueWaitMs() - waitedBefore);
         if (depth == 0) {
+            ++m_gapEvents;
+            m_gapEventMs += ms;
+            m_gapKinds[QStringLiteral("%1 to %2").arg(type).arg(QString::fromLatin1(className))]++;
             if (ms > kTraceMs) {
                 std::fprintf(stderr, "trace: %lld ms event %d to %s\n", static_cast<long long>(ms), type,
-                             qPrintable(describe(receiver)));
+                             qPrintable(describe(alive, className)));
                 for (const QString& part : std::as_const(m_parts))
                     std::fprintf(stderr, "trace:   %s\n", qPrintable(part));
             }
@@ -174,15 +228,35 @@ public:
                                      .arg(QString(2 * (depth - 1), u' '))
                                      .arg(ms)
                                      .arg(type)
-                                     .arg(describe(receiver)));
+                                     .arg(describe(alive, className)));
         }
         return r;
     }
 
-private:
-    static QString describe(QObject* o)
+    // Prints what the events since the last tick were, when the gap was long; starts a new count.
+    void gap(qint64 gapMs, qint64 waitedMs)
     {
-        QString name = QString::fromLatin1(o->metaObject()->className());
+        if (trace && gapMs - waitedMs > kGapMs) {
+            std::fprintf(stderr, "gap: %lld ms (%lld waiting for a core): %d events taking %lld ms:",
+                         static_cast<long long>(gapMs), static_cast<long long>(waitedMs), m_gapEvents,
+                         static_cast<long long>(m_gapEventMs));
+            for (auto it = m_gapKinds.cbegin(); it != m_gapKinds.cend(); ++it)
+                std::fprintf(stderr, " [%s x%d]", qPrintable(it.key()), it.value());
+            std::fprintf(stderr, "\n");
+        }
+        m_gapEvents = 0;
+        m_gapEventMs = 0;
+        m_gapKinds.clear();
+    }
+
+private:
+    static constexpr qint64 kGapMs = 30;
+
+    static QString describe(QObject* o, const char* className)
+    {
+        if (!o)
+            return QString::fromLatin1(className) + QStringLiteral(" (deleted)");
+        QString name = QString::fromLatin1(className);
         if (!o->objectName().isEmpty())
             name += u'/' + o->objectName();
         if (QObject* parent = o->parent()) {
@@ -196,7 +270,16 @@ private:
 
     int m_depth = 0;
     QStringList m_parts;
+    int m_gapEvents = 0;
+    qint64 m_gapEventMs = 0;
+    QMap<QString, int> m_gapKinds;
 };
+
+void traceGap(qint64 gapMs, qint64 waitedMs)
+{
+    beat();
+    static_cast<TracingApplication*>(qApp)->gap(gapMs, waitedMs);
+}
 
 // The figures of one case over its runs.
 struct Stalls
@@ -369,9 +452,10 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--quick") == 0)
             quick = true;
-        else if (qstrcmp(argv[i], "--trace") == 0)
+        else if (qstrcmp(argv[i], "--trace") == 0) {
             app.trace = true;
-        else
+            startSampler();
+        } else
             runs = std::max(1, QString::fromLatin1(argv[i]).toInt());
     }
 #ifndef KESTROVA_SERVER_PROGRAM
