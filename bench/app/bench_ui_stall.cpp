@@ -106,30 +106,9 @@ private:
     qint64 m_waited = 0;
 };
 
-// Runs the event loop until `done` or `timeoutMs`; false on the timeout.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(1);
-    bool reached = done();
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        reached = done();
-        if (reached || clock.elapsed() > timeoutMs)
-            loop.quit();
-    });
-    if (!reached) {
-        poll.start();
-        loop.exec();
-    }
-    return reached;
-}
-
 void settle(int ms)
 {
-    waitUntil([] { return false; }, ms);
+    bench::runUntil([] { return false; }, ms);
 }
 
 // No load running: no spinner of the window turning, no busy screen, no wait for a connection.
@@ -322,7 +301,7 @@ void measure(const QString& name, const std::function<void()>& action, const std
     Watchdog dog;
     dog.start();
     action();
-    const bool finished = waitUntil(done, timeoutMs);
+    const bool finished = bench::runUntil(done, timeoutMs);
     settle(100);
     if (!order().contains(name))
         order() << name;
@@ -431,7 +410,7 @@ void failure(TForm1& form, const QString& name, quint16 port, int timeoutMs)
 {
     const quint16 serverPort = form.bagc().profile().port;
     form.host().tabs()->setCurrentWidget(form.host().page(Tab::StokListesi));
-    waitUntil([&] { return idle(form); }, 10000);
+    bench::runUntil([&] { return idle(form); }, 10000);
     form.bagc().setPort(port);
     const int before = messagesShown();
     measure(
@@ -481,11 +460,11 @@ int main(int argc, char** argv)
     TForm1 form; // runs the login
     form.resize(1366, 768);
     form.show();
-    if (!waitUntil([&] { return form.startupDone(); }, 60000)) {
+    if (!bench::runUntil([&] { return bench::startedUp(form); }, 60000)) {
         std::fprintf(stderr, "the start-up did not finish\n");
         return 1;
     }
-    waitUntil([&] { return idle(form); }, 10000);
+    bench::runUntil([&] { return idle(form); }, 10000);
     settle(300);
 
     // Each tab's load.
@@ -521,11 +500,11 @@ int main(int argc, char** argv)
         }
         form.host().tabs()->setCurrentWidget(form.host().page(Tab::StokListesi));
         form.host().tabs()->setCurrentWidget(form.host().page(Tab::Sepet));
-        waitUntil([&] { return idle(form) && sepet->sepet.rowCount() == 3; }, 10000);
+        bench::runUntil([&] { return idle(form) && sepet->sepet.rowCount() == 3; }, 10000);
         // The type's firms come from the server: the firm is chosen once they are in the list.
         if (const auto radios = sepet->boxkargo->findChildren<QRadioButton*>(); !radios.isEmpty())
             radios.first()->click();
-        waitUntil([&] { return idle(form) && sepet->kargocombo->count() > 1; }, 10000);
+        bench::runUntil([&] { return idle(form) && sepet->kargocombo->count() > 1; }, 10000);
         if (sepet->kargocombo->count() > 1)
             sepet->kargocombo->setCurrentIndex(1);
         sepet->aciklamagir->setPlainText(QStringLiteral("Ölçüm"));
