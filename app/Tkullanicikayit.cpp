@@ -29,6 +29,17 @@ QLineEdit* edit(QWidget* parent, const char* name)
     return e;
 }
 
+// Whether the dialog's call worked: a connection that did not open has been told already, the error
+// of a call that failed is shown.
+template <class T> bool worked(const CallOutcome<T>& outcome)
+{
+    if (!outcome.connected)
+        return false;
+    if (!outcome.ok)
+        errorBox(outcome.error);
+    return outcome.ok;
+}
+
 } // namespace
 
 std::unique_ptr<Tkullanicikayit> Tkullanicikayit::Yeni(QWidget* owner, const ServerConnection& connection,
@@ -190,14 +201,8 @@ void Tkullanicikayit::prepare()
         },
         [this](CallOutcome<Card>& read) {
             m_busy.end();
-            if (!read.connected)
-                return; // the connection's failure has been told
-            if (!read.ok) {
-                errorBox(read.error);
-                return;
-            }
             // An account without a card just leaves the address edits empty.
-            if (read.value.none)
+            if (!worked(read) || read.value.none)
                 return;
             const TMobilCariBilgisi& c = read.value.card;
             adres1->setText(c.ADRES1());
@@ -257,13 +262,8 @@ void Tkullanicikayit::GonderClick()
         },
         [this](CallOutcome<void>& sent) {
             m_busy.end();
-            if (!sent.connected)
-                return; // the connection's failure has been told
-            if (!sent.ok) {
-                errorBox(sent.error);
-                return;
-            }
-            infoBox(QStringLiteral("İsteğiniz Gönderildi!"));
+            if (worked(sent))
+                infoBox(QStringLiteral("İsteğiniz Gönderildi!"));
         });
 }
 
