@@ -145,6 +145,7 @@ Tgirisform::Tgirisform(ServerConnection& bagim, TSonucBilgisi& Bilgim, ScreenHos
     connect(Button1, &QPushButton::clicked, this, &Tgirisform::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &Tgirisform::Button2Click);
     connect(tussifreunuttum, &QPushButton::clicked, this, &Tgirisform::tussifreunuttumClick);
+    m_sifreIstegi.setWidgets({adi, sifre, benihatirla, Button1, tussifreunuttum}, RxGIFAnimator1);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -310,8 +311,14 @@ void Tgirisform::Button2Click()
 
 void Tgirisform::tussifreunuttumClick()
 {
-    if (SifremiUnuttumGonder(m_bagim, m_idsi))
-        endProcess();
+    // Not during a sign-in, and once: the login waits for the request's answer without taking input.
+    if (!Button1->isEnabled() || !m_sifreIstegi.begin())
+        return;
+    SifremiUnuttumGonder(this, m_bagim, m_idsi, [this](bool sent) {
+        m_sifreIstegi.end();
+        if (sent)
+            endProcess();
+    });
 }
 
 } // namespace kestrova

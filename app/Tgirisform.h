@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Records.h"
+#include "screen/Busy.h"
 
 #include <QDialog>
 
@@ -56,6 +57,7 @@ private:
     TSonucBilgisi& m_Bilgim;
     ScreenHost* m_host;
     QString m_idsi;
+    Busy m_sifreIstegi; // the forgotten-password request while it is out
 };
 
 } // namespace kestrova

@@ -29,6 +29,17 @@ QLineEdit* edit(QWidget* parent, const char* name)
     return e;
 }
 
+// Whether the dialog's call worked: a connection that did not open has been told already, the error
+// of a call that failed is shown.
+template <class T> bool worked(const CallOutcome<T>& outcome)
+{
+    if (!outcome.connected)
+        return false;
+    if (!outcome.ok)
+        errorBox(outcome.error);
+    return outcome.ok;
+}
+
 } // namespace
 
 std::unique_ptr<Tkullanicikayit> Tkullanicikayit::Yeni(QWidget* owner, const ServerConnection& connection,
@@ -40,7 +51,9 @@ std::unique_ptr<Tkullanicikayit> Tkullanicikayit::Yeni(QWidget* owner, const Ser
 std::unique_ptr<Tkullanicikayit> Tkullanicikayit::Ac(QWidget* owner, const ServerConnection& connection,
                                                      const TSonucBilgisi& bilgi)
 {
-    return std::make_unique<Tkullanicikayit>(owner, teski, connection, bilgi);
+    auto dialog = std::make_unique<Tkullanicikayit>(owner, teski, connection, bilgi);
+    dialog->prepare();
+    return dialog;
 }
 
 Tkullanicikayit::Tkullanicikayit(QWidget* owner, TIstek kind, const ServerConnection& connection,
@@ -127,7 +140,11 @@ Tkullanicikayit::Tkullanicikayit(QWidget* owner, TIstek kind, const ServerConnec
     kapat->setAutoDefault(false);
     for (QPushButton* b : {gonder, kapat})
         b->setMinimumSize(140, 36);
+    auto* spinner = new Spinner(this, 32);
+    spinner->hide();
     buttons->addWidget(gonder);
+    buttons->addStretch(1);
+    buttons->addWidget(spinner);
     buttons->addStretch(1);
     buttons->addWidget(kapat);
     layout->addLayout(buttons);
@@ -136,6 +153,7 @@ Tkullanicikayit::Tkullanicikayit(QWidget* owner, TIstek kind, const ServerConnec
                         vn,       yetkili, kullaniciadi, sifre, mail,  kargoambar, gonder, kapat};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
+    m_busy.setWidgets(QList<QWidget*>(std::begin(order), std::end(order)), spinner);
 
     connect(gonder, &QPushButton::clicked, this, &Tkullanicikayit::GonderClick);
     connect(kapat, &QPushButton::clicked, this, &Tkullanicikayit::KapatClick);
@@ -148,7 +166,6 @@ Tkullanicikayit::Tkullanicikayit(QWidget* owner, TIstek kind, const ServerConnec
     } else {
         kullaniciadi->setText(m_Bilgim.ADI());
         firmaadi->setText(m_Bilgim.CariAdi());
-        loadAccount();
         setWindowTitle(QStringLiteral("Şifre Değiştirme İsteği"));
     }
     if (owner)
@@ -163,35 +180,53 @@ QString Tkullanicikayit::mailSubject() const
                             : QStringLiteral("Şifre Değiştirme İsteği");
 }
 
-void Tkullanicikayit::loadAccount()
+void Tkullanicikayit::prepare()
 {
-    bool noCard = false;
-    const auto card = callOn<TMobilCariBilgisi>(*m_con, Connect::Retry, [&](TServerMethods1Client& client) {
-        auto answer = client.MobilCariBilgisiGetir(0, m_idsi);
-        noCard = !answer && client.lastRecordWasNull();
-        return answer;
-    });
-    if (!card.connected)
+    if (m_durum != teski || !m_busy.begin())
         return;
-    if (!card.ok) {
-        // An account without a card just leaves the address edits empty; a failed call is reported.
-        if (!noCard)
-            errorBox(card.error);
-        return;
-    }
-    const TMobilCariBilgisi& c = card.value;
-    adres1->setText(c.ADRES1());
-    adres2->setText(c.ADRES2());
-    ilce->setText(c.ILCE());
-    sehir->setText(c.SEHIR());
-    telefon->setText(c.TEL1());
-    fax->setText(c.FAX1());
-    vd->setText(c.VERGIDAIRESI());
-    vn->setText(c.VERGINO());
+    struct Card
+    {
+        TMobilCariBilgisi card;
+        bool none = false; // the server has no card for this computer
+    };
+    callInBackground<Card>(
+        this, *m_con, Connect::Retry,
+        [idsi = m_idsi](TServerMethods1Client& client, Card& out) {
+            auto answer = client.MobilCariBilgisiGetir(0, idsi);
+            if (answer)
+                out.card = std::move(*answer);
+            else
+                out.none = client.lastRecordWasNull();
+            return answer.has_value() || out.none;
+        },
+        [this](CallOutcome<Card>& read) {
+            m_busy.end();
+            // An account without a card just leaves the address edits empty.
+            if (!worked(read) || read.value.none)
+                return;
+            const TMobilCariBilgisi& c = read.value.card;
+            adres1->setText(c.ADRES1());
+            adres2->setText(c.ADRES2());
+            ilce->setText(c.ILCE());
+            sehir->setText(c.SEHIR());
+            telefon->setText(c.TEL1());
+            fax->setText(c.FAX1());
+            vd->setText(c.VERGIDAIRESI());
+            vn->setText(c.VERGINO());
+        });
+}
+
+void Tkullanicikayit::reject()
+{
+    // Not while a call is out: its answer is shown in this dialog.
+    if (!m_busy.isBusy())
+        QDialog::reject();
 }
 
 void Tkullanicikayit::GonderClick()
 {
+    if (m_busy.isBusy())
+        return;
     const std::pair<QLineEdit*, const char16_t*> required[] = {
         {firmaadi, u"Firma Adı boş olamaz !"},
         {adres1, u"Adres boş olamaz !"},
@@ -211,21 +246,25 @@ void Tkullanicikayit::GonderClick()
             return;
         }
     }
-    const auto sent = callOn(*m_con, Connect::Retry, [&](TServerMethods1Client& client) {
-        return client
-            .MailGonserCari(m_idsi, mailSubject(), firmaadi->text(), adres1->text(), adres2->text(),
-                            ilce->text(), sehir->text(), telefon->text(), fax->text(), vd->text(), vn->text(),
-                            yetkili->text(), kullaniciadi->text(), sifre->text(), mail->text(),
-                            kargoambar->text())
-            .has_value();
-    });
-    if (!sent.connected)
-        return;
-    if (!sent.ok) {
-        errorBox(sent.error);
-        return;
-    }
-    infoBox(QStringLiteral("İsteğiniz Gönderildi!"));
+    m_busy.begin();
+    // The worker gets the texts, not the edits.
+    callInBackground<void>(
+        this, *m_con, Connect::Retry,
+        [idsi = m_idsi, konu = mailSubject(), firma = firmaadi->text(), adresBir = adres1->text(),
+         adresIki = adres2->text(), ilceAdi = ilce->text(), sehirAdi = sehir->text(), tel = telefon->text(),
+         faks = fax->text(), daire = vd->text(), vergiNo = vn->text(), yetkiliAdi = yetkili->text(),
+         kullanici = kullaniciadi->text(), parola = sifre->text(), eposta = mail->text(),
+         ambar = kargoambar->text()](TServerMethods1Client& client) {
+            return client
+                .MailGonserCari(idsi, konu, firma, adresBir, adresIki, ilceAdi, sehirAdi, tel, faks, daire,
+                                vergiNo, yetkiliAdi, kullanici, parola, eposta, ambar)
+                .has_value();
+        },
+        [this](CallOutcome<void>& sent) {
+            m_busy.end();
+            if (worked(sent))
+                infoBox(QStringLiteral("İsteğiniz Gönderildi!"));
+        });
 }
 
 void Tkullanicikayit::KapatClick()
@@ -233,38 +272,47 @@ void Tkullanicikayit::KapatClick()
     reject();
 }
 
-bool SifremiUnuttumGonder(const ServerConnection& bagim, const QString& idsi)
+void SifremiUnuttumGonder(QObject* owner, const ServerConnection& bagim, const QString& idsi,
+                          std::function<void(bool sent)> done)
 {
-    const std::unique_ptr<ServerConnection> con = bagim.clone();
     // The card is read and the mail sent on one connection; either failing is reported.
-    QString failure;
-    const auto sent = callOn(*con, Connect::RetrySilently, [&](TServerMethods1Client& client) {
-        const auto card = client.MobilCariBilgisiGetir(0, idsi);
-        if (!card) {
-            failure = QStringLiteral("Hesap bilgileriniz alınamadı, isteğiniz gönderilmedi !\r\nHata: ") +
-                      (client.lastRecordWasNull() ? QStringLiteral("Bu bilgisayar için cari kart bulunamadı.")
-                                                  : client.lastError());
-            return false;
-        }
-        const TMobilCariBilgisi& c = *card;
-        if (!client.MailGonserCari(idsi, QStringLiteral("Şifre Unutma Bilgilendirme"), c.CARIADI(),
-                                   c.ADRES1(), c.ADRES2(), c.ILCE(), c.SEHIR(), c.TEL1(), c.FAX1(),
-                                   c.VERGIDAIRESI(), c.VERGINO(), c.YETKILI(), c.KULLANICIADI(), c.SIFRE(),
-                                   c.MAIL(), QString())) {
-            failure = QStringLiteral("İsteğiniz gönderilemedi !\r\nHata: ") + client.lastError();
-            return false;
-        }
-        return true;
-    });
-    if (!sent.connected)
-        return false;
-    if (!sent.ok) {
-        errorBox(failure);
-        return false;
-    }
-    infoBox(QStringLiteral("İsteğiniz işleme alındı !\r\nEn kısa sürede size dönülecektir.!\r\n"
-                           "Bizim sisteme mail adresiniz kayıtlıysa mail kutunuzu kontrol ediniz."));
-    return true;
+    struct Sonuc
+    {
+        QString failure;
+    };
+    callInBackground<Sonuc>(
+        owner, bagim, Connect::RetrySilently,
+        [idsi](TServerMethods1Client& client, Sonuc& out) {
+            const auto card = client.MobilCariBilgisiGetir(0, idsi);
+            if (!card) {
+                out.failure =
+                    QStringLiteral("Hesap bilgileriniz alınamadı, isteğiniz gönderilmedi !\r\nHata: ") +
+                    (client.lastRecordWasNull() ? QStringLiteral("Bu bilgisayar için cari kart bulunamadı.")
+                                                : client.lastError());
+                return true;
+            }
+            const TMobilCariBilgisi& c = *card;
+            if (!client.MailGonserCari(idsi, QStringLiteral("Şifre Unutma Bilgilendirme"), c.CARIADI(),
+                                       c.ADRES1(), c.ADRES2(), c.ILCE(), c.SEHIR(), c.TEL1(), c.FAX1(),
+                                       c.VERGIDAIRESI(), c.VERGINO(), c.YETKILI(), c.KULLANICIADI(),
+                                       c.SIFRE(), c.MAIL(), QString()))
+                out.failure = QStringLiteral("İsteğiniz gönderilemedi !\r\nHata: ") + client.lastError();
+            return true;
+        },
+        [done = std::move(done)](CallOutcome<Sonuc>& sent) {
+            if (!sent.connected) {
+                done(false);
+                return;
+            }
+            if (!sent.value.failure.isEmpty()) {
+                errorBox(sent.value.failure);
+                done(false);
+                return;
+            }
+            infoBox(QStringLiteral("İsteğiniz işleme alındı !\r\nEn kısa sürede size dönülecektir.!\r\n"
+                                   "Bizim sisteme mail adresiniz kayıtlıysa mail kutunuzu kontrol ediniz."));
+            done(true);
+        });
 }
 
 } // namespace kestrova

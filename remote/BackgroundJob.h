@@ -9,6 +9,10 @@
 // thread, from the event loop (no nested loop), and only if the owner still exists: a window closed
 // meanwhile receives nothing. The job's cancellation flag is raised when the owner is destroyed, so
 // long work can stop early (JobContext::cancelled()).
+//
+// The work runs on backgroundThreads(), never on Qt's global pool: Qt's raster painting splits large
+// fills into tasks on the global pool and the UI thread waits for them, so jobs that hold its threads
+// while they wait on the network would hold the window's paint as long.
 
 #include <QCoreApplication>
 #include <QObject>
@@ -34,10 +38,12 @@ private:
     std::shared_ptr<std::atomic_bool> m_cancelled;
 };
 
+// The workers of background jobs (a child of the application, made on first use).
+QThreadPool* backgroundThreads();
+
 // W: Result() or Result(const JobContext&);  C: void(Result&). The owner lives on the UI thread.
 template <class Result, class W, class C>
-void runInBackground(QObject* owner, W&& work, C&& completion,
-                     QThreadPool* pool = QThreadPool::globalInstance())
+void runInBackground(QObject* owner, W&& work, C&& completion, QThreadPool* pool = backgroundThreads())
 {
     static_assert(std::is_move_constructible_v<Result>);
     struct State

@@ -1,6 +1,8 @@
 #include "remote/RemoteCall.h"
 
 #include <QPointer>
+#include <QThread>
+#include <algorithm>
 #include <mutex>
 
 namespace kestrova {
@@ -28,18 +30,34 @@ void openAhead(const ServerConnection& bagc)
     });
 }
 
-QThreadPool* remoteCallThreads()
+namespace {
+
+// A pool that is a child of the application, made on first use: its destruction waits for the work
+// still running, as for Qt's global pool.
+QThreadPool* applicationPool(QPointer<QThreadPool>& threads, int maxThreads)
 {
-    // A child of the application: its destruction waits for the calls still running, as for Qt's
-    // global pool.
     static std::mutex mutex;
-    static QPointer<QThreadPool> threads;
     std::lock_guard lock(mutex);
     if (!threads) {
         threads = new QThreadPool(QCoreApplication::instance());
-        threads->setMaxThreadCount(8);
+        threads->setMaxThreadCount(maxThreads);
     }
     return threads;
+}
+
+} // namespace
+
+QThreadPool* backgroundThreads()
+{
+    // Mostly waiting on the network or a disk: more of them than cores.
+    static QPointer<QThreadPool> threads;
+    return applicationPool(threads, std::max(4, QThread::idealThreadCount()));
+}
+
+QThreadPool* remoteCallThreads()
+{
+    static QPointer<QThreadPool> threads;
+    return applicationPool(threads, 8);
 }
 
 } // namespace kestrova

@@ -47,18 +47,11 @@ int childLogin(int argc, char** argv, bool signIn)
         auto* clock = new QElapsedTimer;
         clock->start();
         d->Button1Click();
-        auto* poll = new QTimer(qApp);
-        poll->setInterval(1);
-        QObject::connect(poll, &QTimer::timeout, [clock] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (auto* f = dynamic_cast<TForm1*>(w); f && f->startupDone()) {
-                    std::printf("filled %lld\n", clock->elapsed());
-                    std::fflush(stdout);
-                    std::_Exit(0);
-                }
-            }
+        bench::whenStartedUp([clock](TForm1&) {
+            std::printf("filled %lld\n", clock->elapsed());
+            std::fflush(stdout);
+            std::_Exit(0);
         });
-        poll->start();
     });
     TForm1 form;
     form.showMaximized();

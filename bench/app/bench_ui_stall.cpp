@@ -6,11 +6,11 @@
 //   - meets a host that drops every packet (the same against a listening socket whose queue is full:
 //     the connection attempts hang until their timeout).
 // Each case prints "<case> | longest stall N ms" (the gap less the timer's own 2 ms and less the time
-// the thread waited for a core; the median of the runs, with the worst run beside it). Target: ≤ 50 ms. The connection retries pause as the product
-// does (500 ms), so the failures take their whole time; the dropped connection runs once.
-// Usage: bench_ui_stall [runs] [--quick]   (runs: 3 by default; --quick: without the dropped connection)
+// the thread waited for a core; the median of the runs, with the worst run beside it). Target: ≤ 50 ms. The
+// connection retries pause as the product does (500 ms), so the failures take their whole time; the dropped
+// connection runs once. Usage: bench_ui_stall [runs] [--quick] [--trace]   (runs: 3 by default; --quick:
+// without the dropped connection; --trace: the events that held the UI thread, see TracingApplication)
 #include "account/Tacilisreklam.h"
-#include "screen/AppSupport.h"
 #include "app/TForm1.h"
 #include "app/Tseccari.h"
 #include "bench/MainWindowSession.h"
@@ -19,25 +19,29 @@
 #include "remote/RemoteCall.h"
 #include "remote/ServerConnection.h"
 #include "remote/TServerMethods1Client.h"
+#include "screen/AppSupport.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QEventLoop>
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <arpa/inet.h>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace kestrova;
@@ -57,6 +61,9 @@ qint64 runQueueWaitMs()
     const QList<QByteArray> fields = f.readAll().simplified().split(' ');
     return fields.size() > 1 ? fields[1].toLongLong() / 1000000 : 0;
 }
+
+// With --trace: tells what a gap between two ticks was made of (see TracingApplication).
+void traceGap(qint64 gapMs, qint64 waitedMs);
 
 // The longest time between two ticks of a timer on the UI thread: while the thread is busy or asleep
 // no tick comes. The time the thread was ready but waited for a core is left out of each gap.
@@ -87,7 +94,9 @@ private:
     void tick()
     {
         const qint64 waited = runQueueWaitMs();
-        m_longest = std::max(m_longest, m_clock.restart() - (waited - m_waited));
+        const qint64 gap = m_clock.restart();
+        m_longest = std::max(m_longest, gap - (waited - m_waited));
+        traceGap(gap, waited - m_waited);
         m_waited = waited;
     }
 
@@ -97,30 +106,9 @@ private:
     qint64 m_waited = 0;
 };
 
-// Runs the event loop until `done` or `timeoutMs`; false on the timeout.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(1);
-    bool reached = done();
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        reached = done();
-        if (reached || clock.elapsed() > timeoutMs)
-            loop.quit();
-    });
-    if (!reached) {
-        poll.start();
-        loop.exec();
-    }
-    return reached;
-}
-
 void settle(int ms)
 {
-    waitUntil([] { return false; }, ms);
+    bench::runUntil([] { return false; }, ms);
 }
 
 // No load running: no spinner of the window turning, no busy screen, no wait for a connection.
@@ -133,6 +121,143 @@ bool idle(TForm1& form)
         if (s->isBusy())
             return false;
     return true;
+}
+
+// With --trace, a thread that looks at the UI thread once it has not handled an event for kLateMs:
+// its state (S: asleep, R: ready or running), its system call and its kernel stack (readable as
+// root). Asleep in a futex inside a paint, it waits for Qt's fill helpers; ready in poll, for a core.
+constexpr qint64 kLateMs = 40;
+std::atomic<qint64> g_beat{0};
+QElapsedTimer g_clock;
+
+void beat()
+{
+    g_beat = g_clock.elapsed();
+}
+
+void startSampler()
+{
+    g_clock.start();
+    beat();
+    std::thread([ui = ::gettid()] {
+        qint64 reported = -1;
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            const qint64 last = g_beat;
+            const qint64 late = g_clock.elapsed() - last;
+            if (late < kLateMs || reported == last)
+                continue;
+            reported = last;
+            auto read = [ui](const char* what) {
+                QFile f(QStringLiteral("/proc/self/task/%1/%2").arg(ui).arg(QLatin1String(what)));
+                return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).simplified()
+                                                   : QString();
+            };
+            std::fprintf(stderr, "sample: late %lld ms state %s syscall %s wchan %s stack %s\n",
+                         static_cast<long long>(late), qPrintable(read("stat").section(u' ', 2, 2)),
+                         qPrintable(read("syscall").section(u' ', 0, 0)), qPrintable(read("wchan")),
+                         qPrintable(read("stack").left(300)));
+        }
+    }).detach();
+}
+
+// With --trace, every event that holds the UI thread for longer than kTraceMs is printed with its
+// receiver (to stderr), and beneath it the events handled within it (paints, nested loops) that took
+// more than kPartMs, to find what a stall is made of.
+constexpr qint64 kTraceMs = 15;
+constexpr qint64 kPartMs = 3;
+
+class TracingApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    bool trace = false;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (!trace)
+            return QApplication::notify(receiver, event);
+        const int type = event->type();
+        // The event may delete its receiver (a deferred delete, a dialog's end).
+        const char* className = receiver->metaObject()->className();
+        const QPointer<QObject> alive(receiver);
+        beat();
+        QElapsedTimer t;
+        t.start();
+        const qint64 waitedBefore = runQueueWaitMs();
+        const int depth = m_depth++;
+        const qsizetype mark = m_parts.size();
+        const bool r = QApplication::notify(receiver, event);
+        --m_depth;
+        beat();
+        const qint64 ms = t.elapsed() - (runQueueWaitMs() - waitedBefore);
+        if (depth == 0) {
+            ++m_gapEvents;
+            m_gapEventMs += ms;
+            m_gapKinds[QStringLiteral("%1 to %2").arg(type).arg(QString::fromLatin1(className))]++;
+            if (ms > kTraceMs) {
+                std::fprintf(stderr, "trace: %lld ms event %d to %s\n", static_cast<long long>(ms), type,
+                             qPrintable(describe(alive, className)));
+                for (const QString& part : std::as_const(m_parts))
+                    std::fprintf(stderr, "trace:   %s\n", qPrintable(part));
+            }
+            m_parts.clear();
+        } else if (ms > kPartMs) {
+            m_parts.insert(mark, QStringLiteral("%1%2 ms event %3 to %4")
+                                     .arg(QString(2 * (depth - 1), u' '))
+                                     .arg(ms)
+                                     .arg(type)
+                                     .arg(describe(alive, className)));
+        }
+        return r;
+    }
+
+    // Prints what the events since the last tick were, when the gap was long; starts a new count.
+    void gap(qint64 gapMs, qint64 waitedMs)
+    {
+        if (trace && gapMs - waitedMs > kGapMs) {
+            std::fprintf(stderr, "gap: %lld ms (%lld waiting for a core): %d events taking %lld ms:",
+                         static_cast<long long>(gapMs), static_cast<long long>(waitedMs), m_gapEvents,
+                         static_cast<long long>(m_gapEventMs));
+            for (auto it = m_gapKinds.cbegin(); it != m_gapKinds.cend(); ++it)
+                std::fprintf(stderr, " [%s x%d]", qPrintable(it.key()), it.value());
+            std::fprintf(stderr, "\n");
+        }
+        m_gapEvents = 0;
+        m_gapEventMs = 0;
+        m_gapKinds.clear();
+    }
+
+private:
+    static constexpr qint64 kGapMs = 30;
+
+    static QString describe(QObject* o, const char* className)
+    {
+        if (!o)
+            return QString::fromLatin1(className) + QStringLiteral(" (deleted)");
+        QString name = QString::fromLatin1(className);
+        if (!o->objectName().isEmpty())
+            name += u'/' + o->objectName();
+        if (QObject* parent = o->parent()) {
+            name += QStringLiteral(" (in %1").arg(QString::fromLatin1(parent->metaObject()->className()));
+            if (!parent->objectName().isEmpty())
+                name += u'/' + parent->objectName();
+            name += u')';
+        }
+        return name;
+    }
+
+    int m_depth = 0;
+    QStringList m_parts;
+    int m_gapEvents = 0;
+    qint64 m_gapEventMs = 0;
+    QMap<QString, int> m_gapKinds;
+};
+
+void traceGap(qint64 gapMs, qint64 waitedMs)
+{
+    beat();
+    static_cast<TracingApplication*>(qApp)->gap(gapMs, waitedMs);
 }
 
 // The figures of one case over its runs.
@@ -171,10 +296,12 @@ void report()
 void measure(const QString& name, const std::function<void()>& action, const std::function<bool()>& done,
              int timeoutMs = 30000)
 {
+    if (static_cast<TracingApplication*>(qApp)->trace)
+        std::fprintf(stderr, "case: %s\n", qPrintable(name));
     Watchdog dog;
     dog.start();
     action();
-    const bool finished = waitUntil(done, timeoutMs);
+    const bool finished = bench::runUntil(done, timeoutMs);
     settle(100);
     if (!order().contains(name))
         order() << name;
@@ -283,7 +410,7 @@ void failure(TForm1& form, const QString& name, quint16 port, int timeoutMs)
 {
     const quint16 serverPort = form.bagc().profile().port;
     form.host().tabs()->setCurrentWidget(form.host().page(Tab::StokListesi));
-    waitUntil([&] { return idle(form); }, 10000);
+    bench::runUntil([&] { return idle(form); }, 10000);
     form.bagc().setPort(port);
     const int before = messagesShown();
     measure(
@@ -298,13 +425,16 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
+    TracingApplication app(argc, argv);
     bool quick = false;
     int runs = 3;
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--quick") == 0)
             quick = true;
-        else
+        else if (qstrcmp(argv[i], "--trace") == 0) {
+            app.trace = true;
+            startSampler();
+        } else
             runs = std::max(1, QString::fromLatin1(argv[i]).toInt());
     }
 #ifndef KESTROVA_SERVER_PROGRAM
@@ -330,11 +460,11 @@ int main(int argc, char** argv)
     TForm1 form; // runs the login
     form.resize(1366, 768);
     form.show();
-    if (!waitUntil([&] { return form.startupDone(); }, 60000)) {
+    if (!bench::runUntil([&] { return bench::startedUp(form); }, 60000)) {
         std::fprintf(stderr, "the start-up did not finish\n");
         return 1;
     }
-    waitUntil([&] { return idle(form); }, 10000);
+    bench::runUntil([&] { return idle(form); }, 10000);
     settle(300);
 
     // Each tab's load.
@@ -370,9 +500,11 @@ int main(int argc, char** argv)
         }
         form.host().tabs()->setCurrentWidget(form.host().page(Tab::StokListesi));
         form.host().tabs()->setCurrentWidget(form.host().page(Tab::Sepet));
-        waitUntil([&] { return idle(form) && sepet->sepet.rowCount() == 3; }, 10000);
+        bench::runUntil([&] { return idle(form) && sepet->sepet.rowCount() == 3; }, 10000);
+        // The type's firms come from the server: the firm is chosen once they are in the list.
         if (const auto radios = sepet->boxkargo->findChildren<QRadioButton*>(); !radios.isEmpty())
             radios.first()->click();
+        bench::runUntil([&] { return idle(form) && sepet->kargocombo->count() > 1; }, 10000);
         if (sepet->kargocombo->count() > 1)
             sepet->kargocombo->setCurrentIndex(1);
         sepet->aciklamagir->setPlainText(QStringLiteral("Ölçüm"));

@@ -207,6 +207,9 @@ TEST_F(Exit, UnknownComputerGetsTheAccountRequestThenTheProcessEnds)
                     f->setText(QStringLiteral("YENİ BAYİ"));
                 MessageDialog::setNextAnswer(mrOk);
                 d->GonderClick();
+                // The dialog does not close while the request is out.
+                if (!QTest::qWaitFor([d] { return !d->busy(); }, 30000))
+                    std::_Exit(5);
                 d->KapatClick();
             });
             TForm1 form;

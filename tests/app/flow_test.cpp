@@ -630,6 +630,7 @@ TEST_F(Flow, AccountRequestChecksRequiredFieldsAndSendsEachPress)
         MessageDialog::reset();
         MessageDialog::setNextAnswer(mrOk);
         dialog->GonderClick();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->busy(); }, 30000));
         ASSERT_TRUE(MessageDialog::lastShown());
         EXPECT_EQ(MessageDialog::lastShown()->text, QStringLiteral("İsteğiniz Gönderildi!"));
         EXPECT_EQ(MessageDialog::lastShown()->kind, MsgKind::Information);
@@ -645,6 +646,8 @@ TEST_F(Flow, PasswordChangeRequestStartsFromTheAccountCard)
 {
     auto form = openMainWindow("DEMO");
     whenShown<Tkullanicikayit>([&](Tkullanicikayit* d) {
+        // The card comes in the background.
+        EXPECT_TRUE(QTest::qWaitFor([d] { return !d->busy(); }, 30000));
         EXPECT_EQ(d->windowTitle(), QStringLiteral("Şifre Değiştirme İsteği"));
         EXPECT_EQ(d->durum(), Tkullanicikayit::teski);
         EXPECT_EQ(d->kullaniciadi->text(), QStringLiteral("DEMO"));

@@ -933,7 +933,7 @@ TEST_F(BasketScreenTest, AnAnswerAfterTheBasketIsGoneIsDropped)
     screen = nullptr;
     holdSiparis = false;
     ASSERT_TRUE(remoteCallThreads()->waitForDone(20000));
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));
+    ASSERT_TRUE(backgroundThreads()->waitForDone(20000));
     QCoreApplication::processEvents(); // where the answer would be delivered
     EXPECT_EQ(fake.count("SiparisKaydet"), 1);
     EXPECT_TRUE(MessageDialog::shown().isEmpty()) << shownTexts().join('|').toStdString();

@@ -12,6 +12,7 @@
 #include "common/NumberFormat.h"
 #include "common/TableHelpers.h"
 #include "model/RecordJson.h"
+#include "remote/BackgroundJob.h"
 #include "remote/EnsureConnected.h"
 #include "remote/testing/LocalResponder.h"
 #include "screen/AppSupport.h"
@@ -665,7 +666,7 @@ TEST_F(FakeServerTest, ADialogClosedWhileItsListLoadsGetsNoAnswer)
     });
     BakiyeSiparisleriAc(host, host.window(), bilgi, BakiyeAcan::Liste);
     g_hold = false;
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));
+    ASSERT_TRUE(backgroundThreads()->waitForDone(20000));
     QCoreApplication::processEvents(); // where the answer would be delivered
     EXPECT_TRUE(modal);
     EXPECT_TRUE(gridWaits);

@@ -1,6 +1,7 @@
 #include "remote/BackgroundJob.h"
 
 #include <QCoreApplication>
+#include <QSemaphore>
 #include <QThread>
 #include <atomic>
 #include <chrono>
@@ -66,7 +67,7 @@ TEST(BackgroundJob, ClosedOwnerReceivesNothingAndWorkSeesTheCancellation)
     delete owner; // the window closes while the call is still running
     release = true;
     pumpUntil([&] { return finished.load(); });
-    QThreadPool::globalInstance()->waitForDone();
+    backgroundThreads()->waitForDone();
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
     EXPECT_TRUE(sawCancel);
@@ -98,4 +99,34 @@ TEST(BackgroundJob, TwoJobsRunSideBySide)
     pumpUntil([&] { return completions == 2; });
     EXPECT_EQ(completions, 2);
     EXPECT_EQ(peak, 2);
+}
+
+// Jobs waiting on the network leave Qt's global pool free: the raster painting runs pieces of large
+// fills there and the UI thread waits for them.
+TEST(BackgroundJob, JobsLeaveQtsGlobalPoolToThePainting)
+{
+    QThreadPool* global = QThreadPool::globalInstance();
+    QObject owner;
+    std::atomic_int started = 0;
+    std::atomic_bool release = false;
+    const int jobs = global->maxThreadCount() + 1; // more than the global pool could take
+    for (int i = 0; i < jobs; ++i)
+        runInBackground<int>(
+            &owner,
+            [&] {
+                ++started;
+                while (!release)
+                    QThread::msleep(1);
+                return 0;
+            },
+            [](int&) {});
+    pumpUntil([&] { return started.load() >= std::min(jobs, backgroundThreads()->maxThreadCount()); });
+    EXPECT_EQ(global->activeThreadCount(), 0);
+    QSemaphore ran;
+    global->start([&] { ran.release(); });
+    // The limit only keeps a fault from hanging the test; it is not a timing check.
+    EXPECT_TRUE(ran.tryAcquire(1, 10000)) << "a task of the painting waited for the jobs";
+    release = true;
+    backgroundThreads()->waitForDone();
+    global->waitForDone();
 }
