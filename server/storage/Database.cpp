@@ -6,6 +6,7 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QThread>
+#include <algorithm>
 #include <libpq-fe.h>
 #include <memory>
 #include <poll.h>
@@ -191,6 +192,99 @@ bool Database::open(QString* error)
     if (error)
         *error = sqlError(db.lastError());
     return false;
+}
+
+bool Database::copyIn(const QString& statement, const QByteArray& rows, QString* error)
+{
+    QSqlDatabase db = connection();
+    PGconn* connection = postgresConnection(db);
+    if (!connection || !db.isOpen()) {
+        *error = db.isOpen() ? QStringLiteral("COPY yalnız PostgreSQL veritabanında kullanılır")
+                             : sqlError(db.lastError());
+        return false;
+    }
+    auto lastError = [connection] { return QStringLiteral("Veritabanı hatası: ") + QString::fromUtf8(PQerrorMessage(connection)); };
+    PGresult* result = PQexec(connection, statement.toUtf8().constData());
+    const bool copying = PQresultStatus(result) == PGRES_COPY_IN;
+    if (!copying)
+        *error = QStringLiteral("Veritabanı hatası: ") + QString::fromUtf8(PQresultErrorMessage(result));
+    PQclear(result);
+    if (!copying)
+        return false;
+    bool sent = true;
+    constexpr qsizetype kChunk = 1 << 20;
+    for (qsizetype at = 0; sent && at < rows.size(); at += kChunk)
+        sent = PQputCopyData(connection, rows.constData() + at, int(std::min(kChunk, rows.size() - at))) == 1;
+    if (!sent)
+        *error = lastError();
+    if (PQputCopyEnd(connection, sent ? nullptr : "istemci vazgeçti") != 1 && sent) {
+        *error = lastError();
+        sent = false;
+    }
+    bool copied = sent;
+    while ((result = PQgetResult(connection))) {
+        if (PQresultStatus(result) != PGRES_COMMAND_OK) {
+            if (copied)
+                *error = QStringLiteral("Veritabanı hatası: ") + QString::fromUtf8(PQresultErrorMessage(result));
+            copied = false;
+        }
+        PQclear(result);
+    }
+    return copied;
+}
+
+void Database::appendCopyRow(QByteArray& rows, const QVariantList& values)
+{
+    bool first = true;
+    for (const QVariant& value : values) {
+        if (!first)
+            rows += '\t';
+        first = false;
+        if (value.isNull()) {
+            // A null text is an empty one here, as Query::bind has it.
+            if (value.typeId() != QMetaType::QString)
+                rows += "\\N";
+            continue;
+        }
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            rows += value.toBool() ? '1' : '0';
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            rows += QByteArray::number(value.toLongLong());
+            break;
+        case QMetaType::Double:
+            rows += QByteArray::number(value.toDouble(), 'g', 17);
+            break;
+        case QMetaType::QByteArray:
+            // bytea in its hex form; the backslash itself escaped for COPY.
+            rows += "\\\\x" + value.toByteArray().toHex();
+            break;
+        default:
+            for (const char c : value.toString().toUtf8()) {
+                switch (c) {
+                case '\\':
+                    rows += "\\\\";
+                    break;
+                case '\t':
+                    rows += "\\t";
+                    break;
+                case '\n':
+                    rows += "\\n";
+                    break;
+                case '\r':
+                    rows += "\\r";
+                    break;
+                default:
+                    rows += c;
+                }
+            }
+        }
+    }
+    rows += '\n';
 }
 
 Query::Query(Database& db, const QString& sql) : m_db(db), m_sql(sql), m_read(isRead(sql))

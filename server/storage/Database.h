@@ -37,6 +37,13 @@ public:
     bool open(QString* error);
     quint64 id() const { return m_id; }
 
+    // PostgreSQL: runs `statement` ("COPY table (columns) FROM STDIN") on the calling thread's
+    // connection with `rows` as its data, many rows in one round trip; false with the reason when
+    // any row is refused (then none is written).
+    bool copyIn(const QString& statement, const QByteArray& rows, QString* error);
+    // Appends one row to the data of copyIn, in COPY's text format: the values escaped, not SQL.
+    static void appendCopyRow(QByteArray& rows, const QVariantList& values);
+
     // Counts the changes in this process that cached reads depend on (who signs in from where, an
     // account's seller and discount): a cache keeps the count with a value and drops it when it moved.
     quint64 changeCount() const { return m_changes.load(std::memory_order_acquire); }
