@@ -203,7 +203,9 @@ bool Database::copyIn(const QString& statement, const QByteArray& rows, QString*
                              : sqlError(db.lastError());
         return false;
     }
-    auto lastError = [connection] { return QStringLiteral("Veritabanı hatası: ") + QString::fromUtf8(PQerrorMessage(connection)); };
+    auto lastError = [connection] {
+        return QStringLiteral("Veritabanı hatası: ") + QString::fromUtf8(PQerrorMessage(connection));
+    };
     PGresult* result = PQexec(connection, statement.toUtf8().constData());
     const bool copying = PQresultStatus(result) == PGRES_COPY_IN;
     if (!copying)
@@ -225,7 +227,8 @@ bool Database::copyIn(const QString& statement, const QByteArray& rows, QString*
     while ((result = PQgetResult(connection))) {
         if (PQresultStatus(result) != PGRES_COMMAND_OK) {
             if (copied)
-                *error = QStringLiteral("Veritabanı hatası: ") + QString::fromUtf8(PQresultErrorMessage(result));
+                *error =
+                    QStringLiteral("Veritabanı hatası: ") + QString::fromUtf8(PQresultErrorMessage(result));
             copied = false;
         }
         PQclear(result);

@@ -301,3 +301,50 @@ TEST_F(Reconnect, WhileAStatementRuns)
     ASSERT_TRUE(added.ok()) << added.error().toStdString();
     EXPECT_EQ(basketLines(store), lines + 1);
 }
+
+// Rows copied into PostgreSQL come back as they were given, whatever characters COPY's text form
+// treats specially; a row the table refuses fails the copy and leaves nothing.
+TEST(CopyRows, KeepEveryValueAsGiven)
+{
+    if (!onPostgres())
+        GTEST_SKIP() << "COPY is PostgreSQL's";
+    TestDatabase test;
+    ASSERT_TRUE(test.ok) << test.error.toStdString();
+    Database db(test.address);
+    ASSERT_TRUE(run(db, QStringLiteral("CREATE TABLE kopya (sira INTEGER NOT NULL, metin TEXT, veri BYTEA,"
+                                       " tutar DOUBLE PRECISION, bos INTEGER)")));
+    const QList<QVariantList> rows = {
+        {1, QStringLiteral("düz metin İŞÇĞÜÖ"), QByteArray("\x00\x01\\\t", 5), 0.1, QVariant()},
+        {2, QStringLiteral("sekme\tsatır\nbaşı\rters\\bölü \\N"), QByteArray(), -1234567.125, 7},
+        {3, QString(), QByteArray("\\x41"), 1e-300, QVariant()},
+    };
+    QByteArray data;
+    for (const QVariantList& row : rows)
+        Database::appendCopyRow(data, row);
+    QString error;
+    ASSERT_TRUE(
+        db.copyIn(QStringLiteral("COPY kopya (sira, metin, veri, tutar, bos) FROM STDIN"), data, &error))
+        << error.toStdString();
+    Query q(db, QStringLiteral("SELECT sira, metin, veri, tutar, bos FROM kopya ORDER BY sira"));
+    ASSERT_TRUE(q.exec()) << q.error().toStdString();
+    for (const QVariantList& row : rows) {
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), row[0].toInt());
+        EXPECT_EQ(q.value(1).toString(), row[1].toString()); // a null text is stored empty
+        EXPECT_EQ(q.value(2).toByteArray(), row[2].toByteArray());
+        EXPECT_EQ(q.value(3).toDouble(), row[3].toDouble());
+        EXPECT_EQ(q.value(4).isNull(), row[4].isNull());
+        EXPECT_EQ(q.value(4).toInt(), row[4].toInt());
+    }
+    EXPECT_FALSE(q.next());
+
+    QByteArray refused;
+    Database::appendCopyRow(refused, {4, QStringLiteral("kabul"), QByteArray(), 1.0, 1});
+    Database::appendCopyRow(refused, {QVariant(), QStringLiteral("sırasız"), QByteArray(), 1.0, 1});
+    EXPECT_FALSE(
+        db.copyIn(QStringLiteral("COPY kopya (sira, metin, veri, tutar, bos) FROM STDIN"), refused, &error));
+    EXPECT_FALSE(error.isEmpty());
+    Query count(db, QStringLiteral("SELECT COUNT(*) FROM kopya"));
+    ASSERT_TRUE(count.first()) << count.error().toStdString();
+    EXPECT_EQ(count.value(0).toInt(), int(rows.size()));
+}
