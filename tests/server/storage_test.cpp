@@ -126,12 +126,7 @@ public:
     {
         static std::atomic<int> serial{0};
         m_name = QStringLiteral("storage-test-admin-%1").arg(serial++);
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
-        db.setHostName(address.host);
-        db.setPort(address.port);
-        db.setUserName(address.user);
-        db.setPassword(address.password);
-        db.setDatabaseName(address.name);
+        QSqlDatabase db = addPostgresConnection(address, m_name);
         ok = db.open();
         if (!ok)
             error = db.lastError().text();
