@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-webengine-dev qt6-svg-dev
   qt6-qpa-plugins qt6-image-formats-plugins libqt6sql6-sqlite libqt6sql6-psql libqt6svg6 libgl-dev
   libboost-dev libsimdjson-dev libxlsxwriter-dev libsqlite3-dev libminizip-dev libfreexl-dev
+  libpq-dev
   libgtest-dev googletest
   fonts-liberation fonts-dejavu-core
   unzip poppler-utils xvfb locales

@@ -235,20 +235,19 @@ HttpResponse WebHandler::takePayment(const HttpRequest& request)
     const QDateTime now = QDateTime::currentDateTime();
     const Store::CardPaymentLimit hour{dateTimeToDayCount(now.addSecs(-3600)), config.cardPaymentCountPerHour,
                                        config.cardPaymentsPerHour};
+    // The link answers the paying session on whichever server process it reaches.
+    const Store::ReceiptHandOut handOut{
+        session, QDateTime::currentMSecsSinceEpoch() +
+                     std::chrono::duration_cast<std::chrono::milliseconds>(m_receiptLifetime).count()};
     // Only the last four digits are kept; the rest of the card data is never stored.
     const auto receipt = m_methods.store().recordCardPayment(carino, *amount, holder.toUpper(), number.right(4),
-                                                             dateTimeToDayCount(now), &hour);
+                                                             dateTimeToDayCount(now), &hour, &handOut);
     if (!receipt)
         return paymentForm(carino, QStringLiteral("Ödeme kaydedilemedi, lütfen tekrar deneyin."));
     if (receipt.value().overLimit)
         return paymentForm(carino, QStringLiteral("Bu cari hesaba bir saatte en çok %1 TL ödenebilir; "
                                                   "lütfen daha sonra tekrar deneyin.")
                                        .arg(money(config.cardPaymentsPerHour)));
-    // The link answers the paying session on whichever server process it reaches.
-    m_methods.store().handReceipt(
-        receipt.value().token, session,
-        QDateTime::currentMSecsSinceEpoch() +
-            std::chrono::duration_cast<std::chrono::milliseconds>(m_receiptLifetime).count());
     return page(
         200, QStringLiteral("Ödeme Alındı"),
         QStringLiteral("<h2 class=\"tamam\">Ödemeniz alındı</h2><p>Tutar: %1 TL</p><p>Makbuz No: %2</p>"

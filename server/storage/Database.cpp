@@ -1,11 +1,15 @@
 #include "server/storage/Database.h"
 
 #include <QHash>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QThread>
+#include <algorithm>
+#include <libpq-fe.h>
 #include <memory>
+#include <poll.h>
 
 namespace kestrova::server {
 
@@ -21,9 +25,17 @@ struct ThreadConnections
         QString name;
         QSqlDatabase db; // kept here: looking a connection up by name takes a global lock
         QHash<QString, QSqlQuery*> statements;
+        int inUse = 0;              // Query objects alive on it
+        bool inTransaction = false; // between BEGIN and COMMIT or ROLLBACK
+        bool lost = false;          // replaced once nothing uses it
     };
     QHash<quint64, Entry> byDatabase;
 
+    Entry* find(quint64 id)
+    {
+        auto it = byDatabase.find(id);
+        return it == byDatabase.end() ? nullptr : &*it;
+    }
     void drop(quint64 id)
     {
         auto it = byDatabase.find(id);
@@ -57,6 +69,56 @@ QString sqlError(const QSqlError& error)
     return QStringLiteral("Veritabanı hatası: ") + text;
 }
 
+const QString kLostRead = QStringLiteral("Veritabanı bağlantısı koptu. ");
+// The statement or the COMMIT was sent and its answer lost: the database may have made the change.
+const QString kLostWrite = QStringLiteral(
+    "Veritabanı bağlantısı koptu; işlem kaydedilmiş olabilir, tekrar denemeden önce kontrol edin. ");
+
+PGconn* postgresConnection(const QSqlDatabase& db)
+{
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    // Qt's driver declares the handle by the name of libpq's structure.
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.constData());
+}
+
+// Whether a PostgreSQL connection that nothing waits an answer on is gone: between statements the
+// server sends nothing unasked but the reason it is closing the connection, so anything to read
+// (or the end of the stream) means it is lost.
+bool lostWhileIdle(const QSqlDatabase& db)
+{
+    PGconn* connection = postgresConnection(db);
+    if (!connection)
+        return false;
+    if (PQstatus(connection) == CONNECTION_BAD)
+        return true;
+    pollfd socket{PQsocket(connection), POLLIN, 0};
+    return socket.fd < 0 || ::poll(&socket, 1, 0) != 0;
+}
+
+// Whether a statement failed because the connection is gone (as opposed to the statement itself).
+bool lostUnder(const QSqlDatabase& db, const QSqlError& error)
+{
+    PGconn* connection = postgresConnection(db);
+    if (!connection)
+        return false;
+    if (PQstatus(connection) == CONNECTION_BAD)
+        return true;
+    // Connection exceptions, and the server shutting down or terminating the backend.
+    const QString state = error.nativeErrorCode();
+    return state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P0"));
+}
+
+bool isRead(const QString& sql)
+{
+    const QString start = sql.trimmed().left(6).toUpper();
+    return start == QLatin1String("SELECT") || start.startsWith(QLatin1String("WITH"));
+}
+
 } // namespace
 
 Database::Database(DatabaseAddress address)
@@ -76,9 +138,17 @@ Database::~Database()
 QSqlDatabase Database::connection()
 {
     auto& connections = threadConnections();
-    auto it = connections.byDatabase.find(m_id);
-    if (it != connections.byDatabase.end())
-        return it->db;
+    if (ThreadConnections::Entry* entry = connections.find(m_id)) {
+        // A statement or transaction still on it keeps it, lost or not: the statement fails.
+        if (entry->inUse > 0 || entry->inTransaction)
+            return entry->db;
+        if (!entry->lost && entry->db.isOpen() && !lostWhileIdle(entry->db))
+            return entry->db;
+        if (entry->db.isOpen())
+            qWarning("kestrova-server: the connection to %s was lost; opening a new one",
+                     qPrintable(m_address.display()));
+        connections.drop(m_id);
+    }
     const QString name = QStringLiteral("kestrova-%1-%2")
                              .arg(m_id)
                              .arg(reinterpret_cast<quintptr>(QThread::currentThreadId()));
@@ -98,7 +168,12 @@ QSqlDatabase Database::connection()
         db.setUserName(m_address.user);
         db.setPassword(m_address.password);
         db.setDatabaseName(m_address.name);
-        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        // Keep-alives and a limit on unacknowledged data notice a database host that vanished
+        // without closing the connection (a network outage) in about a minute, not in a quarter hour.
+        db.setConnectOptions(
+            QStringLiteral("connect_timeout=10;application_name=kestrova-server;keepalives=1;"
+                           "keepalives_idle=30;keepalives_interval=10;keepalives_count=3;"
+                           "tcp_user_timeout=60000"));
         if (db.open()) {
             QSqlQuery setup(db);
             // "IF NOT EXISTS" of a schema already there is not worth a notice in the server's log.
@@ -119,41 +194,163 @@ bool Database::open(QString* error)
     return false;
 }
 
-Query::Query(Database& db, const QString& sql)
+bool Database::copyIn(const QString& statement, const QByteArray& rows, QString* error)
 {
-    QSqlDatabase connection = db.connection();
-    auto& entry = threadConnections().byDatabase[db.id()];
-    QSqlQuery*& cached = entry.statements[sql];
-    if (!cached) {
-        auto query = std::make_unique<QSqlQuery>(connection);
-        query->setForwardOnly(true);
-        if (!connection.isOpen() || !query->prepare(db.dialect().statement(sql))) {
-            m_error = sqlError(connection.isOpen() ? query->lastError() : connection.lastError());
-            m_ok = false;
-            entry.statements.remove(sql);
-            m_query = nullptr;
-            static thread_local QSqlQuery dummy;
-            m_query = &dummy;
-            return;
-        }
-        cached = query.release();
+    QSqlDatabase db = connection();
+    PGconn* connection = postgresConnection(db);
+    if (!connection || !db.isOpen()) {
+        *error = db.isOpen() ? QStringLiteral("COPY yalnız PostgreSQL veritabanında kullanılır")
+                             : sqlError(db.lastError());
+        return false;
     }
-    m_query = cached;
+    auto lastError = [connection] {
+        return QStringLiteral("Veritabanı hatası: ") + QString::fromUtf8(PQerrorMessage(connection));
+    };
+    PGresult* result = PQexec(connection, statement.toUtf8().constData());
+    const bool copying = PQresultStatus(result) == PGRES_COPY_IN;
+    if (!copying)
+        *error = QStringLiteral("Veritabanı hatası: ") + QString::fromUtf8(PQresultErrorMessage(result));
+    PQclear(result);
+    if (!copying)
+        return false;
+    bool sent = true;
+    constexpr qsizetype kChunk = 1 << 20;
+    for (qsizetype at = 0; sent && at < rows.size(); at += kChunk)
+        sent = PQputCopyData(connection, rows.constData() + at, int(std::min(kChunk, rows.size() - at))) == 1;
+    if (!sent)
+        *error = lastError();
+    if (PQputCopyEnd(connection, sent ? nullptr : "istemci vazgeçti") != 1 && sent) {
+        *error = lastError();
+        sent = false;
+    }
+    bool copied = sent;
+    while ((result = PQgetResult(connection))) {
+        if (PQresultStatus(result) != PGRES_COMMAND_OK) {
+            if (copied)
+                *error =
+                    QStringLiteral("Veritabanı hatası: ") + QString::fromUtf8(PQresultErrorMessage(result));
+            copied = false;
+        }
+        PQclear(result);
+    }
+    return copied;
+}
+
+void Database::appendCopyRow(QByteArray& rows, const QVariantList& values)
+{
+    bool first = true;
+    for (const QVariant& value : values) {
+        if (!first)
+            rows += '\t';
+        first = false;
+        if (value.isNull()) {
+            // A null text is an empty one here, as Query::bind has it.
+            if (value.typeId() != QMetaType::QString)
+                rows += "\\N";
+            continue;
+        }
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            rows += value.toBool() ? '1' : '0';
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            rows += QByteArray::number(value.toLongLong());
+            break;
+        case QMetaType::Double:
+            rows += QByteArray::number(value.toDouble(), 'g', 17);
+            break;
+        case QMetaType::QByteArray:
+            // bytea in its hex form; the backslash itself escaped for COPY.
+            rows += "\\\\x" + value.toByteArray().toHex();
+            break;
+        default:
+            for (const char c : value.toString().toUtf8()) {
+                switch (c) {
+                case '\\':
+                    rows += "\\\\";
+                    break;
+                case '\t':
+                    rows += "\\t";
+                    break;
+                case '\n':
+                    rows += "\\n";
+                    break;
+                case '\r':
+                    rows += "\\r";
+                    break;
+                default:
+                    rows += c;
+                }
+            }
+        }
+    }
+    rows += '\n';
+}
+
+Query::Query(Database& db, const QString& sql) : m_db(db), m_sql(sql), m_read(isRead(sql))
+{
+    m_ok = prepare();
+    if (ThreadConnections::Entry* entry = threadConnections().find(m_db.id()))
+        ++entry->inUse;
 }
 
 Query::~Query()
 {
     if (m_ok)
         m_query->finish();
+    if (ThreadConnections::Entry* entry = threadConnections().find(m_db.id()))
+        --entry->inUse;
+}
+
+bool Query::prepare()
+{
+    for (int attempt = 0;; ++attempt) {
+        QSqlDatabase connection = m_db.connection();
+        ThreadConnections::Entry& entry = threadConnections().byDatabase[m_db.id()];
+        QSqlQuery*& cached = entry.statements[m_sql];
+        if (cached) {
+            m_query = cached;
+            return true;
+        }
+        auto query = std::make_unique<QSqlQuery>(connection);
+        query->setForwardOnly(true);
+        // (Qt's driver marks the connection closed when it finds it lost.)
+        const bool tried = connection.isOpen();
+        if (tried && query->prepare(m_db.dialect().statement(m_sql))) {
+            cached = query.release();
+            m_query = cached;
+            return true;
+        }
+        const QSqlError error = tried ? query->lastError() : connection.lastError();
+        m_error = sqlError(error);
+        entry.statements.remove(m_sql);
+        query.reset();
+        if (tried && lostUnder(connection, error)) {
+            entry.lost = true;
+            // Preparing changes nothing: it is done again on a new connection when nothing else
+            // (another statement, a transaction) depends on this one.
+            if (attempt == 0 && entry.inUse == 0 && !entry.inTransaction)
+                continue;
+            m_error = (m_read ? kLostRead : kLostWrite) + m_error;
+        }
+        static thread_local QSqlQuery dummy;
+        m_query = &dummy;
+        return false;
+    }
 }
 
 Query& Query::bind(const QVariant& value)
 {
     // A null QString would be bound as SQL NULL; text values are never null here.
+    const QVariant bound = value.typeId() == QMetaType::QString && value.toString().isNull()
+                               ? QVariant(QStringLiteral(""))
+                               : value;
+    m_values.append(bound);
     if (m_ok)
-        m_query->addBindValue(value.typeId() == QMetaType::QString && value.toString().isNull()
-                                  ? QVariant(QStringLiteral(""))
-                                  : value);
+        m_query->addBindValue(bound);
     return *this;
 }
 
@@ -161,13 +358,43 @@ bool Query::exec()
 {
     if (!m_ok)
         return false;
-    if (!m_query->exec()) {
-        m_error = sqlError(m_query->lastError());
+    if (m_query->exec())
+        return true;
+    const QSqlError error = m_query->lastError();
+    m_error = sqlError(error);
+    ThreadConnections::Entry* entry = threadConnections().find(m_db.id());
+    if (!entry || !lostUnder(entry->db, error))
         return false;
-    }
-    return true;
+    entry->lost = true;
+    if (m_read && entry->inUse == 1 && !entry->inTransaction)
+        return readAgain();
+    m_error = (m_read ? kLostRead : kLostWrite) + m_error;
+    return false;
 }
 
+bool Query::readAgain()
+{
+    // Only this statement uses the connection: it goes, and the read runs once on a new one.
+    auto& connections = threadConnections();
+    connections.drop(m_db.id());
+    m_query = nullptr;
+    m_ok = prepare();
+    ThreadConnections::Entry* entry = connections.find(m_db.id());
+    if (entry)
+        entry->inUse = 1;
+    if (!m_ok) {
+        m_error = kLostRead + m_error;
+        return false;
+    }
+    for (const QVariant& value : std::as_const(m_values))
+        m_query->addBindValue(value);
+    if (m_query->exec())
+        return true;
+    m_error = kLostRead + sqlError(m_query->lastError());
+    if (entry && lostUnder(entry->db, m_query->lastError()))
+        entry->lost = true;
+    return false;
+}
 Outcome<MemTable> Query::table(const QHash<QString, FieldType>& own)
 {
     if (!exec())
@@ -228,18 +455,38 @@ Outcome<MemTable> Query::table(const QHash<QString, FieldType>& own)
 
 WriteTransaction::WriteTransaction(Database& db) : m_db(db)
 {
-    QSqlQuery begin(db.connection());
-    if (begin.exec(db.dialect().beginWrite()))
-        m_begun = true;
-    else
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QSqlDatabase connection = db.connection();
+        ThreadConnections::Entry& entry = threadConnections().byDatabase[db.id()];
+        if (!connection.isOpen()) {
+            m_error = sqlError(connection.lastError());
+            return;
+        }
+        QSqlQuery begin(connection);
+        if (begin.exec(db.dialect().beginWrite())) {
+            m_begun = true;
+            entry.inTransaction = true;
+            return;
+        }
         m_error = sqlError(begin.lastError());
+        // Nothing was written yet: on a connection lost meanwhile it begins again on a new one.
+        if (entry.inUse > 0 || entry.inTransaction || !lostUnder(connection, begin.lastError()))
+            return;
+        entry.lost = true;
+    }
 }
 
 WriteTransaction::~WriteTransaction()
 {
-    if (m_begun && !m_done) {
-        QSqlQuery rollback(m_db.connection());
-        rollback.exec(QStringLiteral("ROLLBACK"));
+    ThreadConnections::Entry* entry = threadConnections().find(m_db.id());
+    if (!m_begun || m_done || !entry)
+        return;
+    entry->inTransaction = false;
+    // A lost connection has no transaction left to roll back.
+    if (!entry->lost) {
+        QSqlQuery rollback(entry->db);
+        if (!rollback.exec(QStringLiteral("ROLLBACK")) && lostUnder(entry->db, rollback.lastError()))
+            entry->lost = true;
     }
 }
 
@@ -247,12 +494,20 @@ bool WriteTransaction::commit()
 {
     if (!m_begun || m_done)
         return false;
-    QSqlQuery commit(m_db.connection());
+    ThreadConnections::Entry* entry = threadConnections().find(m_db.id());
+    if (!entry)
+        return false;
+    QSqlQuery commit(entry->db);
     if (!commit.exec(QStringLiteral("COMMIT"))) {
         m_error = sqlError(commit.lastError());
+        if (lostUnder(entry->db, commit.lastError())) {
+            entry->lost = true;
+            m_error = kLostWrite + m_error;
+        }
         return false;
     }
     m_done = true;
+    entry->inTransaction = false;
     return true;
 }
 

@@ -29,11 +29,20 @@ public:
     const DatabaseAddress& address() const { return m_address; }
     const Dialect& dialect() const { return *m_dialect; }
     // The calling thread's own connection, opened on first use: SQLite in WAL mode with a busy
-    // timeout, so that readers never wait for a writer; PostgreSQL over the network.
+    // timeout, so that readers never wait for a writer; PostgreSQL over the network. A PostgreSQL
+    // connection found lost (the database server restarted, the backend terminated, the network
+    // gone) while no statement or transaction uses it is replaced by a new one here.
     QSqlDatabase connection();
     // Opens the calling thread's connection; false with the reason when the database cannot be used.
     bool open(QString* error);
     quint64 id() const { return m_id; }
+
+    // PostgreSQL: runs `statement` ("COPY table (columns) FROM STDIN") on the calling thread's
+    // connection with `rows` as its data, many rows in one round trip; false with the reason when
+    // any row is refused (then none is written).
+    bool copyIn(const QString& statement, const QByteArray& rows, QString* error);
+    // Appends one row to the data of copyIn, in COPY's text format: the values escaped, not SQL.
+    static void appendCopyRow(QByteArray& rows, const QVariantList& values);
 
     // Counts the changes in this process that cached reads depend on (who signs in from where, an
     // account's seller and discount): a cache keeps the count with a value and drops it when it moved.
@@ -50,6 +59,9 @@ private:
 
 // A prepared statement of the calling thread's connection, prepared once per SQL text and reused.
 // Values are always bound, never pasted into the SQL text.
+// When the connection is lost under a statement, a read (SELECT, WITH) outside a transaction is run
+// once more on a new connection; anything else fails with a message that says the change may have
+// been made: a write is never sent twice.
 class Query
 {
 public:
@@ -76,12 +88,22 @@ public:
     Outcome<MemTable> table(const QHash<QString, FieldType>& own = {});
 
 private:
+    bool prepare();
+    bool readAgain();
+
+    Database& m_db;
+    QString m_sql;
+    QVariantList m_values;
     QSqlQuery* m_query = nullptr;
     QString m_error;
     bool m_ok = true;
+    bool m_read = false;
 };
 
 // A write transaction (Dialect::beginWrite … COMMIT); rolls back when destroyed without commit().
+// A connection lost before BEGIN is replaced (nothing was written yet); lost after it, the
+// transaction fails, and a COMMIT whose answer was lost is reported as failed: it may have been
+// made, and it is never repeated.
 class WriteTransaction
 {
 public:

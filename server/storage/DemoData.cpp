@@ -12,7 +12,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace kestrova::server {
 
@@ -163,40 +165,75 @@ QVariant emptyNotNull(const QVariant& v)
     return v;
 }
 
+// Writes the rows of one INSERT statement. On PostgreSQL the rows of a plain
+// "INSERT INTO t (…) VALUES (?, …)" are kept and sent at once with COPY by ok(), so that generating
+// the demo costs a few round trips to the database server instead of one per row; ok() is asked
+// before anything reads or refers to the rows. A statement that returns the row's number
+// (RETURNING), any other, and every statement on SQLite (in the process) runs row by row.
 class Inserter
 {
 public:
-    Inserter(Database& db, const QString& sql) : m_query(db.connection())
+    Inserter(Database& db, const QString& sql) : m_db(db), m_sql(sql)
     {
-        m_ok = m_query.prepare(sql);
-        if (!m_ok)
-            m_error = m_query.lastError().text() + QStringLiteral(" / ") + sql;
+        const qsizetype values = sql.lastIndexOf(QLatin1String(" VALUES ("));
+        if (db.address().engine == Engine::PostgreSQL && sql.startsWith(QLatin1String("INSERT INTO ")) &&
+            values > 0 && sql.endsWith(u')') && !sql.contains(QLatin1String("RETURNING")) &&
+            !sql.contains(QLatin1String("ON CONFLICT"))) {
+            m_copy = QStringLiteral("COPY ") + sql.mid(12, values - 12) + QStringLiteral(" FROM STDIN");
+            return;
+        }
+        m_query = std::make_unique<QSqlQuery>(db.connection());
+        if (!m_query->prepare(sql))
+            fail(m_query->lastError().text());
     }
     bool run(const QVariantList& values)
     {
         if (!m_ok)
             return false;
+        if (!m_copy.isEmpty()) {
+            Database::appendCopyRow(m_rows, values);
+            return true;
+        }
         for (const QVariant& v : values)
-            m_query.addBindValue(emptyNotNull(v));
-        if (!m_query.exec()) {
-            m_ok = false;
-            m_error = m_query.lastError().text();
-        } else if (m_query.isSelect() && m_query.next()) {
-            m_lastId = m_query.value(0).toLongLong();
-            while (m_query.next()) { // done with, so that nothing is left in progress
+            m_query->addBindValue(emptyNotNull(v));
+        if (!m_query->exec()) {
+            fail(m_query->lastError().text());
+        } else if (m_query->isSelect() && m_query->next()) {
+            m_lastId = m_query->value(0).toLongLong();
+            while (m_query->next()) { // done with, so that nothing is left in progress
             }
         }
         return m_ok;
     }
     // The number the last row got, of a statement ending in "RETURNING <its number>".
     qint64 lastId() const { return m_lastId; }
-    bool ok() const { return m_ok; }
+    // Sends the rows still kept; false when a row could not be written (see error()).
+    bool ok()
+    {
+        if (m_ok && !m_rows.isEmpty()) {
+            QString why;
+            if (!m_db.copyIn(m_copy, m_rows, &why))
+                fail(why);
+            m_rows.clear();
+        }
+        return m_ok;
+    }
     QString error() const { return m_error; }
 
 private:
-    QSqlQuery m_query;
+    void fail(const QString& why)
+    {
+        m_ok = false;
+        m_error = why + QStringLiteral(" / ") + m_sql;
+    }
+
+    Database& m_db;
+    QString m_sql;
+    QString m_copy; // "COPY t (…) FROM STDIN" of a statement whose rows are copied
+    QByteArray m_rows;
+    std::unique_ptr<QSqlQuery> m_query;
     qint64 m_lastId = 0;
-    bool m_ok = false;
+    bool m_ok = true;
     QString m_error;
 };
 
@@ -630,9 +667,6 @@ bool DemoWriter::statements()
     Inserter vpos(
         db,
         QStringLiteral("INSERT INTO sanalpos (idno, kartsahibi, kartson4, tutar, tarih) VALUES (?,?,?,?,?)"));
-    // An invoice's total, once its lines are written.
-    Inserter debit(db, QStringLiteral("UPDATE hareketler SET borc = ? WHERE idno = ?"));
-    Inserter credit(db, QStringLiteral("UPDATE hareketler SET alacak = ? WHERE idno = ?"));
     const QStringList sellers = {QStringLiteral("MEHMET YILDIRIM"), QStringLiteral("AYŞE KAPLAN"),
                                  QStringLiteral("HAKAN ÖZTÜRK")};
     int evrak = 1000;
@@ -656,12 +690,9 @@ bool DemoWriter::statements()
             }
             if (roll < 55 || balance <= 0) {
                 const bool refund = roll < 5 && balance > 0;
-                move.run({carino, dayCount(date, minutes),
-                          refund ? QStringLiteral("İade Faturası") : QStringLiteral("Satış Faturası"),
-                          QStringLiteral("KST%1").arg(++evrak, 8, 10, QChar(u'0')), 0.0, 0.0,
-                          refund ? QStringLiteral("İade edilen parçalar") : QStringLiteral("Parça satışı"),
-                          QList<int>{30, 45, 60, 90}[i % 4], sellers[i % 3], QString(), QVariant()});
-                const qint64 idno = move.lastId();
+                // The lines first, so that the invoice is written with its total; then the lines
+                // with the invoice's number.
+                QList<QVariantList> lineRows;
                 double total = 0;
                 const int lines = refund ? 1 : rng.between(2, 8);
                 for (int l = 0; l < lines; ++l) {
@@ -673,11 +704,21 @@ bool DemoWriter::statements()
                     const double netUnit = round2(net1 * (1 - d2 / 100.0));
                     const double net = round2(qty * netUnit);
                     const double vat = round2(net * s.kdv / 100.0);
-                    invoiceLine.run({idno, s.stokno, qty, s.price, s.discount, d2, s.kdv, tutar,
-                                     round2(tutar - net), netUnit, net, vat});
+                    lineRows.append({s.stokno, qty, s.price, s.discount, d2, s.kdv, tutar, round2(tutar - net),
+                                     netUnit, net, vat});
                     total = round2(total + net + vat);
                 }
-                (refund ? credit : debit).run({total, idno});
+                move.run({carino, dayCount(date, minutes),
+                          refund ? QStringLiteral("İade Faturası") : QStringLiteral("Satış Faturası"),
+                          QStringLiteral("KST%1").arg(++evrak, 8, 10, QChar(u'0')), refund ? 0.0 : total,
+                          refund ? total : 0.0,
+                          refund ? QStringLiteral("İade edilen parçalar") : QStringLiteral("Parça satışı"),
+                          QList<int>{30, 45, 60, 90}[i % 4], sellers[i % 3], QString(), QVariant()});
+                const qint64 idno = move.lastId();
+                for (QVariantList& row : lineRows) {
+                    row.prepend(idno);
+                    invoiceLine.run(row);
+                }
                 balance += refund ? -total : total;
             } else if (roll < 95) {
                 const double amount = round2(std::min(balance, balance * (0.3 + 0.7 * rng.unit())));
@@ -716,8 +757,8 @@ bool DemoWriter::statements()
                       QVariant(dayCount(date))});
         }
     }
-    if (!move.ok() || !invoiceLine.ok() || !vpos.ok() || !debit.ok() || !credit.ok())
-        return fail(move.error() + invoiceLine.error() + vpos.error() + debit.error() + credit.error());
+    if (!move.ok() || !invoiceLine.ok() || !vpos.ok())
+        return fail(move.error() + invoiceLine.error() + vpos.error());
     return true;
 }
 

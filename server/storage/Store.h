@@ -226,12 +226,21 @@ public:
         int count = 0;
         double amount = 0;
     };
+    // Which session the receipt's token is handed to, and until when (milliseconds since 1970).
+    struct ReceiptHandOut
+    {
+        QByteArray session;
+        qint64 until = 0;
+    };
     // With `limit` the payment is refused (overLimit) when it would pass it; the check and the record
     // are one transaction with the account locked, so that payments into one account arriving at
-    // several processes at once cannot pass the limit together.
+    // several processes at once cannot pass the limit together. With `handOut` the link from the
+    // paying session to the receipt is written in the same transaction: a payment is never kept
+    // without the link its page shows, nor a link without its payment.
     Outcome<CardPayment> recordCardPayment(int carino, double amount, const QString& holder,
                                            const QString& last4, double dayCount,
-                                           const CardPaymentLimit* limit = nullptr);
+                                           const CardPaymentLimit* limit = nullptr,
+                                           const ReceiptHandOut* handOut = nullptr);
     // The receipt number behind a token of recordCardPayment; 0 when there is none.
     int receiptByToken(const QString& token);
     // Card payments into an account from `dayCount` on: how many, and their sum.
@@ -284,8 +293,7 @@ public:
     int eventCount(const QString& key, qint64 now, qint64 window);
     // Drops the counters under `prefix` whose windows ended.
     void dropEndedCounts(const QString& prefix, qint64 now, qint64 window);
-    // Which session a receipt token was handed to, and until when it answers.
-    Outcome<Done> handReceipt(const QString& token, const QByteArray& session, qint64 until);
+    // Whether a receipt token (see recordCardPayment) was handed to the session and still answers.
     bool receiptHandedTo(const QString& token, const QByteArray& session, qint64 now);
 
     // How long the sign-in facts asked on every call (a machine's user, an account's seller and

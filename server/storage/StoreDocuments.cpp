@@ -143,7 +143,7 @@ void Store::cacheReceiptPdf(int sirano, const QByteArray& pdf)
 
 Outcome<Store::CardPayment> Store::recordCardPayment(int carino, double amount, const QString& holder,
                                                      const QString& last4, double dayCount,
-                                                     const CardPaymentLimit* limit)
+                                                     const CardPaymentLimit* limit, const ReceiptHandOut* handOut)
 {
     using Result = Outcome<CardPayment>;
     WriteTransaction tx(m_db);
@@ -193,6 +193,12 @@ Outcome<Store::CardPayment> Store::recordCardPayment(int carino, double amount, 
     token.bind(paid.token).bind(paid.sirano);
     if (!token.exec())
         return failed<CardPayment>(token);
+    if (handOut) {
+        Query handed(m_db, QStringLiteral("INSERT INTO makbuzteslimleri (belirtec, oturum, bitis) VALUES (?, ?, ?)"));
+        handed.bind(paid.token).bind(QString::fromLatin1(handOut->session)).bind(handOut->until);
+        if (!handed.exec())
+            return failed<CardPayment>(handed);
+    }
     if (!tx.commit())
         return Result::failure(tx.error());
     return paid;

@@ -127,15 +127,6 @@ void Store::dropEndedCounts(const QString& prefix, qint64 now, qint64 window)
 
 // Receipt tokens ----------------------------------------------------------------------------------------
 
-Outcome<Done> Store::handReceipt(const QString& token, const QByteArray& session, qint64 until)
-{
-    Query q(m_db, QStringLiteral("INSERT INTO makbuzteslimleri (belirtec, oturum, bitis) VALUES (?, ?, ?)"));
-    q.bind(token).bind(QString::fromLatin1(session)).bind(until);
-    if (!q.exec())
-        return failed<Done>(q);
-    return Done{};
-}
-
 bool Store::receiptHandedTo(const QString& token, const QByteArray& session, qint64 now)
 {
     Query q(m_db, QStringLiteral("SELECT 1 FROM makbuzteslimleri WHERE belirtec = ? AND oturum = ? AND bitis > ?"));

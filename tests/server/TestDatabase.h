@@ -27,6 +27,18 @@ inline bool onPostgres()
     return qgetenv("KESTROVA_TEST_BACKEND") == "postgresql";
 }
 
+// A connection (not yet open) of Qt's PostgreSQL driver, named `name`, to the database `address` names.
+inline QSqlDatabase addPostgresConnection(const DatabaseAddress& address, const QString& name)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    db.setHostName(address.host);
+    db.setPort(address.port);
+    db.setUserName(address.user);
+    db.setPassword(address.password);
+    db.setDatabaseName(address.name);
+    return db;
+}
+
 // Runs `sql` on the cluster's maintenance database; the reason when that fails.
 inline QString onPostgresCluster(const QString& sql)
 {
@@ -41,12 +53,7 @@ inline QString onPostgresCluster(const QString& sql)
     static std::atomic<int> serial{0};
     const QString name = QStringLiteral("kestrova-test-admin-%1").arg(serial++);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(address->host);
-        db.setPort(address->port);
-        db.setUserName(address->user);
-        db.setPassword(address->password);
-        db.setDatabaseName(address->name);
+        QSqlDatabase db = addPostgresConnection(*address, name);
         db.setConnectOptions(QStringLiteral("connect_timeout=5"));
         if (!db.open())
             error = QStringLiteral("PostgreSQL at %1 cannot be reached: %2")
@@ -96,12 +103,7 @@ inline QString postgresDemoTemplate(const DatabaseAddress& cluster, int stockCou
     const QString connection = QStringLiteral("kestrova-test-template");
     bool made = false;
     {
-        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
-        admin.setHostName(cluster.host);
-        admin.setPort(cluster.port);
-        admin.setUserName(cluster.user);
-        admin.setPassword(cluster.password);
-        admin.setDatabaseName(cluster.name);
+        QSqlDatabase admin = addPostgresConnection(cluster, connection);
         QSqlQuery q(admin);
         auto run = [&](const QString& sql) {
             if (q.exec(sql))
