@@ -520,8 +520,7 @@ void TForm1::musteritusClick()
 
 void TForm1::N4Click()
 {
-    auto dialog = Tkullanicikayit::Ac(this, *m_bagc, m_sbilgi);
-    dialog->exec();
+    openDialog<Tkullanicikayit>(this, Tkullanicikayit::teski, *m_bagc, m_sbilgi);
 }
 
 void TForm1::websiteitemClick()

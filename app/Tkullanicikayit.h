@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <variant>
 
 class QLabel;
 class QLineEdit;
@@ -23,6 +25,7 @@ class Tkullanicikayit final : public QDialog
 {
 public:
     enum TIstek { tyeni, teski };
+    using Result = std::monostate; // the request is sent from inside the dialog
 
     // New-request mode: every edit empty.
     static std::unique_ptr<Tkullanicikayit> Yeni(QWidget* owner, const ServerConnection& connection,
@@ -38,6 +41,7 @@ public:
 
     // Password-change mode: asks the server for the account's address data.
     void prepare();
+    std::optional<Result> answer() const { return Result{}; }
     void reject() override; // not while a call is out
 
     TIstek durum() const { return m_durum; }
