@@ -18,6 +18,7 @@ class QBuffer;
 
 namespace kestrova {
 
+template <class T> class AheadCall;
 class ScreenHost;
 class ServerConnection;
 class Spinner;
@@ -113,6 +114,8 @@ private:
     void FormCreate();
     void adaptToAccountKind();
     void BaslikYaz();
+    // The start-up calls that need no sign-in, made while the login dialog is shown.
+    void startAhead();
     void startupNews();
     void startupBanner();
     void showBanner(const QByteArray& picture);
@@ -129,6 +132,9 @@ private:
     // A start-up call could not connect: told once, after all four.
     bool m_startupUnreachable = false;
     int m_startupPending = 0;
+    AheadCall<QString>* m_aheadNews = nullptr;
+    AheadCall<QByteArray>* m_aheadBanner = nullptr;
+    AheadCall<qint32>* m_aheadAdvertCount = nullptr;
     bool m_exiting = false;
     bool m_sepettevar = false;
     QMovie* m_bannerMovie = nullptr;

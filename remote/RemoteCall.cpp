@@ -18,16 +18,6 @@ bool openByPolicy(ServerConnection& connection, Connect policy, QString* error)
     return false;
 }
 
-void openAhead(const ServerConnection& bagc)
-{
-    remoteCallThreads()->start([pool = bagc.pool(), fresh = std::shared_ptr<ServerConnection>(bagc.clone())] {
-        std::unique_ptr<ServerConnection> connection = pool->take(fresh->clone(), false);
-        if (!connection->isOpen())
-            connection->open();
-        pool->giveBack(std::move(connection));
-    });
-}
-
 QThreadPool* remoteCallThreads()
 {
     // A child of the application: its destruction waits for the calls still running, as for Qt's

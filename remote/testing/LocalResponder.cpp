@@ -32,6 +32,7 @@ struct LocalResponder::Impl
     std::atomic_bool stopping{false};
     std::atomic_int accepted{0};
     std::atomic_int served{0};
+    std::atomic_int ended{0};
 
     void serve(std::shared_ptr<tcp::socket> socket)
     {
@@ -75,6 +76,7 @@ struct LocalResponder::Impl
         }
         socket->shutdown(tcp::socket::shutdown_both, ec);
         socket->close(ec);
+        ++ended;
     }
 
     void acceptLoop()
@@ -114,6 +116,11 @@ quint16 LocalResponder::port() const
 {
     return m_impl->acceptor.local_endpoint().port();
 }
+int LocalResponder::connectionsEnded() const
+{
+    return m_impl->ended;
+}
+
 int LocalResponder::connectionsAccepted() const
 {
     return m_impl->accepted;

@@ -60,6 +60,8 @@ public:
     quint16 port() const;
     int connectionsAccepted() const;
     int requestsServed() const;
+    // Connections whose serving has ended, closed by either side.
+    int connectionsEnded() const;
     void stop();
 
 private:
