@@ -26,9 +26,10 @@ public:
     // Older answers are asked again: the news may have changed while the login was left open.
     static constexpr qint64 kRecentMs = 60000;
 
-    // Starts the call now on one of `bagc`'s pooled connections: one attempt, no message.
-    AheadCall(QObject* parent, const ServerConnection& bagc, Call call)
-        : QObject(parent), m_call(std::move(call)), m_profile(bagc.profile())
+    // Starts the call now on one of `bagc`'s pooled connections: one attempt, no message. Its answer
+    // is used within `recentMs` of its coming.
+    AheadCall(QObject* parent, const ServerConnection& bagc, Call call, qint64 recentMs = kRecentMs)
+        : QObject(parent), m_call(std::move(call)), m_profile(bagc.profile()), m_recentMs(recentMs)
     {
         callInBackground<T>(this, bagc, Connect::OpenOnce, m_call, [this](CallOutcome<T>& answer) {
             m_answer = std::move(answer);
@@ -47,7 +48,8 @@ public:
             m_answer.reset();
             callInBackground<T>(this, bagc, policy, m_call, std::move(use));
         } else if (m_answer) {
-            QMetaObject::invokeMethod(this, [this, use = std::move(use)] { deliver(use); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, use = std::move(use)] { deliver(use); }, Qt::QueuedConnection);
         } else {
             m_waiting = std::move(use);
             m_waitingOn = &bagc;
@@ -55,8 +57,11 @@ public:
         }
     }
 
+    // Whether its answer has come (and not been taken yet).
+    bool answered() const { return m_answer.has_value(); }
+
 private:
-    bool usable() const { return m_answer->connected && m_answeredAt.elapsed() < kRecentMs; }
+    bool usable() const { return m_answer->connected && m_answeredAt.elapsed() < m_recentMs; }
     void deliver(const Use& use)
     {
         CallOutcome<T> answer = std::move(*m_answer);
@@ -66,6 +71,7 @@ private:
 
     Call m_call;
     ConnectionProfile m_profile;
+    qint64 m_recentMs;
     std::optional<CallOutcome<T>> m_answer;
     QElapsedTimer m_answeredAt;
     Use m_waiting;

@@ -421,10 +421,11 @@ void TForm1::startAhead()
             bytes = *answer;
             return true;
         });
-    m_aheadAdvertCount = new AheadCall<qint32>(this, *m_bagc, [](TServerMethods1Client& client, qint32& count) {
-        count = client.AcilisReklamAdet().value_or(0); // an error counts as none
-        return true;
-    });
+    m_aheadAdvertCount =
+        new AheadCall<qint32>(this, *m_bagc, [](TServerMethods1Client& client, qint32& count) {
+            count = client.AcilisReklamAdet().value_or(0); // an error counts as none
+            return true;
+        });
 }
 
 void TForm1::startupNews()

@@ -24,8 +24,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableView>
 #include <QSignalBlocker>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <memory>
 #include <optional>

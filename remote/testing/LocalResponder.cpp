@@ -1,7 +1,6 @@
 #include "LocalResponder.h"
 
 #include <QTcpSocket>
-
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
@@ -96,10 +95,10 @@ struct LocalResponder::Impl
     }
 };
 
-LocalResponder::LocalResponder(Handler handler) : m_impl(std::make_unique<Impl>())
+LocalResponder::LocalResponder(Handler handler, quint16 port) : m_impl(std::make_unique<Impl>())
 {
     m_impl->handler = std::move(handler);
-    const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
+    const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
     m_impl->acceptor.open(endpoint.protocol());
     m_impl->acceptor.set_option(asio::socket_base::reuse_address(true));
     m_impl->acceptor.bind(endpoint);
