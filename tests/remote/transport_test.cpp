@@ -335,6 +335,32 @@ struct SessionServer
     }
 };
 
+// `count` clones of `bagc` (kept in `clones`), each on a thread of its own: opened, `calls` echoes,
+// closed. Answers the failures.
+int echoOnClones(const ServerConnection& bagc, int count, int calls,
+                 std::vector<std::unique_ptr<ServerConnection>>& clones)
+{
+    for (int i = 0; i < count; ++i)
+        clones.push_back(bagc.clone());
+    std::atomic_int failures = 0;
+    std::vector<std::thread> threads;
+    for (auto& clone : clones) {
+        threads.emplace_back([&failures, calls, c = clone.get()] {
+            if (!c->open()) {
+                ++failures;
+                return;
+            }
+            TServerMethods1Client client(*c);
+            for (int call = 0; call < calls; ++call)
+                failures += client.EchoString(QStringLiteral("x")) ? 0 : 1;
+            c->close();
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    return failures;
+}
+
 } // namespace
 
 TEST(Transport, ClonesShareOneSessionAcrossThreads)
@@ -343,25 +369,7 @@ TEST(Transport, ClonesShareOneSessionAcrossThreads)
     LocalResponder responder([&](const RawRequest& r) { return server.answer(r); });
     ServerConnection bagc(profileFor(responder));
     std::vector<std::unique_ptr<ServerConnection>> clones;
-    for (int i = 0; i < 6; ++i)
-        clones.push_back(bagc.clone());
-    std::atomic_int failures = 0;
-    std::vector<std::thread> threads;
-    for (auto& clone : clones) {
-        threads.emplace_back([&failures, c = clone.get()] {
-            if (!c->open()) {
-                ++failures;
-                return;
-            }
-            TServerMethods1Client client(*c);
-            for (int call = 0; call < 3; ++call)
-                failures += client.EchoString(QStringLiteral("x")) ? 0 : 1;
-            c->close();
-        });
-    }
-    for (std::thread& t : threads)
-        t.join();
-    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(echoOnClones(bagc, 6, 3, clones), 0);
     EXPECT_EQ(server.issued, 1) << "the clones started together share the first one's session";
     for (auto& clone : clones)
         EXPECT_EQ(clone->sessionId(), "S1");
@@ -396,23 +404,7 @@ TEST(Transport, ClonesWaitingForTheSessionGoTogether)
     });
     ServerConnection bagc(profileFor(responder));
     std::vector<std::unique_ptr<ServerConnection>> clones;
-    for (int i = 0; i < 3; ++i)
-        clones.push_back(bagc.clone());
-    std::atomic_int failures = 0;
-    std::vector<std::thread> threads;
-    for (auto& clone : clones) {
-        threads.emplace_back([&failures, c = clone.get()] {
-            if (!c->open()) {
-                ++failures;
-                return;
-            }
-            TServerMethods1Client client(*c);
-            failures += client.EchoString(QStringLiteral("x")) ? 0 : 1;
-        });
-    }
-    for (std::thread& t : threads)
-        t.join();
-    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(echoOnClones(bagc, 3, 1, clones), 0);
     EXPECT_EQ(issued, 1);
     EXPECT_GE(most, 2) << "the clones behind the first went one at a time";
 }
