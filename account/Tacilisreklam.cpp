@@ -13,6 +13,7 @@
 #include <QSlider>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace kestrova {
 
@@ -29,7 +30,6 @@ constexpr int kZoomMax = 400;
 // One advert as the worker hands it over: the picture is decoded there already.
 struct Tacilisreklam::Reklam
 {
-    qint32 adet = 0;
     QString baslik;
     QString arama;
     bool hasPicture = false;
@@ -133,17 +133,50 @@ void Tacilisreklam::showLoading(bool loading)
 void Tacilisreklam::REsimGoster(int position)
 {
     showLoading(true);
-    // The server counts from 0. A picture that does not decode fails the load like any other error.
+    // The count and the advert need nothing of each other: asked at once, one round trip. The
+    // server counts from 0. A picture that does not decode fails the load like any other error; so
+    // does a count that fails, as before.
+    struct Load
+    {
+        int pending = 2;
+        std::optional<qint32> adet;
+        std::optional<Reklam> reklam;
+    };
+    auto load = std::make_shared<Load>();
+    auto answered = [this, load] {
+        if (--load->pending > 0)
+            return;
+        if (load->adet && load->reklam) {
+            Reklam& r = *load->reklam;
+            adet = *load->adet;
+            Label1->setText(r.baslik);
+            if (r.hasPicture) {
+                m_picture = std::move(r.picture);
+                showPicture();
+            }
+            arama = r.arama;
+            writePosition();
+        }
+        showLoading(false);
+    };
+    callInBackground<qint32>(
+        this, *con, Connect::RetrySilently,
+        [](TServerMethods1Client& client, qint32& count) {
+            const std::optional<qint32> answer = client.AcilisReklamAdet();
+            count = answer.value_or(0);
+            return answer.has_value();
+        },
+        [load, answered](CallOutcome<qint32>& count) {
+            if (count.succeeded())
+                load->adet = count.value;
+            answered();
+        });
     callInBackground<Reklam>(
         this, *con, Connect::Retry,
         [sira = position - 1](TServerMethods1Client& client, Reklam& out) {
-            const std::optional<qint32> count = client.AcilisReklamAdet();
-            if (!count)
-                return false;
             const std::optional<TAcilisEkran> ekran = client.AcilisREklamVer(sira);
             if (!ekran)
                 return false;
-            out.adet = *count;
             out.baslik = ekran->Baslik();
             out.arama = ekran->Arama();
             if (!ekran->Resim().trimmed().isEmpty()) {
@@ -157,19 +190,10 @@ void Tacilisreklam::REsimGoster(int position)
             }
             return true;
         },
-        [this](CallOutcome<Reklam>& outcome) {
-            if (outcome.succeeded()) {
-                Reklam& r = outcome.value;
-                adet = r.adet;
-                Label1->setText(r.baslik);
-                if (r.hasPicture) {
-                    m_picture = std::move(r.picture);
-                    showPicture();
-                }
-                arama = r.arama;
-                writePosition();
-            }
-            showLoading(false);
+        [load, answered](CallOutcome<Reklam>& outcome) {
+            if (outcome.succeeded())
+                load->reklam = std::move(outcome.value);
+            answered();
         });
 }
 

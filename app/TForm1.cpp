@@ -1,5 +1,6 @@
 #include "app/TForm1.h"
 
+#include "app/AheadCall.h"
 #include "app/ConnectWait.h"
 #include "app/HeaderWidgets.h"
 #include "app/Screens.h"
@@ -348,8 +349,9 @@ void TForm1::FormCreate()
     installConnectWait();
     websiteitem->setText(kWebSite);
 
-    // The connection is made while the user reads the login dialog: "Giriş" then costs one round trip.
-    openAhead(*m_bagc);
+    // The connections and the session are made while the user reads the login dialog, by the calls
+    // that need no sign-in: "Giriş" then costs one round trip, and the window one more.
+    startAhead();
     {
         Tgirisform login(*m_bagc, m_sbilgi, m_host.get());
         if (login.exec() != QDialog::Accepted) {
@@ -362,8 +364,9 @@ void TForm1::FormCreate()
     m_host->raiseSignedIn();
 
     // The start-up job: the header labels from the sign-in's record, then the news line, banner,
-    // advert count and tab counters asked at once on the profile's kept connections (none of them
-    // needs another's answer). The opening adverts follow all four; a connection failure is told once.
+    // advert count (answered during the login, or asked again) and tab counters at once on the
+    // profile's kept connections (none of them needs another's answer). The opening adverts follow
+    // all four; a connection failure is told once.
     BaslikYaz();
     m_startupUnreachable = false;
     m_startupPending = 4;
@@ -396,23 +399,16 @@ void TForm1::BaslikYaz()
         label->setToolTip(label->text()); // the whole text where the window cuts it
 }
 
-void TForm1::startupNews()
+void TForm1::startAhead()
 {
-    callInBackground<QString>(
-        this, *m_bagc, Connect::RetrySilently,
-        [](TServerMethods1Client& client) { return client.KayanYaziGetir(); },
-        [this](CallOutcome<QString>& news) {
-            if (news.succeeded())
-                showNewsText(*kayanyazi, news.value);
-            startupAnswered(news.connected);
-        });
-}
-
-void TForm1::startupBanner()
-{
-    callInBackground<QByteArray>(
-        this, *m_bagc, Connect::RetrySilently,
-        [](TServerMethods1Client& client, QByteArray& bytes) {
+    m_aheadNews = new AheadCall<QString>(this, *m_bagc, [](TServerMethods1Client& client, QString& text) {
+        const std::optional<QString> news = client.KayanYaziGetir();
+        if (news)
+            text = *news;
+        return news.has_value();
+    });
+    m_aheadBanner =
+        new AheadCall<QByteArray>(this, *m_bagc, [](TServerMethods1Client& client, QByteArray& bytes) {
             qint64 size = 0;
             const auto answer = client.BannerResimVer(size);
             // Only a complete picture replaces the built-in one; anything else is dropped quietly.
@@ -420,12 +416,30 @@ void TForm1::startupBanner()
                 return false;
             bytes = *answer;
             return true;
-        },
-        [this](CallOutcome<QByteArray>& picture) {
-            if (picture.succeeded())
-                showBanner(picture.value);
-            startupAnswered(picture.connected);
         });
+    m_aheadAdvertCount =
+        new AheadCall<qint32>(this, *m_bagc, [](TServerMethods1Client& client, qint32& count) {
+            count = client.AcilisReklamAdet().value_or(0); // an error counts as none
+            return true;
+        });
+}
+
+void TForm1::startupNews()
+{
+    m_aheadNews->take(*m_bagc, Connect::RetrySilently, [this](CallOutcome<QString>& news) {
+        if (news.succeeded())
+            showNewsText(*kayanyazi, news.value);
+        startupAnswered(news.connected);
+    });
+}
+
+void TForm1::startupBanner()
+{
+    m_aheadBanner->take(*m_bagc, Connect::RetrySilently, [this](CallOutcome<QByteArray>& picture) {
+        if (picture.succeeded())
+            showBanner(picture.value);
+        startupAnswered(picture.connected);
+    });
 }
 
 void TForm1::startupAnswered(bool connected)
@@ -465,19 +479,13 @@ void TForm1::showBanner(const QByteArray& picture)
 void TForm1::startupAdvertCount()
 {
     m_acilisadet = 0;
-    callInBackground<qint32>(
-        this, *m_bagc, Connect::RetrySilently,
-        [](TServerMethods1Client& client, qint32& count) {
-            count = client.AcilisReklamAdet().value_or(0); // an error counts as none
-            return true;
-        },
-        [this](CallOutcome<qint32>& count) {
-            if (count.connected) {
-                m_acilisadet = count.value;
-                m_host->setTabCounter(Tab::Duyurular, count.value);
-            }
-            startupAnswered(count.connected);
-        });
+    m_aheadAdvertCount->take(*m_bagc, Connect::RetrySilently, [this](CallOutcome<qint32>& count) {
+        if (count.connected) {
+            m_acilisadet = count.value;
+            m_host->setTabCounter(Tab::Duyurular, count.value);
+        }
+        startupAnswered(count.connected);
+    });
 }
 
 void TForm1::startupCounters()

@@ -18,6 +18,7 @@ class QBuffer;
 
 namespace kestrova {
 
+template <class T> class AheadCall;
 class ScreenHost;
 class ServerConnection;
 class Spinner;
@@ -114,6 +115,8 @@ private:
     void FormCreate();
     void adaptToAccountKind();
     void BaslikYaz();
+    // The start-up calls that need no sign-in, made while the login dialog is shown.
+    void startAhead();
     void startupNews();
     void startupBanner();
     void showBanner(const QByteArray& picture);
@@ -131,6 +134,9 @@ private:
     bool m_startupUnreachable = false;
     int m_startupPending = 0;
     int m_acilisadet = 0;
+    AheadCall<QString>* m_aheadNews = nullptr;
+    AheadCall<QByteArray>* m_aheadBanner = nullptr;
+    AheadCall<qint32>* m_aheadAdvertCount = nullptr;
     bool m_exiting = false;
     bool m_sepettevar = false;
     QMovie* m_bannerMovie = nullptr;

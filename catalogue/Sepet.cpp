@@ -24,9 +24,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableView>
 #include <QSignalBlocker>
+#include <QTableView>
 #include <QVBoxLayout>
+#include <memory>
+#include <optional>
 
 namespace kestrova {
 
@@ -151,10 +153,8 @@ Sepet::Sepet(ScreenHost& host) : QObject(&host), m_host(host)
         layoutGrid();
     });
     connect(&host, &ScreenHost::tabShown, this, [this](Tab tab, bool) {
-        if (tab != Tab::Sepet)
-            return;
-        SepetYukle();
-        TeslimKargoYukle();
+        if (tab == Tab::Sepet)
+            sekmeYukle();
     });
     connect(&host, &ScreenHost::customerChanged, this, &Sepet::SepetYukle);
     connect(&host, &ScreenHost::widthClassChanged, this, &Sepet::layoutGrid);
@@ -640,17 +640,80 @@ void Sepet::TeslimKargoYukle()
         [](TServerMethods1Client& c, Lists& out) { return c.TeslimVer(out.teslim) && c.KargoVer(out.kargo); },
         [this](CallOutcome<Lists>& lists) {
             setBusy(false);
-            if (lists.succeeded()) {
-                m_teslim.fill(lists.value.teslim);
-                // The second option is the usual one; a single option is taken as it is.
-                m_teslim.select(m_teslim.count() >= 2 ? 1 : (m_teslim.count() == 1 ? 0 : -1));
-                m_kargoTuru.fill(lists.value.kargo);
-                kargoTuruBirak();
-            } else if (lists.connected) {
+            if (lists.succeeded())
+                listeleriGoster(lists.value.teslim, lists.value.kargo);
+            else if (lists.connected)
                 showCallError(lists.error);
-            }
             runPending();
         });
+}
+
+void Sepet::listeleriGoster(const MemTable& teslim, const MemTable& kargoTurleri)
+{
+    m_teslim.fill(teslim);
+    // The second option is the usual one; a single option is taken as it is.
+    m_teslim.select(m_teslim.count() >= 2 ? 1 : (m_teslim.count() == 1 ? 0 : -1));
+    m_kargoTuru.fill(kargoTurleri);
+    kargoTuruBirak();
+}
+
+void Sepet::sekmeYukle()
+{
+    if (m_busy) {
+        later(&Sepet::SepetYukle);
+        later(&Sepet::TeslimKargoYukle);
+        return;
+    }
+    // None of the three needs another's answer: one round trip instead of three. Their messages
+    // come after the last, in the order the calls had one after the other, and a connection that
+    // could not be made is told once.
+    struct Load
+    {
+        int pending = 3;
+        bool unreachable = false;
+        QString sepetError, listError;
+        std::optional<MemTable> teslim, kargoTurleri;
+    };
+    auto load = std::make_shared<Load>();
+    auto answered = [this, load](const auto& outcome, QString& error) {
+        if (!outcome.connected)
+            load->unreachable = true;
+        else if (!outcome.ok && error.isEmpty())
+            error = outcome.error;
+        if (--load->pending > 0)
+            return;
+        if (load->teslim && load->kargoTurleri)
+            listeleriGoster(*load->teslim, *load->kargoTurleri);
+        setBusy(false);
+        for (const QString& text : {load->sepetError, load->listError})
+            if (!text.isEmpty())
+                showCallError(text);
+        if (load->unreachable)
+            showCallError(connectionFailureText());
+        runPending();
+    };
+    const qint32 carino = m_host.sbilgi().CARINO();
+    setBusy(true);
+    callInBackground<MemTable>(
+        this, m_host.bagc(), Connect::RetrySilently,
+        [carino](TServerMethods1Client& c, MemTable& out) { return c.SepetVer(carino, out); },
+        [this, load, answered](CallOutcome<MemTable>& loaded) {
+            if (loaded.succeeded())
+                sepetiGoster(loaded.value);
+            answered(loaded, load->sepetError);
+        });
+    for (const bool teslim : {true, false}) {
+        callInBackground<MemTable>(
+            this, m_host.bagc(), Connect::RetrySilently,
+            [teslim](TServerMethods1Client& c, MemTable& out) {
+                return teslim ? c.TeslimVer(out) : c.KargoVer(out);
+            },
+            [load, answered, teslim](CallOutcome<MemTable>& list) {
+                if (list.succeeded())
+                    (teslim ? load->teslim : load->kargoTurleri) = std::move(list.value);
+                answered(list, load->listError);
+            });
+    }
 }
 
 void Sepet::kargoTuruBirak()

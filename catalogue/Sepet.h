@@ -72,6 +72,8 @@ public:
     void SepetToplamHesapla();
     // Delivery options and cargo types, refilled at each showing of the tab.
     void TeslimKargoYukle();
+    // The tab's showing: the basket, the delivery options and the cargo types asked at once.
+    void sekmeYukle();
 
     // Handlers, as the controls call them.
     void SatirDegistir(); // double-click or "Satır Değiştir" on the focused line and column
@@ -139,6 +141,7 @@ private:
     void runPending();
     void sepetiGoster(MemTable& loaded);
     void kargoFirmalariniGoster(const MemTable& firms);
+    void listeleriGoster(const MemTable& teslim, const MemTable& kargoTurleri);
     // The checks, the confirmation and the send; false when nothing was sent.
     bool siparisGonder();
     // No cargo type chosen, and so no firm list and no warning.

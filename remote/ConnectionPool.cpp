@@ -10,14 +10,54 @@ ConnectionPool::ConnectionPool(int capacity, std::chrono::milliseconds idleLimit
 {
 }
 
-ConnectionPool::~ConnectionPool() = default;
+ConnectionPool::~ConnectionPool()
+{
+    std::thread closer;
+    {
+        std::lock_guard lock(m_mutex);
+        m_ending = true;
+        closer = std::move(m_closer);
+    }
+    m_changed.notify_all();
+    if (closer.joinable())
+        closer.join();
+}
 
 void ConnectionPool::dropStale(std::chrono::steady_clock::time_point now, std::deque<Idle>& closing)
 {
-    while (!m_idle.empty() && now - m_idle.front().since > m_idleLimit) {
+    while (!m_idle.empty() && now - m_idle.front().since >= m_idleLimit) {
         closing.push_back(std::move(m_idle.front()));
         m_idle.pop_front();
     }
+}
+
+void ConnectionPool::watchIdle()
+{
+    if (m_closerRunning || m_ending || m_idle.empty())
+        return;
+    // A closer that has finished has let go of the lock for good: joining it here cannot wait on us.
+    if (m_closer.joinable())
+        m_closer.join();
+    m_closerRunning = true;
+    m_closer = std::thread([this] { closeIdleInTime(); });
+}
+
+void ConnectionPool::closeIdleInTime()
+{
+    std::unique_lock lock(m_mutex);
+    while (!m_ending && !m_idle.empty()) {
+        std::deque<Idle> closing;
+        dropStale(std::chrono::steady_clock::now(), closing);
+        if (!closing.empty()) {
+            lock.unlock();
+            closing.clear(); // closed outside the lock
+            lock.lock();
+            continue;
+        }
+        // The oldest goes first; those given back later are due later.
+        m_changed.wait_until(lock, m_idle.front().since + m_idleLimit);
+    }
+    m_closerRunning = false;
 }
 
 std::unique_ptr<ServerConnection> ConnectionPool::take(std::unique_ptr<ServerConnection> fresh, bool mayWait)
@@ -52,8 +92,10 @@ void ConnectionPool::giveBack(std::unique_ptr<ServerConnection> connection)
         std::lock_guard lock(m_mutex);
         --m_inUse;
         dropStale(std::chrono::steady_clock::now(), closing);
-        if (connection && connection->isOpen() && int(m_idle.size()) + m_inUse < m_capacity)
+        if (connection && connection->isOpen() && int(m_idle.size()) + m_inUse < m_capacity) {
             m_idle.push_back({std::move(connection), std::chrono::steady_clock::now()});
+            watchIdle();
+        }
     }
     m_returned.notify_one();
 }

@@ -2,7 +2,9 @@
 
 // The idle connections of one connection profile, kept open for the next background call instead
 // of connecting anew for each: a few at most, each used by one call at a time, closed after a while
-// unused. A call takes one (or a fresh clone when none is idle) and gives it back when done.
+// unused. A call takes one (or a fresh clone when none is idle) and gives it back when done. A thread
+// of the pool's own, running only while something is idle, closes what has been idle too long, so
+// that a program left alone holds no connection open on the server.
 
 #include <QString>
 #include <chrono>
@@ -10,6 +12,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace kestrova {
 
@@ -50,6 +53,9 @@ private:
         std::chrono::steady_clock::time_point since;
     };
     void dropStale(std::chrono::steady_clock::time_point now, std::deque<Idle>& closing);
+    // Starts the closing thread when it is not running (m_mutex held).
+    void watchIdle();
+    void closeIdleInTime();
 
     const int m_capacity;
     const std::chrono::milliseconds m_idleLimit;
@@ -58,6 +64,10 @@ private:
     std::condition_variable m_returned;
     std::deque<Idle> m_idle; // most recently used at the back
     int m_inUse = 0;
+    std::condition_variable m_changed; // wakes the closing thread: new idle ones, or the end
+    std::thread m_closer;
+    bool m_closerRunning = false;
+    bool m_ending = false;
 };
 
 } // namespace kestrova

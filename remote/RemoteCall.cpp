@@ -20,16 +20,6 @@ bool openByPolicy(ServerConnection& connection, Connect policy, QString* error)
     return false;
 }
 
-void openAhead(const ServerConnection& bagc)
-{
-    remoteCallThreads()->start([pool = bagc.pool(), fresh = std::shared_ptr<ServerConnection>(bagc.clone())] {
-        std::unique_ptr<ServerConnection> connection = pool->take(fresh->clone(), false);
-        if (!connection->isOpen())
-            connection->open();
-        pool->giveBack(std::move(connection));
-    });
-}
-
 namespace {
 
 // A pool that is a child of the application, made on first use: its destruction waits for the work

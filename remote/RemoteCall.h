@@ -179,11 +179,6 @@ void callInBackground(QObject* owner, const ServerConnection& bagc, Connect poli
         std::forward<C>(completion), remoteCallThreads());
 }
 
-// Opens one of `bagc`'s pooled connections in the background (one attempt, no message) and leaves it
-// idle in the pool, so that the next call finds it open: while a dialog that ends in a call (the
-// login) is being filled in.
-void openAhead(const ServerConnection& bagc);
-
 // A connection of the caller's own for `bagc`, to be kept open between jobs: `kept` as it is while
 // bagc's profile stays the same, a new clone of bagc when it changed (another server).
 inline const std::shared_ptr<ServerConnection>& keptConnection(std::shared_ptr<ServerConnection>& kept,

@@ -419,6 +419,9 @@ bool ServerConnection::sendOnce(const QByteArray& target, const QByteArray& body
     if (sentSession.isEmpty() && m_session->serverUsesSessions()) {
         (void)establishing.try_lock_for(std::chrono::milliseconds(m_profile.connectTimeoutMs));
         sentSession = m_session->current(); // a clone may have got one while this one waited
+        // Got one: the clones waiting behind this one go at once, not one after the other.
+        if (!sentSession.isEmpty() && establishing.owns_lock())
+            establishing.unlock();
     }
     const bool wasReused = d.reused;
 

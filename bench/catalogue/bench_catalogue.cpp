@@ -4,12 +4,9 @@
 //      remote call of the same search (connection, request, decode) in the same run;
 //   2. the stock detail dialog opened to its picture shown, for a 100 KB picture.
 // Each figure is the median of several runs. Usage: bench_catalogue [runs]
-#include "app/TForm1.h"
 #include "app/Theme.h"
-#include "account/Tacilisreklam.h"
-#include "bench/MainWindowSession.h"
+#include "bench/StockSearch.h"
 #include "catalogue/ResimIndirici.h"
-#include "catalogue/StokListesi.h"
 #include "catalogue/Tstokayarinti.h"
 #include "common/MessageDialog.h"
 #include "remote/RemoteCall.h"
@@ -20,8 +17,6 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QRandomGenerator>
 #include <QTableView>
 #include <cstdio>
@@ -77,27 +72,14 @@ int main(int argc, char** argv)
     }
     MessageDialog::setUnattended(true);
     // The main window as a user has it, signed in as the demo dealer.
-    bench::signInWhenAsked();
-    bench::dismissWhenShown<Tacilisreklam>();
-    TForm1 form;
-    form.resize(1366, 768);
-    form.show();
-    waitUntil([&] { return form.startupDone(); });
-    QElapsedTimer settle; // the opening advert comes and goes
-    settle.start();
-    while (settle.elapsed() < 500)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    auto* list = form.host().findChild<StokListesi*>();
-    if (!list) {
-        std::fprintf(stderr, "the main window has no stock list\n");
-        return 1;
-    }
+    const std::unique_ptr<TForm1> window = bench::openSignedIn(500);
+    TForm1& form = *window;
     ServerConnection& bagc = form.bagc();
     const TSonucBilgisi bilgi = form.sbilgi();
 
     // The bare call: a new connection in the signed-in session (as a background job's clone), the
     // request, the decoded table.
-    auto bare = [&](const QString& text, int* rows) {
+    auto bare = [&](const QString& text) {
         QElapsedTimer t;
         t.start();
         auto c = bagc.clone();
@@ -108,45 +90,28 @@ int main(int argc, char** argv)
             ok = ok && client.StokAraDulvane(text, bilgi, table);
         }
         c->close();
-        if (rows)
-            *rows = table.rowCount();
         return ok ? t.nsecsElapsed() : qint64(-1);
     };
-    QString text;
-    for (const char* candidate : {"SAG", "ARKA", "SET", "FILTRE", "OPEL"}) {
-        int rows = 0;
-        bare(QString::fromLatin1(candidate), &rows);
-        if (rows == 250) {
-            text = QString::fromLatin1(candidate);
-            break;
-        }
-    }
+    const QString text = bench::searchTextWithRows(form);
     if (text.isEmpty()) {
         std::fprintf(stderr, "no search text gives 250 rows\n");
         return 1;
     }
 
-    QLineEdit* araedit = form.host().araedit();
-    araedit->setText(text);
     QList<qint64> loadedTimes; // Enter to the rows in the table and the completion done
     auto screen = [&] {
-        QElapsedTimer t;
-        t.start();
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QCoreApplication::sendEvent(araedit, &enter);
-        waitUntil([&] { return !list->araniyor(); });
-        loadedTimes << t.nsecsElapsed();
-        // What the search changed painted, not only scheduled.
-        QCoreApplication::sendPostedEvents(&form, QEvent::UpdateRequest);
-        return list->stok().rowCount() == 250 ? t.nsecsElapsed() : qint64(-1);
+        qint64 loaded = 0;
+        const qint64 painted = bench::searchByEnter(form, text, 250, &loaded);
+        loadedTimes << loaded;
+        return painted;
     };
     // One of each first, so both meet the same warm server; the window is painted before each run.
-    bare(text, nullptr);
+    bare(text);
     screen();
     loadedTimes.clear();
     QList<qint64> bareTimes, screenTimes;
     for (int i = 0; i < runs; ++i) {
-        bareTimes << bare(text, nullptr);
+        bareTimes << bare(text);
         QCoreApplication::processEvents();
         screenTimes << screen();
     }

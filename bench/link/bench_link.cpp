@@ -10,27 +10,24 @@
 //   bench_link --profile 50ms --rtt-ms 50 [--rate-mbit 20] [--runs 20] [--measures signin,search,…]
 //
 // Measures: signin ("Giriş" to the main window filled: header, news, counters; in a new process each
-// run, connections and bytes counted from the process start), advert (to the opening advert shown),
+// run, connections and bytes counted from the process start; "Giriş" is pressed as soon as the login
+// shows, so the calls made behind the login are still under way), advert (to the opening advert's
+// first picture loaded and shown),
 // search (Enter to the 250 rows in the grid), basket and one per tab (the tab chosen to its loads
 // answered and shown; a tab that loads only on its first showing is made to load again each run), order (the
-// order saved and the basket read again, through the client's call layer as the basket's "Gönder" makes
+// order saved and the basket read again, on the pooled connections as the basket's "Gönder" makes
 // them). Runs are a second apart, as a user's clicks are, so that each meets an idle connection.
-#include "account/Tacilisreklam.h"
-#include "app/TForm1.h"
-#include "screen/TableScreen.h"
 #include "app/Tgirisform.h"
 #include "app/Theme.h"
-#include "bench/MainWindowSession.h"
-#include "catalogue/StokListesi.h"
+#include "bench/StockSearch.h"
 #include "common/MessageDialog.h"
 #include "model/identity/Identity.h"
-#include "remote/RemoteCall.h"
+#include "screen/TableScreen.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QKeyEvent>
-#include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -63,7 +60,7 @@ ServerConnection::Traffic since(const ServerConnection::Traffic& start)
 void waitQuiet()
 {
     auto idle = [] {
-        return remoteCallThreads()->activeThreadCount() == 0 &&
+        return remoteCallThreads()->activeThreadCount() == 0 && backgroundThreads()->activeThreadCount() == 0 &&
                QThreadPool::globalInstance()->activeThreadCount() == 0;
     };
     for (;;) {
@@ -99,21 +96,32 @@ int childSignIn(int argc, char** argv)
         clock.start();
         d->Button1Click();
     });
-    bench::whenShown<Tacilisreklam>([&](Tacilisreklam* a) {
-        advert = double(clock.nsecsElapsed()) / 1e6;
-        a->reject();
+    // The advert counts once its first picture is loaded and shown. It is modal: watched by a timer,
+    // which runs inside its loop.
+    QPointer<Tacilisreklam> shownAdvert;
+    bench::whenShown<Tacilisreklam>([&](Tacilisreklam* a) { shownAdvert = a; });
+    QTimer advertWatch;
+    advertWatch.setInterval(1);
+    QObject::connect(&advertWatch, &QTimer::timeout, [&] {
+        if (advert < 0 && shownAdvert && shownAdvert->isVisible() && !shownAdvert->isLoading()) {
+            QCoreApplication::sendPostedEvents(shownAdvert, QEvent::UpdateRequest);
+            advert = double(clock.nsecsElapsed()) / 1e6;
+            shownAdvert->reject();
+        }
     });
+    advertWatch.start();
     TForm1 form;
+    // The start-up's calls answer after the login, so after this.
+    QObject::connect(&form.host(), &ScreenHost::startupFinished, [&] {
+        signedIn = double(clock.nsecsElapsed()) / 1e6;
+        atSignIn = since(start);
+    });
     form.resize(1366, 768);
     form.show();
     QElapsedTimer limit;
     limit.start();
     while (limit.elapsed() < 60000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        if (signedIn < 0 && form.startupDone()) {
-            signedIn = double(clock.nsecsElapsed()) / 1e6;
-            atSignIn = since(start);
-        }
         // The advert follows the start-up; a demo without one shows none within a few seconds.
         if (signedIn >= 0 && (advert >= 0 || clock.elapsed() > signedIn + 5000))
             break;
@@ -241,46 +249,21 @@ int main(int argc, char** argv)
     }
 
     // The main window as a user has it, signed in as the demo dealer.
-    bench::signInWhenAsked();
-    bench::dismissWhenShown<Tacilisreklam>();
-    TForm1 form;
-    form.resize(1366, 768);
-    form.show();
-    while (!form.startupDone())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    pause(1500); // the opening advert comes and goes
+    const std::unique_ptr<TForm1> window = bench::openSignedIn(1500); // the opening advert comes and goes
+    TForm1& form = *window;
     waitQuiet();
 
     if (wanted("search")) {
-        auto* list = form.host().findChild<StokListesi*>();
-        QString text;
-        for (const char* candidate : {"SAG", "ARKA", "SET", "FILTRE", "OPEL"}) {
-            MemTable t;
-            const TSonucBilgisi bilgi = form.sbilgi();
-            callRemote(form.bagc(), Via::Clone, Connect::OpenOnce, [&](TServerMethods1Client& c) {
-                return c.StokAraDulvane(QString::fromLatin1(candidate), bilgi, t);
-            });
-            if (t.rowCount() == 250) {
-                text = QString::fromLatin1(candidate);
-                break;
-            }
-        }
+        const QString text = bench::searchTextWithRows(form);
         QList<Sample> samples;
         form.host().tabs()->setCurrentWidget(form.host().page(Tab::StokListesi));
         waitQuiet();
-        for (int i = 0; list && !text.isEmpty() && i < runs; ++i) {
+        for (int i = 0; !text.isEmpty() && i < runs; ++i) {
             pause(1000);
-            form.host().araedit()->setText(text);
             const ServerConnection::Traffic start = ServerConnection::traffic();
-            QElapsedTimer t;
-            t.start();
-            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-            QCoreApplication::sendEvent(form.host().araedit(), &enter);
-            while (list->araniyor())
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            QCoreApplication::sendPostedEvents(&form, QEvent::UpdateRequest);
+            const qint64 ns = bench::searchByEnter(form, text);
             Sample s;
-            s.ms = list->stok().rowCount() == 250 ? double(t.nsecsElapsed()) / 1e6 : -1;
+            s.ms = ns < 0 ? -1 : double(ns) / 1e6;
             s.traffic = since(start);
             samples << s;
         }
@@ -362,7 +345,7 @@ int main(int argc, char** argv)
             QElapsedTimer t;
             t.start();
             const auto sent =
-                callRemote<bool>(bagc, Via::Main, Connect::Retry, [&](TServerMethods1Client& c) {
+                callRemote<bool>(bagc, Via::Clone, Connect::Retry, [&](TServerMethods1Client& c) {
                     return c.SiparisKaydet(bilgi, bilgi.CARINO(), choice.value.teslim, choice.value.kargo,
                                            QStringLiteral("bench"), bilgi.Sirano(), choice.value.firma);
                 });

@@ -4,15 +4,16 @@
 # cubic congestion control at both ends, the reference server on one side and bench_link (the real
 # client code) on the other. Prints one line per measure and profile:
 #   <profile> | <measure> | median N ms | p90 N ms | round trips N | connections N | bytes N | bound N ms | ratio R
-# Profiles: 50ms, 100ms-loss1, 50ms-20mbit, then 50ms again with net.ipv4.tcp_slow_start_after_idle=0
-# on the server side (profile 50ms-noidle), to show what keeping the window across idle gaps gives.
+# Profiles: 50ms, 100ms-loss1, 50ms-20mbit, then 50ms and 50ms + 20 Mbit again with
+# net.ipv4.tcp_slow_start_after_idle=0 at both ends (profiles 50ms-noidle, 50ms-20mbit-noidle), to show
+# what keeping the congestion window across idle gaps gives.
 # Usage: bench/link/run.sh [build-folder]   (root only; KESTROVA_LINK_RUNS runs per measure, default 20;
 # KESTROVA_LINK_PROFILES and KESTROVA_LINK_MEASURES narrow the run, comma-separated)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$(cd "${1:-$here/build}" && pwd)"
 runs="${KESTROVA_LINK_RUNS:-20}"
-profiles="${KESTROVA_LINK_PROFILES:-50ms,100ms-loss1,50ms-20mbit,50ms-noidle}"
+profiles="${KESTROVA_LINK_PROFILES:-50ms,100ms-loss1,50ms-20mbit,50ms-noidle,50ms-20mbit-noidle}"
 measures="${KESTROVA_LINK_MEASURES:-signin,advert,search,basket,orders,statement,new,campaign,announcements,files,order}"
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -126,6 +127,7 @@ for p in "${wanted[@]}"; do
     100ms-loss1) rtt=100; loss=1 ;;
     50ms-20mbit) rate=20 ;;
     50ms-noidle) idle=0 ;;
+    50ms-20mbit-noidle) rate=20; idle=0 ;;
     *) echo "link bench: unknown profile $p"; continue ;;
   esac
   in_ns "$ns_server" sysctl -qw net.ipv4.tcp_slow_start_after_idle=$idle

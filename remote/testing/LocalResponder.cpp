@@ -1,7 +1,6 @@
 #include "LocalResponder.h"
 
 #include <QTcpSocket>
-
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
@@ -32,6 +31,7 @@ struct LocalResponder::Impl
     std::atomic_bool stopping{false};
     std::atomic_int accepted{0};
     std::atomic_int served{0};
+    std::atomic_int ended{0};
 
     void serve(std::shared_ptr<tcp::socket> socket)
     {
@@ -75,6 +75,7 @@ struct LocalResponder::Impl
         }
         socket->shutdown(tcp::socket::shutdown_both, ec);
         socket->close(ec);
+        ++ended;
     }
 
     void acceptLoop()
@@ -94,10 +95,10 @@ struct LocalResponder::Impl
     }
 };
 
-LocalResponder::LocalResponder(Handler handler) : m_impl(std::make_unique<Impl>())
+LocalResponder::LocalResponder(Handler handler, quint16 port) : m_impl(std::make_unique<Impl>())
 {
     m_impl->handler = std::move(handler);
-    const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
+    const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
     m_impl->acceptor.open(endpoint.protocol());
     m_impl->acceptor.set_option(asio::socket_base::reuse_address(true));
     m_impl->acceptor.bind(endpoint);
@@ -114,6 +115,11 @@ quint16 LocalResponder::port() const
 {
     return m_impl->acceptor.local_endpoint().port();
 }
+int LocalResponder::connectionsEnded() const
+{
+    return m_impl->ended;
+}
+
 int LocalResponder::connectionsAccepted() const
 {
     return m_impl->accepted;

@@ -27,11 +27,11 @@ struct RawRequest
 struct CannedAnswer
 {
     enum class Mode {
-        Normal,           // the answer as given (Content-Length, keep-alive)
-        CloseAfter,       // the answer with "Connection: close", then the socket closes
-        DropBeforeAnswer, // read the request, close without a byte
-        DropMidBody,      // announce the whole body, send half of it, close
-        Stall,            // never answer (until the responder stops)
+        Normal,            // the answer as given (Content-Length, keep-alive)
+        CloseAfter,        // the answer with "Connection: close", then the socket closes
+        DropBeforeAnswer,  // read the request, close without a byte
+        DropMidBody,       // announce the whole body, send half of it, close
+        Stall,             // never answer (until the responder stops)
         CloseQuietlyAfter, // the answer as kept-alive, then the socket closes (a server's idle time-out)
     };
     CannedAnswer() = default;
@@ -52,7 +52,8 @@ using Handler = std::function<CannedAnswer(const RawRequest&)>;
 class LocalResponder
 {
 public:
-    explicit LocalResponder(Handler handler);
+    // On a free port, or on `port` (one that nothing answered on a moment ago, say).
+    explicit LocalResponder(Handler handler, quint16 port = 0);
     ~LocalResponder();
     LocalResponder(const LocalResponder&) = delete;
     LocalResponder& operator=(const LocalResponder&) = delete;
@@ -60,6 +61,8 @@ public:
     quint16 port() const;
     int connectionsAccepted() const;
     int requestsServed() const;
+    // Connections whose serving has ended, closed by either side.
+    int connectionsEnded() const;
     void stop();
 
 private:

@@ -60,6 +60,7 @@ struct Fake
     QList<qint32> campaignKinds; // KampanyaliVer's second parameter
     std::atomic_bool hold{false};
     std::atomic_int advertCalls{0};
+    std::atomic_int countsAnswered{0}; // AcilisReklamAdet calls past the hold
 };
 Fake* g_fake = nullptr;
 
@@ -89,6 +90,7 @@ bool serve(const MethodSpec& m, const std::vector<wire::Value>& in, std::vector<
     if (m.name == "AcilisReklamAdet") {
         while (f.hold)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ++f.countsAnswered;
         std::lock_guard guard(f.lock);
         out = {f.advertCount};
         return true;
@@ -540,10 +542,10 @@ TEST_F(Feeds, AdvertEscapeAndEnterCloseWhileLoading)
             EXPECT_EQ(result, QDialog::Rejected) << key;
             EXPECT_TRUE(dialog.isLoading()) << "closed before the advert came";
         }
-        const int before = fake.advertCalls;
+        const int before = fake.countsAnswered;
         fake.hold = false;
-        // The held call ends on its worker; its answer has no dialog to go to.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return fake.advertCalls > before; }, 10000));
+        // The held count ends on its worker; its answer has no dialog to go to.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fake.countsAnswered > before; }, 10000));
         QTest::qWait(50);
     }
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -392,4 +393,42 @@ TEST(RemoteCall, ThePoolKeepsAFewOpenConnectionsOfItsProfile)
     QThread::msleep(20);
     EXPECT_FALSE(brief.take(bagc.clone())->isOpen()) << "closed after its idle time";
     EXPECT_EQ(brief.idleCount(), 0);
+}
+
+// Idle connections close on their own once their idle time has passed, with no call to notice it,
+// so that a program left alone holds nothing open on the server; the pool goes on serving after that,
+// and one destroyed while connections are idle closes them at once.
+TEST(RemoteCall, IdleConnectionsCloseOnTheirOwn)
+{
+    LocalResponder responder(methodHandler(serve));
+    ServerConnection bagc(localProfile(responder.port()));
+    auto waitFor = [](const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition() && std::chrono::steady_clock::now() < deadline)
+            QThread::msleep(5);
+        return condition();
+    };
+    {
+        ConnectionPool pool(3, std::chrono::milliseconds(100), std::chrono::milliseconds(0));
+        for (int round = 1; round <= 2; ++round) {
+            auto first = pool.take(bagc.clone());
+            auto second = pool.take(bagc.clone());
+            ASSERT_TRUE(first->open());
+            ASSERT_TRUE(second->open());
+            pool.giveBack(std::move(first));
+            pool.giveBack(std::move(second));
+            EXPECT_TRUE(waitFor([&] { return pool.idleCount() == 0; })) << "round " << round;
+            EXPECT_TRUE(waitFor([&] { return responder.connectionsEnded() == 2 * round; }))
+                << "round " << round << ": " << responder.connectionsEnded() << " closed";
+        }
+        EXPECT_EQ(responder.connectionsAccepted(), 4);
+    }
+    {
+        ConnectionPool lasting(3, std::chrono::hours(1), std::chrono::milliseconds(0));
+        auto kept = lasting.take(bagc.clone());
+        ASSERT_TRUE(kept->open());
+        lasting.giveBack(std::move(kept));
+        EXPECT_EQ(lasting.idleCount(), 1);
+    }
+    EXPECT_TRUE(waitFor([&] { return responder.connectionsEnded() == 5; }));
 }

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <atomic>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <set>
@@ -334,6 +335,32 @@ struct SessionServer
     }
 };
 
+// `count` clones of `bagc` (kept in `clones`), each on a thread of its own: opened, `calls` echoes,
+// closed. Answers the failures.
+int echoOnClones(const ServerConnection& bagc, int count, int calls,
+                 std::vector<std::unique_ptr<ServerConnection>>& clones)
+{
+    for (int i = 0; i < count; ++i)
+        clones.push_back(bagc.clone());
+    std::atomic_int failures = 0;
+    std::vector<std::thread> threads;
+    for (auto& clone : clones) {
+        threads.emplace_back([&failures, calls, c = clone.get()] {
+            if (!c->open()) {
+                ++failures;
+                return;
+            }
+            TServerMethods1Client client(*c);
+            for (int call = 0; call < calls; ++call)
+                failures += client.EchoString(QStringLiteral("x")) ? 0 : 1;
+            c->close();
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    return failures;
+}
+
 } // namespace
 
 TEST(Transport, ClonesShareOneSessionAcrossThreads)
@@ -342,25 +369,7 @@ TEST(Transport, ClonesShareOneSessionAcrossThreads)
     LocalResponder responder([&](const RawRequest& r) { return server.answer(r); });
     ServerConnection bagc(profileFor(responder));
     std::vector<std::unique_ptr<ServerConnection>> clones;
-    for (int i = 0; i < 6; ++i)
-        clones.push_back(bagc.clone());
-    std::atomic_int failures = 0;
-    std::vector<std::thread> threads;
-    for (auto& clone : clones) {
-        threads.emplace_back([&failures, c = clone.get()] {
-            if (!c->open()) {
-                ++failures;
-                return;
-            }
-            TServerMethods1Client client(*c);
-            for (int call = 0; call < 3; ++call)
-                failures += client.EchoString(QStringLiteral("x")) ? 0 : 1;
-            c->close();
-        });
-    }
-    for (std::thread& t : threads)
-        t.join();
-    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(echoOnClones(bagc, 6, 3, clones), 0);
     EXPECT_EQ(server.issued, 1) << "the clones started together share the first one's session";
     for (auto& clone : clones)
         EXPECT_EQ(clone->sessionId(), "S1");
@@ -370,6 +379,34 @@ TEST(Transport, ClonesShareOneSessionAcrossThreads)
     // Another connection profile has a session of its own.
     ServerConnection elsewhere(profileFor(responder));
     EXPECT_EQ(elsewhere.sessionId(), "");
+}
+
+// Clones that wait for the first one's session all go once it is there, not one after another: the
+// server sees two of their requests at the same time (each holds its answer until another comes, or
+// for a while).
+TEST(Transport, ClonesWaitingForTheSessionGoTogether)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    int inFlight = 0, most = 0, issued = 0;
+    LocalResponder responder([&](const RawRequest& r) {
+        std::unique_lock lock(mutex);
+        CannedAnswer a{200, "application/json", "{\"result\":[\"ok\"]}"};
+        if (r.pragma.empty()) {
+            a.headers = {{"Pragma", "dssession=S" + std::to_string(++issued) + ",dssessionexpires=1200000"}};
+            return a;
+        }
+        most = std::max(most, ++inFlight);
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(3), [&] { return most >= 2; });
+        --inFlight;
+        return a;
+    });
+    ServerConnection bagc(profileFor(responder));
+    std::vector<std::unique_ptr<ServerConnection>> clones;
+    EXPECT_EQ(echoOnClones(bagc, 3, 1, clones), 0);
+    EXPECT_EQ(issued, 1);
+    EXPECT_GE(most, 2) << "the clones behind the first went one at a time";
 }
 
 TEST(Transport, AnExpiredSharedSessionIsReplacedOnce)
