@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <unistd.h>
 
 namespace kestrova::bench {
@@ -43,6 +44,9 @@ public:
     }
     // Ticks seen: a watchdog that saw none measured nothing.
     qint64 ticks() const { return m_ticks; }
+    // Told of every gap between two ticks and of the part of it spent waiting for a core (ns), to
+    // trace what a stall was made of.
+    void onGap(std::function<void(qint64 gapNs, qint64 waitedNs)> observer) { m_onGap = std::move(observer); }
 
     // How long the calling thread has waited for a core so far, in ns.
     static qint64 runQueueWaitNs()
@@ -58,7 +62,10 @@ private:
     void tick()
     {
         const qint64 waited = runQueueWaitNs();
-        m_longest = std::max(m_longest, m_clock.nsecsElapsed() - (waited - m_waited));
+        const qint64 gap = m_clock.nsecsElapsed();
+        m_longest = std::max(m_longest, gap - (waited - m_waited));
+        if (m_onGap)
+            m_onGap(gap, waited - m_waited);
         m_clock.start();
         m_waited = waited;
         ++m_ticks;
@@ -70,6 +77,7 @@ private:
     qint64 m_longest = 0;
     qint64 m_waited = 0;
     qint64 m_ticks = 0;
+    std::function<void(qint64, qint64)> m_onGap;
 };
 
 } // namespace kestrova::bench

@@ -14,6 +14,7 @@
 #include "app/TForm1.h"
 #include "app/Tseccari.h"
 #include "bench/MainWindowSession.h"
+#include "bench/UiWatchdog.h"
 #include "catalogue/Sepet.h"
 #include "common/MessageDialog.h"
 #include "remote/RemoteCall.h"
@@ -48,63 +49,8 @@ using namespace kestrova;
 
 namespace {
 
-constexpr int kTickMs = 2;
-
-// How long the calling thread has waited for a core so far (Linux's schedstat), in ms: on a machine
-// shared with other work the UI thread may be ready and still not run, which is no stall of ours.
-qint64 runQueueWaitMs()
-{
-    static const QString path = QStringLiteral("/proc/self/task/%1/schedstat").arg(::gettid());
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = f.readAll().simplified().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() / 1000000 : 0;
-}
-
 // With --trace: tells what a gap between two ticks was made of (see TracingApplication).
 void traceGap(qint64 gapMs, qint64 waitedMs);
-
-// The longest time between two ticks of a timer on the UI thread: while the thread is busy or asleep
-// no tick comes. The time the thread was ready but waited for a core is left out of each gap.
-class Watchdog
-{
-public:
-    Watchdog()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(kTickMs);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_waited = runQueueWaitMs();
-        m_clock.start();
-        m_timer.start();
-    }
-    qint64 stop()
-    {
-        m_timer.stop();
-        tick();
-        return std::max<qint64>(0, m_longest - kTickMs);
-    }
-
-private:
-    void tick()
-    {
-        const qint64 waited = runQueueWaitMs();
-        const qint64 gap = m_clock.restart();
-        m_longest = std::max(m_longest, gap - (waited - m_waited));
-        traceGap(gap, waited - m_waited);
-        m_waited = waited;
-    }
-
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_longest = 0;
-    qint64 m_waited = 0;
-};
 
 void settle(int ms)
 {
@@ -184,13 +130,13 @@ public:
         beat();
         QElapsedTimer t;
         t.start();
-        const qint64 waitedBefore = runQueueWaitMs();
+        const qint64 waitedBefore = bench::UiWatchdog::runQueueWaitNs() / 1000000;
         const int depth = m_depth++;
         const qsizetype mark = m_parts.size();
         const bool r = QApplication::notify(receiver, event);
         --m_depth;
         beat();
-        const qint64 ms = t.elapsed() - (runQueueWaitMs() - waitedBefore);
+        const qint64 ms = t.elapsed() - (bench::UiWatchdog::runQueueWaitNs() / 1000000 - waitedBefore);
         if (depth == 0) {
             ++m_gapEvents;
             m_gapEventMs += ms;
@@ -298,7 +244,8 @@ void measure(const QString& name, const std::function<void()>& action, const std
 {
     if (static_cast<TracingApplication*>(qApp)->trace)
         std::fprintf(stderr, "case: %s\n", qPrintable(name));
-    Watchdog dog;
+    bench::UiWatchdog dog;
+    dog.onGap([](qint64 gapNs, qint64 waitedNs) { traceGap(gapNs / 1000000, waitedNs / 1000000); });
     dog.start();
     action();
     const bool finished = bench::runUntil(done, timeoutMs);
@@ -306,7 +253,7 @@ void measure(const QString& name, const std::function<void()>& action, const std
     if (!order().contains(name))
         order() << name;
     Stalls& s = results()[name];
-    s.runs << dog.stop();
+    s.runs << qRound64(dog.stop());
     s.finished = s.finished && finished;
 }
 
