@@ -87,13 +87,8 @@ EsZamanliCagrilar::~EsZamanliCagrilar()
 
 QThreadPool& EsZamanliCagrilar::havuz()
 {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool(QCoreApplication::instance());
-        p->setMaxThreadCount(kEnCokEsZamanli);
-        p->setExpiryTimeout(60000);
-        return p;
-    }();
-    return *pool;
+    static QPointer<QThreadPool> threads;
+    return *applicationPool(threads, kEnCokEsZamanli);
 }
 
 void EsZamanliCagrilar::isEkle(Gorev is)

@@ -41,6 +41,10 @@ private:
 // The workers of background jobs (a child of the application, made on first use).
 QThreadPool* backgroundThreads();
 
+// A pool of at most `maxThreads` that is a child of the application, made in `threads` on first use:
+// its destruction waits for the work still running, as for Qt's global pool.
+QThreadPool* applicationPool(QPointer<QThreadPool>& threads, int maxThreads);
+
 // W: Result() or Result(const JobContext&);  C: void(Result&). The owner lives on the UI thread.
 template <class Result, class W, class C>
 void runInBackground(QObject* owner, W&& work, C&& completion, QThreadPool* pool = backgroundThreads())

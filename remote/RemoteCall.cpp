@@ -20,10 +20,6 @@ bool openByPolicy(ServerConnection& connection, Connect policy, QString* error)
     return false;
 }
 
-namespace {
-
-// A pool that is a child of the application, made on first use: its destruction waits for the work
-// still running, as for Qt's global pool.
 QThreadPool* applicationPool(QPointer<QThreadPool>& threads, int maxThreads)
 {
     static std::mutex mutex;
@@ -34,8 +30,6 @@ QThreadPool* applicationPool(QPointer<QThreadPool>& threads, int maxThreads)
     }
     return threads;
 }
-
-} // namespace
 
 QThreadPool* backgroundThreads()
 {
