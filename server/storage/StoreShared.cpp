@@ -38,15 +38,21 @@ Outcome<std::optional<Store::SessionRow>> Store::touchSession(const QByteArray& 
                                                               qint64 lifetime)
 {
     using Result = Outcome<std::optional<SessionRow>>;
-    Query q(m_db,
-            QStringLiteral("SELECT bilgisayarid, kullanici, sonkullanim FROM dsoturumlar WHERE kimlik = ?"));
-    q.bind(QString::fromLatin1(id));
-    if (!q.exec())
-        return failed<std::optional<SessionRow>>(q);
-    if (!q.next())
-        return Result(std::nullopt);
-    const SessionRow row{q.value("bilgisayarid").toString(), q.value("kullanici").toInt()};
-    const qint64 lastUse = q.value("sonkullanim").toLongLong();
+    SessionRow row;
+    qint64 lastUse = 0;
+    {
+        // Ended before the writes below: a read still open keeps its snapshot, and SQLite refuses
+        // at once to write from a snapshot that another connection's commit has made old.
+        Query q(m_db,
+                QStringLiteral("SELECT bilgisayarid, kullanici, sonkullanim FROM dsoturumlar WHERE kimlik = ?"));
+        q.bind(QString::fromLatin1(id));
+        if (!q.exec())
+            return failed<std::optional<SessionRow>>(q);
+        if (!q.next())
+            return Result(std::nullopt);
+        row = SessionRow{q.value("bilgisayarid").toString(), q.value("kullanici").toInt()};
+        lastUse = q.value("sonkullanim").toLongLong();
+    }
     if (now - lastUse > lifetime) {
         closeSession(id);
         return Result(std::nullopt);

@@ -12,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <semaphore>
 #include <thread>
@@ -117,6 +118,42 @@ TEST(ReceiptLink, WrittenInTheTransactionOfItsPayment)
 }
 
 namespace {
+
+// A session's time of use is written while other sessions write: the read of the session must not
+// still hold its snapshot when the write comes, or SQLite refuses the write at once ("database is
+// locked") whenever another connection committed in between.
+TEST(Sessions, TouchedWhileOthersWrite)
+{
+    DemoDatabase demo;
+    ASSERT_TRUE(demo.ok) << demo.error.toStdString();
+    constexpr qint64 kLifetime = 1'000'000'000;
+    {
+        Database db(demo.test.address);
+        ASSERT_TRUE(Store(db).openSession("touched", 0, kLifetime, 1000).ok());
+    }
+    std::atomic_bool stop{false};
+    std::atomic_int writes{0};
+    std::thread writer([&] {
+        Database db(demo.test.address);
+        Store store(db);
+        while (!stop)
+            if (store.countEvent(QStringLiteral("yazan"), writes++, 1000) < 0)
+                break;
+    });
+    Database db(demo.test.address);
+    Store store(db);
+    QStringList failures;
+    // Every touch comes after a twentieth of the lifetime: each one writes the time of use.
+    for (int i = 1; i <= 200 && failures.size() < 3; ++i) {
+        const auto touched = store.touchSession("touched", i * (kLifetime / 10), kLifetime);
+        if (!touched.ok() || !touched.value())
+            failures << (touched.ok() ? QStringLiteral("session gone") : touched.error());
+    }
+    stop = true;
+    writer.join();
+    EXPECT_GT(writes.load(), 10) << "the other connection wrote meanwhile";
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+}
 
 // A connection of the test's own to the test database, beside the server's.
 class Admin
