@@ -143,15 +143,18 @@ TEST(Sessions, TouchedWhileOthersWrite)
     Database db(demo.test.address);
     Store store(db);
     QStringList failures;
-    // Every touch comes after a twentieth of the lifetime: each one writes the time of use.
-    for (int i = 1; i <= 200 && failures.size() < 3; ++i) {
+    while (writes == 0)
+        std::this_thread::yield();
+    // Every touch comes after a twentieth of the lifetime: each one writes the time of use. They go
+    // on until the other connection has written a good number of times meanwhile.
+    for (int i = 1; (i <= 200 || writes < 100) && i <= 5000 && failures.size() < 3; ++i) {
         const auto touched = store.touchSession("touched", i * (kLifetime / 10), kLifetime);
         if (!touched.ok() || !touched.value())
             failures << (touched.ok() ? QStringLiteral("session gone") : touched.error());
     }
     stop = true;
     writer.join();
-    EXPECT_GT(writes.load(), 10) << "the other connection wrote meanwhile";
+    EXPECT_GE(writes.load(), 100) << "the other connection wrote meanwhile";
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
 }
 
