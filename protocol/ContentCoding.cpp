@@ -103,11 +103,39 @@ bool compressible(const QByteArray& contentType)
            type == "application/xml" || type.endsWith("+json") || type.endsWith("+xml");
 }
 
-QByteArray gzip(const QByteArray& data, int level)
+namespace {
+
+// A deflate stream kept per thread and level: setting one up takes some 270 KB, fetched from the
+// system and cleared each time, which cost more than compressing a typical answer.
+struct Deflater
 {
     z_stream z{};
-    if (deflateInit2(&z, std::clamp(level, 1, 9), Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    int level = 0; // 0: not set up
+    ~Deflater()
+    {
+        if (level)
+            deflateEnd(&z);
+    }
+    bool ready(int wanted)
+    {
+        if (level == wanted)
+            return deflateReset(&z) == Z_OK;
+        if (level)
+            deflateEnd(&z);
+        z = z_stream{};
+        level = deflateInit2(&z, wanted, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY) == Z_OK ? wanted : 0;
+        return level != 0;
+    }
+};
+
+} // namespace
+
+QByteArray gzip(const QByteArray& data, int level)
+{
+    thread_local Deflater deflater;
+    if (!deflater.ready(std::clamp(level, 1, 9)))
         return {};
+    z_stream& z = deflater.z;
     QByteArray out;
     out.resize(qsizetype(deflateBound(&z, uLong(data.size()))));
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
@@ -116,7 +144,6 @@ QByteArray gzip(const QByteArray& data, int level)
     z.avail_out = uInt(out.size());
     const int result = deflate(&z, Z_FINISH);
     const qsizetype written = qsizetype(z.total_out);
-    deflateEnd(&z);
     if (result != Z_STREAM_END)
         return {};
     out.resize(written);

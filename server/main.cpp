@@ -205,6 +205,9 @@ int main(int argc, char** argv)
         QStringLiteral("compression-level"),
         QStringLiteral("gzip level (1-9) of text answers from 1 KB to clients that accept it; 0 = never."),
         QStringLiteral("level"), QStringLiteral("1"));
+    const QCommandLineOption compressLoopbackOption(
+        QStringLiteral("compress-loopback"),
+        QStringLiteral("Compress for clients on this machine too (to measure the cost of compression)."));
     const QCommandLineOption machineOption(QStringLiteral("machine-id"),
                                            QStringLiteral("Machine identifier."), QStringLiteral("id"));
     const QCommandLineOption userOption(
@@ -212,7 +215,8 @@ int main(int argc, char** argv)
     parser.addOptions({portOption, webPortOption, bindOption, dbOption, processesOption, reusePortOption,
                        resetOption, sizeOption,
                        versionOption, setupOption, threadsOption, bodyLimitOption, timeoutOption,
-                       searchLimitOption, cacheOption, compressionOption, machineOption, userOption});
+                       searchLimitOption, cacheOption, compressionOption, compressLoopbackOption, machineOption,
+                       userOption});
     parser.process(app);
 
     const QStringList positional = parser.positionalArguments();
@@ -331,6 +335,7 @@ int main(int argc, char** argv)
     options.bodyLimit = std::max<qlonglong>(1024, parser.value(bodyLimitOption).toLongLong());
     options.idleTimeout = std::chrono::seconds(std::max(1, parser.value(timeoutOption).toInt()));
     options.compressionLevel = std::clamp(parser.value(compressionOption).toInt(), 0, 9);
+    options.compressLoopback = parser.isSet(compressLoopbackOption);
     options.reusePort = processes > 1 || parser.isSet(reusePortOption);
     HttpServer restServer;
     HttpServer webServer;
@@ -358,9 +363,12 @@ int main(int argc, char** argv)
     if (processes > 1) {
         QStringList arguments = {QStringLiteral("serve"), QStringLiteral("--reuse-port")};
         for (const QCommandLineOption* o : {&dbOption, &bindOption, &threadsOption, &bodyLimitOption,
-                                            &timeoutOption, &searchLimitOption, &cacheOption, &setupOption})
+                                            &timeoutOption, &searchLimitOption, &cacheOption, &compressionOption,
+                                            &setupOption})
             if (parser.isSet(*o))
                 arguments << QStringLiteral("--") + o->names().constFirst() << parser.value(*o);
+        if (options.compressLoopback)
+            arguments << QStringLiteral("--compress-loopback");
         arguments << QStringLiteral("--port") << QString::number(restServer.port()) << QStringLiteral("--web-port")
                   << QString::number(webServer.port());
         others.start(processes - 1, arguments);

@@ -9,7 +9,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/version.hpp>
@@ -205,8 +204,13 @@ public:
     {
         beast::error_code ec;
         const auto endpoint = m_stream.socket().remote_endpoint(ec);
-        if (!ec)
-            m_peer = QByteArray::fromStdString(endpoint.address().to_string());
+        if (!ec) {
+            const auto address = endpoint.address();
+            m_peer = QByteArray::fromStdString(address.to_string());
+            m_loopback = address.is_loopback() ||
+                         (address.is_v6() && address.to_v6().is_v4_mapped() &&
+                          net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6()).is_loopback());
+        }
         m_counted = m_budget.openConnection(m_peer);
     }
     ~Session()
@@ -339,7 +343,9 @@ private:
         }
         request = HttpRequest();
         releaseBody();
-        compressFor(acceptEncoding, m_options.compressionLevel, response);
+        // A client on the same machine gains nothing from fewer bytes: both sides would only pay the CPU.
+        if (!m_loopback || m_options.compressLoopback)
+            compressFor(acceptEncoding, m_options.compressionLevel, response);
         reply(response, version, keepAlive);
     }
 
@@ -376,6 +382,7 @@ private:
     const HttpServerOptions& m_options;
     Budget& m_budget;
     QByteArray m_peer;
+    bool m_loopback = false;
     bool m_counted = false;     // within the connection caps
     std::size_t m_reserved = 0; // body bytes reserved for the request being read
 };
@@ -386,11 +393,15 @@ struct HttpServer::Impl
 {
     HttpServerOptions options;
     RequestHandler handler;
-    std::unique_ptr<Budget> budget; // before io: the connections it still holds count down into it
-    net::io_context io;
+    std::unique_ptr<Budget> budget; // before the contexts: the connections they still hold count down into it
+    // One context per request thread, and one for the acceptor, each run by its thread alone: a
+    // connection's reads, answers and writes stay on one thread instead of being handed between
+    // threads (a wake-up and a context switch for every completion, which cost more than the answer).
+    std::vector<std::unique_ptr<net::io_context>> contexts;
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> work;
     std::optional<tcp::acceptor> acceptor;
     std::vector<std::thread> threads;
-    std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
+    std::size_t nextContext = 0; // touched only on the acceptor's thread
     std::atomic<quint16> port{0};
     std::atomic<quint64> acceptErrors{0};
     std::optional<net::steady_timer> acceptPause;
@@ -398,28 +409,36 @@ struct HttpServer::Impl
 
     void accept()
     {
-        acceptor->async_accept(net::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
-            if (!acceptor->is_open())
-                return;
-            if (ec) {
-                // Out of file descriptors (or another failure that the next accept would repeat at
-                // once): wait, longer each time, so that the loop does not spin and the open
-                // connections keep being served.
-                ++acceptErrors;
-                pause = std::min(std::chrono::milliseconds(1000),
-                                 std::max(std::chrono::milliseconds(10), pause * 2));
-                acceptPause->expires_after(pause);
-                acceptPause->async_wait([this](beast::error_code) {
-                    if (acceptor->is_open())
-                        accept();
-                });
-                return;
-            }
-            pause = std::chrono::milliseconds(0);
-            beast::error_code ignored;
-            socket.set_option(tcp::no_delay(true), ignored);
-            std::make_shared<Session>(std::move(socket), handler, options, *budget)->run();
-            accept();
+        // The first context is the acceptor's own, so that a long answer never holds new connections up.
+        net::io_context& context = *contexts[1 + nextContext++ % (contexts.size() - 1)];
+        try {
+            acceptor->async_accept(context, [this](beast::error_code ec, tcp::socket socket) {
+                if (!acceptor->is_open())
+                    return;
+                if (ec) {
+                    acceptLater();
+                    return;
+                }
+                pause = std::chrono::milliseconds(0);
+                beast::error_code ignored;
+                socket.set_option(tcp::no_delay(true), ignored);
+                std::make_shared<Session>(std::move(socket), handler, options, *budget)->run();
+                accept();
+            });
+        } catch (const std::exception&) {
+            acceptLater(); // the loop must not end with the failure
+        }
+    }
+    // Out of file descriptors (or another failure that the next accept would repeat at once): waits,
+    // longer each time, so that the loop does not spin and the open connections keep being served.
+    void acceptLater()
+    {
+        ++acceptErrors;
+        pause = std::min(std::chrono::milliseconds(1000), std::max(std::chrono::milliseconds(10), pause * 2));
+        acceptPause->expires_after(pause);
+        acceptPause->async_wait([this](beast::error_code) {
+            if (acceptor->is_open())
+                accept();
         });
     }
 };
@@ -446,8 +465,18 @@ bool HttpServer::start(const HttpServerOptions& options, RequestHandler handler,
             *error = QStringLiteral("Geçersiz adres: ") + options.address;
         return false;
     }
-    // The acceptor lives on its own strand: its accept loop and the close in stop() never overlap.
-    d.acceptor.emplace(net::make_strand(d.io));
+    const int threads = std::max(1, options.threads);
+    d.contexts.clear();
+    for (int i = 0; i <= threads; ++i) {
+        d.contexts.push_back(std::make_unique<net::io_context>(1));
+        // Each context's reactor (an epoll and an eventfd) is made now rather than on its first
+        // connection, which may come when the process has no descriptor left to give it.
+        tcp::socket socket(*d.contexts.back());
+        net::steady_timer timer(*d.contexts.back());
+    }
+    // The acceptor lives on the first context, whose one thread runs its accept loop and the close in
+    // stop() (they never overlap), and nothing else.
+    d.acceptor.emplace(d.contexts.front()->get_executor());
     d.acceptPause.emplace(d.acceptor->get_executor());
     const tcp::endpoint endpoint{address, options.port};
     d.acceptor->open(endpoint.protocol(), ec);
@@ -468,18 +497,20 @@ bool HttpServer::start(const HttpServerOptions& options, RequestHandler handler,
             *error = QStringLiteral("Port %1 açılamadı: %2")
                          .arg(options.port)
                          .arg(QString::fromStdString(ec.message()));
+        d.acceptPause.reset();
         d.acceptor.reset();
+        d.contexts.clear();
         return false;
     }
     d.port = d.acceptor->local_endpoint().port();
-    d.work.emplace(net::make_work_guard(d.io));
+    for (auto& context : d.contexts)
+        d.work.push_back(net::make_work_guard(*context));
     d.accept();
-    const int threads = std::max(1, options.threads);
-    for (int i = 0; i < threads; ++i)
-        d.threads.emplace_back([&d] {
+    for (auto& context : d.contexts)
+        d.threads.emplace_back([&io = *context] {
             for (;;) {
                 try {
-                    d.io.run();
+                    io.run();
                     return;
                 } catch (const std::exception& e) {
                     qWarning() << "kestrova-server: io thread error:" << e.what();
@@ -522,13 +553,15 @@ void HttpServer::stop()
         closed.set_value();
     });
     closed.get_future().wait();
-    d.work.reset();
-    d.io.stop();
+    d.work.clear();
+    for (auto& context : d.contexts)
+        context->stop();
     for (auto& t : d.threads)
         t.join();
     d.threads.clear();
     d.acceptPause.reset();
     d.acceptor.reset();
+    d.contexts.clear(); // the connections still open go with their contexts, while the budget is there
 }
 
 } // namespace kestrova::server

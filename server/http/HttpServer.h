@@ -1,8 +1,8 @@
 #pragma once
 
-// A small HTTP/1.1 server on Boost.Beast: keep-alive connections served by a pool of threads, a body
-// size limit and idle time-outs, so that slow, half-closed or oversized requests cost one
-// connection and never the server.
+// A small HTTP/1.1 server on Boost.Beast: keep-alive connections shared out among request threads
+// (each served by one of them throughout), a body size limit and idle time-outs, so that slow,
+// half-closed or oversized requests cost one connection and never the server.
 
 #include <QByteArray>
 #include <QList>
@@ -38,7 +38,7 @@ struct HttpServerOptions
 {
     QString address = QStringLiteral("0.0.0.0");
     quint16 port = 0; // 0: any free port
-    int threads = 8;
+    int threads = 8; // request threads; the acceptor has one more of its own
     std::size_t bodyLimit = 4 * 1024 * 1024;
     std::chrono::seconds idleTimeout{30}; // a request must arrive whole within this time
     // Connections open at once and request bodies being read at once (counted at their announced
@@ -50,6 +50,8 @@ struct HttpServerOptions
     std::size_t maxBodyBytesPerAddress = 32 * 1024 * 1024;
     // gzip level of text answers from 1 KB for clients that accept it; 0 never compresses.
     int compressionLevel = 1;
+    // Compresses for clients on the same machine too (by default they get answers as they are).
+    bool compressLoopback = false;
     // Lets other processes listen on the same port (SO_REUSEPORT), all of them set alike.
     bool reusePort = false;
 };

@@ -455,12 +455,23 @@ Outcome<MemTable> Query::table(const QHash<QString, FieldType>& own)
 
 WriteTransaction::WriteTransaction(Database& db) : m_db(db)
 {
+    if (db.address().engine == Engine::SQLite) {
+        const ThreadConnections::Entry* entry = threadConnections().find(db.id());
+        // (A transaction already open on this thread fails its BEGIN below, without waiting on itself.)
+        if (!entry || !entry->inTransaction) {
+            m_writer = std::unique_lock(db.m_sqliteWriter, std::defer_lock);
+            if (!m_writer.try_lock_for(std::chrono::seconds(10))) {
+                m_error = QStringLiteral("Veritabanı hatası: database is locked");
+                return;
+            }
+        }
+    }
     for (int attempt = 0; attempt < 2; ++attempt) {
         QSqlDatabase connection = db.connection();
         ThreadConnections::Entry& entry = threadConnections().byDatabase[db.id()];
         if (!connection.isOpen()) {
             m_error = sqlError(connection.lastError());
-            return;
+            break;
         }
         QSqlQuery begin(connection);
         if (begin.exec(db.dialect().beginWrite())) {
@@ -471,9 +482,11 @@ WriteTransaction::WriteTransaction(Database& db) : m_db(db)
         m_error = sqlError(begin.lastError());
         // Nothing was written yet: on a connection lost meanwhile it begins again on a new one.
         if (entry.inUse > 0 || entry.inTransaction || !lostUnder(connection, begin.lastError()))
-            return;
+            break;
         entry.lost = true;
     }
+    if (m_writer.owns_lock())
+        m_writer.unlock();
 }
 
 WriteTransaction::~WriteTransaction()
@@ -508,6 +521,8 @@ bool WriteTransaction::commit()
     }
     m_done = true;
     entry->inTransaction = false;
+    if (m_writer.owns_lock())
+        m_writer.unlock();
     return true;
 }
 

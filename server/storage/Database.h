@@ -13,6 +13,7 @@
 #include <QString>
 #include <QVariant>
 #include <atomic>
+#include <mutex>
 
 namespace kestrova::server {
 
@@ -50,10 +51,14 @@ public:
     void noteChange() { m_changes.fetch_add(1, std::memory_order_acq_rel); }
 
 private:
+    friend class WriteTransaction;
     DatabaseAddress m_address;
     const Dialect* m_dialect;
     quint64 m_id;
     std::atomic<quint64> m_changes{0};
+    // SQLite takes one writer at a time and lets the others sleep and try again: this process's
+    // writers queue here instead, and go on the moment the one before them is done.
+    std::timed_mutex m_sqliteWriter;
     static std::atomic<quint64> s_nextId;
 };
 
@@ -115,6 +120,7 @@ public:
 
 private:
     Database& m_db;
+    std::unique_lock<std::timed_mutex> m_writer;
     bool m_begun = false;
     bool m_done = false;
     QString m_error;

@@ -68,6 +68,20 @@ TEST(ContentCoding, EveryCodingDecodesToTheOriginal)
     }
 }
 
+// The compressing stream is kept between answers: each answer comes out whole and alone, whatever
+// was compressed before it and at whichever level.
+TEST(ContentCoding, AnswersCompressedOneAfterAnotherDecodeAlone)
+{
+    const std::vector<std::pair<QByteArray, int>> answers = {
+        {feed(2000), 1}, {feed(30), 1}, {QByteArray(1, 'x'), 1}, {feed(500), 9}, {feed(500), 9}, {feed(800), 1}};
+    for (const auto& [original, level] : answers) {
+        QByteArray body = coding::gzip(original, level);
+        QString error;
+        ASSERT_TRUE(coding::decode("gzip", body, 64 * 1024 * 1024, error)) << error.toStdString();
+        EXPECT_EQ(body, original) << original.size() << " bytes at level " << level;
+    }
+}
+
 TEST(ContentCoding, BrokenOrHostileBodiesAreClearErrors)
 {
     const QByteArray original = feed(500);

@@ -640,7 +640,8 @@ TEST_F(ServerHttpTest, CatalogueAnswersAreKeptForAnIdenticalCall)
 }
 
 // Text answers from 1 KB go gzip-compressed to a client that accepts it; small answers, clients that
-// do not ask, and pictures or raw streams go as they are.
+// do not ask, and pictures or raw streams go as they are. A client on the same machine gets them as
+// they are unless the server is told to compress for it too.
 TEST(ServerCompression, TextAnswersOfSomeSizeAreCompressedForClientsThatAsk)
 {
     QByteArray big;
@@ -649,14 +650,10 @@ TEST(ServerCompression, TextAnswersOfSomeSizeAreCompressedForClientsThatAsk)
     QByteArray picture(50 * 1024, '\0');
     for (qsizetype i = 0; i < picture.size(); ++i)
         picture[i] = char((i * 7919) % 251);
-    HttpServer server;
     HttpServerOptions options;
     options.address = QStringLiteral("127.0.0.1");
     options.threads = 2;
-    QString error;
-    ASSERT_TRUE(server.start(
-        options,
-        [&](const HttpRequest& r) {
+    const RequestHandler answer = [&](const HttpRequest& r) {
             HttpResponse a;
             if (r.target == "/big") {
                 a.body = big;
@@ -670,9 +667,30 @@ TEST(ServerCompression, TextAnswersOfSomeSizeAreCompressedForClientsThatAsk)
                 a.body = picture;
             }
             return a;
-        },
-        &error))
-        << error.toStdString();
+    };
+    auto get = [](const HttpServer& server, const QByteArray& target, const QByteArray& acceptEncoding,
+                  Reply& r) {
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), server.port());
+        if (!socket.waitForConnected(5000))
+            return false;
+        socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                     (acceptEncoding.isEmpty() ? QByteArray() : "Accept-Encoding: " + acceptEncoding + "\r\n") +
+                     "\r\n");
+        return readReply(socket, r);
+    };
+    QString error;
+    {
+        HttpServer local;
+        ASSERT_TRUE(local.start(options, answer, &error)) << error.toStdString();
+        Reply r;
+        ASSERT_TRUE(get(local, "/big", "gzip, deflate", r));
+        EXPECT_FALSE(r.headers.toLower().contains("content-encoding"));
+        EXPECT_EQ(r.body, big);
+    }
+    HttpServer server;
+    options.compressLoopback = true;
+    ASSERT_TRUE(server.start(options, answer, &error)) << error.toStdString();
     struct Case
     {
         QByteArray target;
@@ -685,14 +703,8 @@ TEST(ServerCompression, TextAnswersOfSomeSizeAreCompressedForClientsThatAsk)
         {"/picture", "gzip, deflate", false},  {"/stream", "gzip", false},
     };
     for (const Case& c : cases) {
-        QTcpSocket socket;
-        socket.connectToHost(QStringLiteral("127.0.0.1"), server.port());
-        ASSERT_TRUE(socket.waitForConnected(5000));
-        socket.write("GET " + c.target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
-                     (c.acceptEncoding.isEmpty() ? QByteArray() : "Accept-Encoding: " + c.acceptEncoding + "\r\n") +
-                     "\r\n");
         Reply r;
-        ASSERT_TRUE(readReply(socket, r)) << c.target.constData();
+        ASSERT_TRUE(get(server, c.target, c.acceptEncoding, r)) << c.target.constData();
         EXPECT_EQ(r.status, 200);
         const bool gzipped = r.headers.toLower().contains("content-encoding: gzip");
         EXPECT_EQ(gzipped, c.compressed) << c.target.constData() << ' ' << c.acceptEncoding.constData();

@@ -340,7 +340,9 @@ TEST(ConnectionCaps, HeldBodiesAndConnectionsArePerAddressAndAnswer503)
     EXPECT_TRUE(waitFor([&] { return server.bodyBytes() == 0; })) << server.bodyBytes();
     EXPECT_EQ(exchange(server.port(), header(10) + "0123456789").status, 200);
 
-    // Connections: the two holders and four more are the address's six; the seventh is refused.
+    // Connections: the two holders and four more are the address's six; the seventh is refused. The
+    // exchanges' connections are gone first (the server may notice a client's close a moment late).
+    ASSERT_TRUE(waitFor([&] { return server.openConnections() == 2; })) << server.openConnections();
     std::vector<std::unique_ptr<QTcpSocket>> idle;
     for (int i = 0; i < 4; ++i) {
         idle.push_back(std::make_unique<QTcpSocket>());
