@@ -195,14 +195,17 @@ CariEkstre::CariEkstre(ScreenHost& host) : QObject(&host), m_host(host)
     load.trigger = LoadTrigger::Button;
     load.counter = false;
     load.alsoDisabled = {tarihAraligi};
+    // The movements and the balance carried over need nothing of each other: asked at once.
     load.call = [range = m_range](TServerMethods1Client& c, const TSonucBilgisi& b, MemTable& out) {
         const auto [from, to] = *range;
-        MemTable baslikekstre;
-        if (!c.CariEkstreVer2(b.CARINO(), dateToDayCount(from), dateTimeToDayCount(to), out) ||
-            !c.CariEkstreVer2Baslik(b.CARINO(), dateToDayCount(from), baslikekstre))
-            return false;
-        DevredenEkle(out, baslikekstre, from, b.CARINO());
-        return true;
+        return c.CariEkstreVer2(b.CARINO(), dateToDayCount(from), dateTimeToDayCount(to), out);
+    };
+    load.beside = [range = m_range](TServerMethods1Client& c, const TSonucBilgisi& b, MemTable& baslikekstre) {
+        return c.CariEkstreVer2Baslik(b.CARINO(), dateToDayCount(range->first), baslikekstre);
+    };
+    // (The date range is disabled while the statement loads: both calls had the same one.)
+    load.join = [range = m_range](MemTable& out, const MemTable& baslikekstre, const TSonucBilgisi& b) {
+        DevredenEkle(out, baslikekstre, range->first, b.CARINO());
     };
     load.done = [this](bool ok) { loaded(ok); };
     m_loader = new TableLoader(host, std::move(load), this);

@@ -39,16 +39,44 @@ bool TableLoader::load()
     grid->beginUpdate();
     grid->detach();
 
+    const TSonucBilgisi bilgi = m_host.sbilgiCopy();
+    auto rows = [call = m_load.call, bilgi](TServerMethods1Client& client, MemTable& out) {
+        if (!call(client, bilgi, out))
+            return false;
+        out.open();
+        FormatFloatFields(out);
+        return true;
+    };
+    if (!m_load.beside) {
+        callInBackground<MemTable>(this, m_host.bagc(), Connect::RetrySilently, std::move(rows),
+                                   [this](CallOutcome<MemTable>& outcome) { finish(outcome.succeeded(), outcome.value); });
+        return true;
+    }
+    struct Both
+    {
+        int pending = 2;
+        bool ok = true;
+        MemTable rows, beside;
+    };
+    auto both = std::make_shared<Both>();
+    auto answered = [this, both, bilgi](CallOutcome<MemTable>& outcome, MemTable Both::*into) {
+        if (outcome.succeeded())
+            (*both).*into = std::move(outcome.value);
+        both->ok = both->ok && outcome.succeeded();
+        if (--both->pending > 0)
+            return;
+        if (both->ok && m_load.join)
+            m_load.join(both->rows, both->beside, bilgi);
+        finish(both->ok, both->rows);
+    };
+    callInBackground<MemTable>(this, m_host.bagc(), Connect::RetrySilently, std::move(rows),
+                               [answered](CallOutcome<MemTable>& outcome) { answered(outcome, &Both::rows); });
     callInBackground<MemTable>(
         this, m_host.bagc(), Connect::RetrySilently,
-        [call = m_load.call, bilgi = m_host.sbilgiCopy()](TServerMethods1Client& client, MemTable& out) {
-            if (!call(client, bilgi, out))
-                return false;
-            out.open();
-            FormatFloatFields(out);
-            return true;
+        [beside = m_load.beside, bilgi](TServerMethods1Client& client, MemTable& out) {
+            return beside(client, bilgi, out);
         },
-        [this](CallOutcome<MemTable>& outcome) { finish(outcome.succeeded(), outcome.value); });
+        [answered](CallOutcome<MemTable>& outcome) { answered(outcome, &Both::beside); });
     return true;
 }
 

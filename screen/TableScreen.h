@@ -44,6 +44,11 @@ struct TableLoad
     LoadTrigger trigger = LoadTrigger::EveryShowing;
     // Runs on the worker with a copy of the session record taken when the load starts.
     std::function<bool(TServerMethods1Client&, const TSonucBilgisi& bilgi, MemTable& out)> call;
+    // A second answer the rows need that does not wait for the first (a statement's carried-over
+    // balance): asked at the same time on another pooled connection, one round trip for both; `join`
+    // puts it into the rows on the UI thread once both have come.
+    std::function<bool(TServerMethods1Client&, const TSonucBilgisi& bilgi, MemTable& out)> beside{};
+    std::function<void(MemTable& rows, const MemTable& beside, const TSonucBilgisi& bilgi)> join{};
     bool counter = true;            // write "rows=Name" into the tab caption on success
     QList<QWidget*> alsoDisabled{}; // controls disabled while the load runs (a date group, ...)
     // Asked before every load; false skips it (for instance while a download runs).

@@ -12,7 +12,9 @@
 // Measures: signin ("Giriş" to the main window filled: header, news, counters; in a new process each
 // run, connections and bytes counted from the process start; "Giriş" is pressed as soon as the login
 // shows, so the calls made behind the login are still under way), advert (to the opening advert's
-// first picture loaded and shown),
+// first picture loaded and shown, its traffic counted from the process start to then), signin-typed
+// and advert-typed (the same with "Giriş" pressed after two seconds, as a user who types the name and
+// password: what the login made meanwhile is ready, and the traffic is counted from the press),
 // search (Enter to the 250 rows in the grid), basket and one per tab (the tab chosen to its loads
 // answered and shown; a tab that loads only on its first showing is made to load again each run), order (the
 // order saved and the basket read again, on the pooled connections as the basket's "Gönder" makes
@@ -88,13 +90,20 @@ int childSignIn(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("kestrova"));
     applyTheme(app);
     MessageDialog::setUnattended(true);
-    const ServerConnection::Traffic start{}; // the whole process: the connection made behind the login counts
+    // "Giriş" pressed as soon as the login shows, or after `typing` ms (a user typing the name and
+    // password): then the traffic is counted from the press, what was made behind the login left out.
+    const int typing = argc > 2 ? QByteArray(argv[2]).toInt() : 0;
+    ServerConnection::Traffic start{}; // at once: the whole process, the connection made behind the login
     QElapsedTimer clock;
     double signedIn = -1, advert = -1;
-    ServerConnection::Traffic atSignIn;
+    ServerConnection::Traffic atSignIn, atAdvert;
     bench::whenShown<Tgirisform>([&](Tgirisform* d) {
-        clock.start();
-        d->Button1Click();
+        QTimer::singleShot(typing, d, [&, d] {
+            if (typing > 0)
+                start = ServerConnection::traffic();
+            clock.start();
+            d->Button1Click();
+        });
     });
     // The advert counts once its first picture is loaded and shown. It is modal: watched by a timer,
     // which runs inside its loop.
@@ -106,6 +115,7 @@ int childSignIn(int argc, char** argv)
         if (advert < 0 && shownAdvert && shownAdvert->isVisible() && !shownAdvert->isLoading()) {
             QCoreApplication::sendPostedEvents(shownAdvert, QEvent::UpdateRequest);
             advert = double(clock.nsecsElapsed()) / 1e6;
+            atAdvert = since(start);
             shownAdvert->reject();
         }
     });
@@ -126,8 +136,10 @@ int childSignIn(int argc, char** argv)
         if (signedIn >= 0 && (advert >= 0 || clock.elapsed() > signedIn + 5000))
             break;
     }
-    std::printf("signin %.3f advert %.3f connects %lld requests %lld bytes %lld\n", signedIn, advert,
-                atSignIn.connects, atSignIn.requests, atSignIn.bytesIn + atSignIn.bytesOut);
+    std::printf("signin %.3f advert %.3f connects %lld requests %lld bytes %lld advert-connects %lld "
+                "advert-requests %lld advert-bytes %lld\n",
+                signedIn, advert, atSignIn.connects, atSignIn.requests, atSignIn.bytesIn + atSignIn.bytesOut,
+                atAdvert.connects, atAdvert.requests, atAdvert.bytesIn + atAdvert.bytesOut);
     std::fflush(stdout);
     std::_Exit(0);
 }
@@ -201,8 +213,9 @@ int main(int argc, char** argv)
                                         QStringLiteral("n"), QStringLiteral("20"));
     const QCommandLineOption measuresOption(QStringLiteral("measures"), QStringLiteral("Comma-separated."),
                                             QStringLiteral("list"),
-                                            QStringLiteral("signin,advert,search,basket,orders,statement,new,"
-                                                           "campaign,announcements,files,order"));
+                                            QStringLiteral("signin,advert,signin-typed,advert-typed,search,"
+                                                           "basket,orders,statement,new,campaign,announcements,"
+                                                           "files,order"));
     parser.addOptions({profileOption, rttOption, rateOption, runsOption, measuresOption});
     parser.process(app);
     Profile profile{parser.value(profileOption), parser.value(rttOption).toDouble(),
@@ -221,31 +234,42 @@ int main(int argc, char** argv)
     }
     MessageDialog::setUnattended(true);
 
-    if (wanted("signin") || wanted("advert")) {
+    // Pressed at once, and after two seconds of typing (signin-typed, advert-typed).
+    for (const int typing : {0, 2000}) {
+        const QString suffix = typing > 0 ? QStringLiteral("-typed") : QString();
+        const QByteArray signinName = (QStringLiteral("signin") + suffix).toLatin1();
+        const QByteArray advertName = (QStringLiteral("advert") + suffix).toLatin1();
+        if (!wanted(signinName.constData()) && !wanted(advertName.constData()))
+            continue;
         QList<Sample> signIns, adverts;
         for (int i = 0; i < runs; ++i) {
             QProcess child;
             child.setProcessChannelMode(QProcess::SeparateChannels);
-            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child-signin")});
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--child-signin"), QString::number(typing)});
             child.waitForFinished(120000);
-            const auto m = QRegularExpression(QStringLiteral("signin (\\S+) advert (\\S+) connects (\\d+) "
-                                                             "requests (\\d+) bytes (\\d+)"))
-                               .match(QString::fromUtf8(child.readAllStandardOutput()));
+            const auto m =
+                QRegularExpression(QStringLiteral("signin (\\S+) advert (\\S+) connects (\\d+) requests (\\d+) "
+                                                  "bytes (\\d+) advert-connects (\\d+) advert-requests (\\d+) "
+                                                  "advert-bytes (\\d+)"))
+                    .match(QString::fromUtf8(child.readAllStandardOutput()));
             Sample s, a;
             if (m.hasMatch()) {
                 s.ms = m.captured(1).toDouble();
                 a.ms = m.captured(2).toDouble();
                 s.traffic = {m.captured(3).toLongLong(), m.captured(4).toLongLong(),
                              m.captured(5).toLongLong(), 0};
-                a.traffic = s.traffic;
+                a.traffic = {m.captured(6).toLongLong(), m.captured(7).toLongLong(),
+                             m.captured(8).toLongLong(), 0};
             }
             signIns << s;
             adverts << a;
         }
-        if (wanted("signin"))
-            printLine(profile, "signin", signIns, 2);
-        if (wanted("advert"))
-            printLine(profile, "advert", adverts, 2);
+        if (wanted(signinName.constData()))
+            printLine(profile, signinName.constData(), signIns, 2);
+        // The advert's count and picture are asked at once when the window is usable: one round trip more.
+        if (wanted(advertName.constData()))
+            printLine(profile, advertName.constData(), adverts, 3);
     }
 
     // The main window as a user has it, signed in as the demo dealer.

@@ -4,17 +4,17 @@
 # cubic congestion control at both ends, the reference server on one side and bench_link (the real
 # client code) on the other. Prints one line per measure and profile:
 #   <profile> | <measure> | median N ms | p90 N ms | round trips N | connections N | bytes N | bound N ms | ratio R
-# Profiles: 50ms, 100ms-loss1, 50ms-20mbit, then 50ms and 50ms + 20 Mbit again with
-# net.ipv4.tcp_slow_start_after_idle=0 at both ends (profiles 50ms-noidle, 50ms-20mbit-noidle), to show
-# what keeping the congestion window across idle gaps gives.
+# Profiles: 50ms, 100ms-loss1, 50ms-20mbit, then each again with net.ipv4.tcp_slow_start_after_idle=0
+# at both ends as the server's package sets it (profiles 50ms-noidle, 100ms-loss1-noidle,
+# 50ms-20mbit-noidle), to show what keeping the congestion window across idle gaps gives.
 # Usage: bench/link/run.sh [build-folder]   (root only; KESTROVA_LINK_RUNS runs per measure, default 20;
 # KESTROVA_LINK_PROFILES and KESTROVA_LINK_MEASURES narrow the run, comma-separated)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$(cd "${1:-$here/build}" && pwd)"
 runs="${KESTROVA_LINK_RUNS:-20}"
-profiles="${KESTROVA_LINK_PROFILES:-50ms,100ms-loss1,50ms-20mbit,50ms-noidle,50ms-20mbit-noidle}"
-measures="${KESTROVA_LINK_MEASURES:-signin,advert,search,basket,orders,statement,new,campaign,announcements,files,order}"
+profiles="${KESTROVA_LINK_PROFILES:-50ms,100ms-loss1,50ms-20mbit,50ms-noidle,100ms-loss1-noidle,50ms-20mbit-noidle}"
+measures="${KESTROVA_LINK_MEASURES:-signin,advert,signin-typed,advert-typed,search,basket,orders,statement,new,campaign,announcements,files,order}"
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "link bench: skipped, it needs root (network namespaces, veth pairs and packet sockets)"
@@ -121,15 +121,21 @@ grep -q "datasnap-port:" "$work/server.log" || { echo "link bench: the server di
 echo "link bench: $( [ "$use_netem" -eq 1 ] && echo netem || echo "link_relay (no netem on this kernel)" ), $congestion, $runs runs per measure"
 IFS=, read -r -a wanted <<<"$profiles"
 for p in "${wanted[@]}"; do
-  rtt=50; loss=0; rate=0; idle=1
-  case "$p" in
-    50ms) ;;
-    100ms-loss1) rtt=100; loss=1 ;;
-    50ms-20mbit) rate=20 ;;
-    50ms-noidle) idle=0 ;;
-    50ms-20mbit-noidle) rate=20; idle=0 ;;
+  # A link (50ms, 100ms-loss1, 50ms-20mbit), then "-noidle": no slow start after idle at both ends,
+  # and "-bbr": the server sends with BBR instead of cubic.
+  rtt=50; loss=0; rate=0; idle=1; server_cc=cubic
+  case "${p%%-noidle*}" in
+    50ms|50ms-bbr) ;;
+    100ms-loss1|100ms-loss1-bbr) rtt=100; loss=1 ;;
+    50ms-20mbit|50ms-20mbit-bbr) rate=20 ;;
     *) echo "link bench: unknown profile $p"; continue ;;
   esac
+  [[ "$p" == *-noidle* ]] && idle=0
+  [[ "$p" == *-bbr ]] && server_cc=bbr
+  if ! in_ns "$ns_server" sysctl -qw net.ipv4.tcp_congestion_control=$server_cc 2>/dev/null; then
+    echo "$p | skipped: the server's side cannot use $server_cc here"
+    continue
+  fi
   in_ns "$ns_server" sysctl -qw net.ipv4.tcp_slow_start_after_idle=$idle
   in_ns "$ns_client" sysctl -qw net.ipv4.tcp_slow_start_after_idle=$idle
   shape "$rtt" "$loss" "$rate"

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QStyleOptionHeader>
 
 namespace kestrova {
 
@@ -80,11 +81,51 @@ int GridHeader::buttonAt(const QPoint& pos) const
     return logical >= 0 && filterButtonRect(logical).contains(pos) ? logical : -1;
 }
 
+void GridHeader::initStyleOptionForIndex(QStyleOptionHeader* option, int logical) const
+{
+    QHeaderView::initStyleOptionForIndex(option, logical);
+    if (m_withoutCaption)
+        option->text.clear();
+}
+
 void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logical) const
 {
+    const bool withButton = m_filterButtons && !m_noFilter.contains(logical) && rect.width() >= 28;
+    // The section as the style draws it without its caption, then the caption placed by us.
+    m_withoutCaption = true;
     QHeaderView::paintSection(painter, rect, logical);
+    m_withoutCaption = false;
+    QStyleOptionHeader caption;
+    initStyleOption(&caption);
+    initStyleOptionForIndex(&caption, logical);
+    caption.sortIndicator = QStyleOptionHeader::None;
+    // Beside the button where every word fits there (wrapped onto the second line as needed), else over
+    // the whole section (the button over the end of a line), else shortened with "…" beside the
+    // button: a word wider than its column, cut at both ends, reads as another word.
+    const QRect besideButton =
+        withButton ? rect.adjusted(0, 0, buttonRectIn(rect).left() - rect.right() - 1, 0) : rect;
+    const QFontMetrics metrics(painter->font());
+    int widest = 0;
+    for (const QString& word : caption.text.split(u' ', Qt::SkipEmptyParts))
+        widest = qMax(widest, metrics.horizontalAdvance(word));
+    // (The style takes its padding off the rect; the measure allows for a few pixels of it.)
+    const int padding = 6;
+    caption.rect = besideButton;
+    if (widest > besideButton.width() - padding) {
+        const QString shortened = metrics.elidedText(caption.text, Qt::ElideRight, besideButton.width() - padding);
+        if (widest <= rect.width() - padding || shortened.size() < 3) {
+            caption.rect = rect;
+        } else {
+            caption.text = shortened;
+            caption.textAlignment &= ~Qt::Alignment(Qt::TextWordWrap);
+        }
+    }
+    painter->save();
+    painter->setClipRect(rect);
+    style()->drawControl(QStyle::CE_HeaderLabel, &caption, painter, this);
+    painter->restore();
 
-    if (!m_filterButtons || m_noFilter.contains(logical) || rect.width() < 28)
+    if (!withButton)
         return;
     const QRect button = buttonRectIn(rect);
     painter->save();

@@ -27,6 +27,7 @@ Q_SIGNALS:
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logical) const override;
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logical) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -39,6 +40,7 @@ private:
     QSet<int> m_noFilter;
     QSet<int> m_active;
     bool m_swallowRelease = false;
+    mutable bool m_withoutCaption = false; // painting a section whose caption is drawn apart
 };
 
 } // namespace kestrova

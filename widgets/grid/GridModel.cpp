@@ -315,6 +315,9 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
     if (orientation == Qt::Horizontal && section >= 0 && section < m_columns.size()) {
         if (role == Qt::DisplayRole)
             return m_columns[section].headerText();
+        // The whole caption, where a narrow column shortens it.
+        if (role == Qt::ToolTipRole)
+            return m_columns[section].headerText().isEmpty() ? QVariant() : m_columns[section].headerText();
         // A caption longer than its column goes on to a second line of the 40 px header.
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(Qt::Alignment(Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap));
