@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace kestrova;
@@ -20,11 +21,11 @@ namespace {
 
 std::atomic_int g_calls{0};
 
-// YenilerVer answers `carino` rows with a float column.
+// YenilerVer answers `carino` rows with a float column; account 99 is refused.
 bool serve(const MethodSpec& m, const std::vector<wire::Value>& in, std::vector<wire::Value>& out,
            QString& error)
 {
-    if (m.name != "YenilerVer") {
+    if (m.name != "YenilerVer" || std::get<qint32>(in[0]) == 99) {
         error = QStringLiteral("yok");
         return false;
     }
@@ -42,7 +43,8 @@ bool serve(const MethodSpec& m, const std::vector<wire::Value>& in, std::vector<
 
 struct Screen : QObject
 {
-    Screen(ScreenHost& host, LoadTrigger trigger) : QObject(&host)
+    Screen(ScreenHost& host, LoadTrigger trigger, const std::function<void(TableLoad&)>& more = {})
+        : QObject(&host)
     {
         grid = new DataGrid(host.page(Tab::YeniStoklar));
         grid->setColumns({GridColumn{QStringLiteral("STOKNO")}, GridColumn{QStringLiteral("FIYAT")}});
@@ -60,6 +62,8 @@ struct Screen : QObject
             ++*completions;
             results.append(ok);
         };
+        if (more)
+            more(load);
         loader = new TableLoader(host, std::move(load), this);
     }
     ~Screen() override { grid->detach(); }
@@ -169,6 +173,47 @@ TEST_F(TableScreenTest, FailedLoadKeepsTheTableAndShowsTheConnectionMessage)
     EXPECT_FALSE(screen->loader->isLoading());
     EXPECT_EQ(screen->results.size(), 2);
     EXPECT_EQ(g_calls, 1);
+}
+
+// A second answer asked beside the rows is joined into them once both have come; either failing
+// fails the load once, with one message, and leaves the rows as they were.
+TEST_F(TableScreenTest, AnAnswerAskedBesideTheRowsIsJoinedAndEitherFailingFailsTheLoadOnce)
+{
+    PlainHost host(bagc);
+    host.bilgi().setCARINO(3);
+    int besideAccount = 2;
+    QList<int> joined;
+    auto* screen = new Screen(host, LoadTrigger::Button, [&](TableLoad& load) {
+        load.beside = [&besideAccount](TServerMethods1Client& c, const TSonucBilgisi&, MemTable& t) {
+            return c.YenilerVer(besideAccount, t);
+        };
+        load.join = [&joined](MemTable& rows, const MemTable& beside, const TSonucBilgisi& b) {
+            joined << rows.rowCount() << beside.rowCount() << b.CARINO();
+        };
+    });
+    ASSERT_TRUE(screen->loader->load());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->results.size() == 1; }));
+    EXPECT_EQ(screen->results, QList<bool>{true});
+    EXPECT_EQ(joined, (QList<int>{3, 2, 3}));
+    EXPECT_EQ(screen->YENILER.rowCount(), 3);
+    EXPECT_EQ(g_calls, 2);
+    EXPECT_TRUE(MessageDialog::shown().isEmpty());
+
+    for (const bool besideFails : {true, false}) {
+        SCOPED_TRACE(besideFails ? "the answer beside refused" : "the rows refused");
+        MessageDialog::reset();
+        besideAccount = besideFails ? 99 : 2;
+        host.bilgi().setCARINO(besideFails ? 4 : 99);
+        const qsizetype before = screen->results.size();
+        ASSERT_TRUE(screen->loader->load());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->results.size() == before + 1; }));
+        EXPECT_FALSE(screen->results.last());
+        EXPECT_EQ(MessageDialog::shown().size(), 1);
+        EXPECT_EQ(joined.size(), 3) << "nothing joined";
+        EXPECT_EQ(screen->YENILER.rowCount(), 3) << "the rows of the last load stay";
+        EXPECT_FALSE(screen->loader->isLoading());
+        EXPECT_TRUE(screen->grid->isEnabled());
+    }
 }
 
 TEST_F(TableScreenTest, ButtonTriggerIgnoresShowingsAndAsksAllowed)
