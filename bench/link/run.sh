@@ -5,15 +5,16 @@
 # client code) on the other. Prints one line per measure and profile:
 #   <profile> | <measure> | median N ms | p90 N ms | round trips N | connections N | bytes N | bound N ms | ratio R
 # Profiles: 50ms, 100ms-loss1, 50ms-20mbit, then each again with net.ipv4.tcp_slow_start_after_idle=0
-# at both ends as the server's package sets it (profiles 50ms-noidle, 100ms-loss1-noidle,
-# 50ms-20mbit-noidle), to show what keeping the congestion window across idle gaps gives.
+# at both ends as the server package's example sysctl file sets it (profiles 50ms-noidle,
+# 100ms-loss1-noidle, 50ms-20mbit-noidle), to show what keeping the congestion window across idle gaps
+# gives, and 100ms-loss1-noidle-bbr with the server sending with BBR, as that file also sets.
 # Usage: bench/link/run.sh [build-folder]   (root only; KESTROVA_LINK_RUNS runs per measure, default 20;
 # KESTROVA_LINK_PROFILES and KESTROVA_LINK_MEASURES narrow the run, comma-separated)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$(cd "${1:-$here/build}" && pwd)"
 runs="${KESTROVA_LINK_RUNS:-20}"
-profiles="${KESTROVA_LINK_PROFILES:-50ms,100ms-loss1,50ms-20mbit,50ms-noidle,100ms-loss1-noidle,50ms-20mbit-noidle}"
+profiles="${KESTROVA_LINK_PROFILES:-50ms,100ms-loss1,50ms-20mbit,50ms-noidle,100ms-loss1-noidle,50ms-20mbit-noidle,100ms-loss1-noidle-bbr}"
 measures="${KESTROVA_LINK_MEASURES:-signin,advert,signin-typed,advert-typed,search,basket,orders,statement,new,campaign,announcements,files,order}"
 
 if [ "$(id -u)" -ne 0 ]; then
