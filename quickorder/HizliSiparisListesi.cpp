@@ -3,6 +3,7 @@
 #include "catalogue/Sepet.h"
 #include "catalogue/StockSearchText.h"
 #include "catalogue/StokListesi.h"
+#include "protocol/SearchText.h"
 #include "quickorder/EsZamanliCagrilar.h"
 #include "remote/EnsureConnected.h"
 #include "remote/RemoteCall.h"
@@ -188,7 +189,7 @@ void aranamaz(OnizlemeSatiri& s)
 {
     s.durum = SatirDurumu::Bulunamadi;
     s.isaretli = false;
-    s.mesaj = QStringLiteral("Aramak için kod en az 3 karakter olmalı.");
+    s.mesaj = QStringLiteral("Aramak için kod en az %1 karakter olmalı.").arg(kEnAzAramaHarfi);
 }
 
 } // namespace

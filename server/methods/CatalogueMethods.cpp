@@ -44,7 +44,7 @@ void ServerMethods::registerCatalogueMethods()
         if (c.failed())
             return Outcome<Search>::failure(c.error());
         if (tokens.isEmpty())
-            return Outcome<Search>::failure(QStringLiteral("Arama metni en az 3 harf olmalı"));
+            return Outcome<Search>::failure(QStringLiteral("Arama metni en az %1 harf olmalı").arg(kEnAzAramaHarfi));
         return Search{catalogue.find(tokens, m_config.searchLimit), store.accountDiscount(c.account())};
     };
     Entry& stock = add("StokAraDulvane", sessionAccount("bilgi"), [&catalogue, search](MethodCall& c) {
