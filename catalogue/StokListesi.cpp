@@ -378,8 +378,7 @@ void StokListesi::adiCiz(const CustomCell& cell)
         p.drawText(tag, int(Qt::AlignCenter), sepette);
         p.restore();
     }
-    p.drawText(area, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap),
-               cell.row->text(StokKolon::ADI));
+    drawWrappedText(p, area, cell.row->text(StokKolon::ADI));
     p.restore();
 }
 

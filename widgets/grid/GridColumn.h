@@ -189,6 +189,11 @@ struct CustomCell
     QColor background; // selection, odd-row or even-row colour, already chosen for this cell
 };
 
+// Text wrapped into a custom cell's area with the painter's font, centred vertically: as many lines as
+// the area holds, the last ending in "…" when the text goes on (nothing is drawn outside the area).
+// Returns the number of lines drawn.
+int drawWrappedText(QPainter& painter, const QRect& area, const QString& text);
+
 using CustomDrawFn = std::function<void(const CustomCell&)>;
 using CustomTextFn = std::function<QString(const GridRow&)>; // the cell's text for search and export
 using FooterHook = std::function<void(QList<FooterValue>&)>;

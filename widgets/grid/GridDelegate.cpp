@@ -315,6 +315,39 @@ void GridDelegate::paintText(QPainter* painter, const QStyleOptionViewItem& opti
     paintFocus(painter, option);
 }
 
+int drawWrappedText(QPainter& painter, const QRect& area, const QString& text)
+{
+    if (text.isEmpty() || area.width() <= 0)
+        return 0;
+    const QFontMetrics metrics(painter.font());
+    QTextLayout layout(text, painter.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QList<int> starts;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(area.width());
+        starts << line.textStart();
+    }
+    layout.endLayout();
+    const int spacing = metrics.lineSpacing();
+    const int lines = qMin(int(starts.size()), qMax(1, area.height() / spacing));
+    int y = area.top() + (area.height() - lines * spacing) / 2;
+    painter.save();
+    painter.setClipRect(area, Qt::IntersectClip);
+    for (int i = 0; i < lines; ++i, y += spacing) {
+        const bool last = i + 1 == lines;
+        const QString part = last ? text.mid(starts[i]).simplified()
+                                  : text.mid(starts[i], starts[i + 1] - starts[i]).trimmed();
+        painter.drawText(QRect(area.left(), y, area.width(), spacing),
+                         int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine),
+                         last ? metrics.elidedText(part, Qt::ElideRight, area.width()) : part);
+    }
+    painter.restore();
+    return lines;
+}
+
 QSize GridDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const GridColumn& col = m_model->column(index.column());

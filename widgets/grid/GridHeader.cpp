@@ -104,17 +104,24 @@ void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logical)
     // button: a word wider than its column, cut at both ends, reads as another word.
     const QRect besideButton =
         withButton ? rect.adjusted(0, 0, buttonRectIn(rect).left() - rect.right() - 1, 0) : rect;
+    // The label's room is what the style leaves inside its border and padding: a caption placed in
+    // the bare section would only wrap once it overran the border.
+    const auto labelIn = [&](const QRect& area) {
+        QStyleOptionHeader option(caption);
+        option.rect = area;
+        return style()->subElementRect(QStyle::SE_HeaderLabel, &option, this);
+    };
+    const QRect whole = labelIn(rect);
+    const QRect beside = withButton ? labelIn(besideButton) : whole;
     const QFontMetrics metrics(painter->font());
     int widest = 0;
     for (const QString& word : caption.text.split(u' ', Qt::SkipEmptyParts))
         widest = qMax(widest, metrics.horizontalAdvance(word));
-    // (The style takes its padding off the rect; the measure allows for a few pixels of it.)
-    const int padding = 6;
-    caption.rect = besideButton;
-    if (widest > besideButton.width() - padding) {
-        const QString shortened = metrics.elidedText(caption.text, Qt::ElideRight, besideButton.width() - padding);
-        if (widest <= rect.width() - padding || shortened.size() < 3) {
-            caption.rect = rect;
+    caption.rect = beside;
+    if (widest > beside.width()) {
+        const QString shortened = metrics.elidedText(caption.text, Qt::ElideRight, beside.width());
+        if (widest <= whole.width() || shortened.size() < 3) {
+            caption.rect = whole;
         } else {
             caption.text = shortened;
             caption.textAlignment &= ~Qt::Alignment(Qt::TextWordWrap);

@@ -370,3 +370,48 @@ TEST(GridTextCells, LookAsTheStyleDrawsThem)
             EXPECT_GT(distinctColours(ours), 2) << c.what;
     }
 }
+
+// A custom cell's wrapped text stays inside its area: a name longer than the lines the area holds is
+// cut after the last whole line with "…" instead of running over what is drawn below it.
+TEST(GridCustomText, WrappedTextKeepsToItsArea)
+{
+    // Two words to a line at the area's width: three lines in all.
+    const QString name = QStringLiteral("VOLKSWAGEN PASSAT VOLKSWAGEN PASSAT VOLKSWAGEN");
+    QImage probe(10, 10, QImage::Format_RGB32);
+    QPainter measure(&probe);
+    const int spacing = QFontMetrics(measure.font()).lineSpacing();
+    const int width = QFontMetrics(measure.font()).horizontalAdvance(QStringLiteral("VOLKSWAGEN PASSAT")) + 2;
+    measure.end();
+    const struct
+    {
+        const char* what;
+        QString text;
+        int lineRoom;
+        int lines;
+    } cases[] = {
+        {"more text than room: two lines, the second cut", name, 2, 2},
+        {"room for all of it", name, 10, 3},
+        {"less than a line of room still shows one line", name, 0, 1},
+        {"a word wider than the area is broken, not run over", QStringLiteral("FRENBALATASIARKAVOLKSWAGENPASSAT"), 1, 1},
+        {"nothing to draw", QString(), 3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QImage image(width + 40, 12 * spacing, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        const QRect area(20, 20, width, qMax(c.lineRoom * spacing, spacing / 2));
+        QPainter painter(&image);
+        painter.setPen(Qt::black);
+        const int drawn = drawWrappedText(painter, area, c.text);
+        painter.end();
+        EXPECT_EQ(drawn, c.lines);
+        bool inkInside = false;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != qRgb(255, 255, 255)) {
+                    ASSERT_TRUE(area.contains(x, y)) << "ink at " << x << "," << y;
+                    inkInside = true;
+                }
+        EXPECT_EQ(inkInside, c.lines > 0);
+    }
+}

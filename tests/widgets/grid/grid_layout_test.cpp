@@ -265,6 +265,49 @@ int textNeed(const QWidget* w, const QString& text, QStyle::PixelMetric margin)
 
 } // namespace
 
+// A caption that fits the bare section but not the room inside the header's border and padding (the
+// program's theme) wraps there, instead of running up to the border on one line.
+TEST(GridLayout, ACaptionWrapsWithinTheSectionsPadding)
+{
+    MemTable t = orderLines();
+    const QString caption = QStringLiteral("Sipariş Tarihi");
+    // The header drawn with the caption and with none: the pixels that differ are the caption's.
+    const auto render = [&](const QString& text, QRect* section) {
+        DataGrid grid;
+        grid.setStyleSheet(QStringLiteral(
+            "QHeaderView::section { border: 0px; border-right: 1px solid #b899d3; padding: 3px; }"));
+        grid.setColumns({GridColumn{.field = "VERILISTARIHI", .caption = text},
+                         GridColumn{.field = "BARKOD", .caption = "Barkod"}});
+        grid.attach(&t);
+        grid.setHeaderHeight(48);
+        grid.resize(400, 200);
+        grid.show();
+        QApplication::processEvents();
+        QHeaderView* header = grid.view()->horizontalHeader();
+        grid.setColumnWidth(u"VERILISTARIHI", QFontMetrics(header->font()).horizontalAdvance(caption) + 4);
+        QApplication::processEvents();
+        const int logical = grid.columnOf(u"VERILISTARIHI");
+        *section = QRect(header->sectionViewportPosition(logical), 0, header->sectionSize(logical), header->height());
+        QImage image = header->grab().toImage();
+        grid.detach();
+        return image;
+    };
+    QRect section;
+    const QImage with = render(caption, &section);
+    const QImage without = render(QString(), &section);
+    ASSERT_EQ(with.size(), without.size());
+    QRect ink;
+    for (int y = section.top(); y <= section.bottom(); ++y)
+        for (int x = section.left(); x <= section.right(); ++x)
+            if (with.pixel(x, y) != without.pixel(x, y))
+                ink |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(ink.isEmpty());
+    const int lineSpacing = QFontMetrics(QApplication::font()).lineSpacing();
+    EXPECT_GT(ink.height(), lineSpacing) << "on two lines";
+    EXPECT_LE(ink.right(), section.right() - 4) << "clear of the border and the padding";
+    EXPECT_GE(ink.left(), section.left() + 3);
+}
+
 TEST(GridContentLayout, NumbersDatesAndCaptionsAreWholeWithinTheWindow)
 {
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
