@@ -13,6 +13,7 @@ GridHeader::GridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
 {
     setSectionsClickable(true);
     setHighlightSections(false);
+    setMouseTracking(true);
 }
 
 void GridHeader::setFilterButtons(bool on)
@@ -99,11 +100,6 @@ void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logical)
     initStyleOption(&caption);
     initStyleOptionForIndex(&caption, logical);
     caption.sortIndicator = QStyleOptionHeader::None;
-    // Beside the button where every word fits there (wrapped onto the second line as needed), else over
-    // the whole section (the button over the end of a line), else shortened with "…" beside the
-    // button: a word wider than its column, cut at both ends, reads as another word.
-    const QRect besideButton =
-        withButton ? rect.adjusted(0, 0, buttonRectIn(rect).left() - rect.right() - 1, 0) : rect;
     // The label's room is what the style leaves inside its border and padding: a caption placed in
     // the bare section would only wrap once it overran the border.
     const auto labelIn = [&](const QRect& area) {
@@ -111,17 +107,26 @@ void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logical)
         option.rect = area;
         return style()->subElementRect(QStyle::SE_HeaderLabel, &option, this);
     };
-    const QRect whole = labelIn(rect);
-    const QRect beside = withButton ? labelIn(besideButton) : whole;
     const QFontMetrics metrics(painter->font());
     int widest = 0;
     for (const QString& word : caption.text.split(u' ', Qt::SkipEmptyParts))
         widest = qMax(widest, metrics.horizontalAdvance(word));
-    caption.rect = beside;
-    if (widest > beside.width()) {
-        const QString shortened = metrics.elidedText(caption.text, Qt::ElideRight, beside.width());
-        if (widest <= whole.width() || shortened.size() < 3) {
-            caption.rect = whole;
+    const QRect label = labelIn(rect);
+    // A word a little wider than the padded label gives up the padding rather than a letter.
+    const QRect bare = rect.adjusted(1, 0, -1, 0);
+    const QRect whole = widest <= label.width() || widest > bare.width() ? label : bare;
+    const QRect beside =
+        withButton ? labelIn(rect.adjusted(0, 0, buttonRectIn(rect).left() - rect.right() - 1, 0)) : whole;
+    // Every word whole beside the button (wrapped onto the second line as needed); where a word needs
+    // the button's room the caption takes it and the button waits for the pointer; a word wider than
+    // the section is shortened with "…" (cut at both ends it would read as another word).
+    const bool buttonShown = withButton && (widest <= beside.width() || widest > whole.width() ||
+                                            m_hover == logical || m_active.contains(logical));
+    caption.rect = buttonShown ? beside : whole;
+    if (widest > caption.rect.width()) {
+        const QString shortened = metrics.elidedText(caption.text, Qt::ElideRight, caption.rect.width());
+        if (shortened.size() < 3) {
+            caption.rect = whole; // too few letters left to read: over the button
         } else {
             caption.text = shortened;
             caption.textAlignment &= ~Qt::Alignment(Qt::TextWordWrap);
@@ -132,7 +137,7 @@ void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logical)
     style()->drawControl(QStyle::CE_HeaderLabel, &caption, painter, this);
     painter->restore();
 
-    if (!withButton)
+    if (!buttonShown)
         return;
     const QRect button = buttonRectIn(rect);
     painter->save();
@@ -167,6 +172,29 @@ void GridHeader::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     QHeaderView::mouseReleaseEvent(event);
+}
+
+void GridHeader::setHover(int logical)
+{
+    if (logical == m_hover)
+        return;
+    for (const int section : {m_hover, logical})
+        if (section >= 0)
+            viewport()->update(QRect(sectionViewportPosition(section), 0, sectionSize(section), height()));
+    m_hover = logical;
+}
+
+void GridHeader::mouseMoveEvent(QMouseEvent* event)
+{
+    setHover(logicalIndexAt(event->position().toPoint()));
+    QHeaderView::mouseMoveEvent(event);
+}
+
+bool GridHeader::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Leave)
+        setHover(-1);
+    return QHeaderView::viewportEvent(event);
 }
 
 void GridHeader::mouseDoubleClickEvent(QMouseEvent* event)

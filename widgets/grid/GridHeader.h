@@ -6,7 +6,8 @@
 namespace kestrova {
 
 // Column header with an optional filter button at the right of each section, as a spreadsheet's
-// auto-filter. A click on the button does not sort; it asks for the value list.
+// auto-filter. A click on the button does not sort; it asks for the value list. Where the caption needs
+// the button's room, the button shows only while the pointer is on the section or the column filters.
 class GridHeader : public QHeaderView
 {
     Q_OBJECT
@@ -31,15 +32,19 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     int buttonAt(const QPoint& pos) const;
     static QRect buttonRectIn(const QRect& section);
+    void setHover(int logical);
 
     bool m_filterButtons = false;
     QSet<int> m_noFilter;
     QSet<int> m_active;
     bool m_swallowRelease = false;
+    int m_hover = -1; // the section under the pointer
     mutable bool m_withoutCaption = false; // painting a section whose caption is drawn apart
 };
 

@@ -1,7 +1,9 @@
 #include "tests/support/GridFixtures.h"
+#include "widgets/grid/GridHeader.h"
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -306,6 +308,56 @@ TEST(GridLayout, ACaptionWrapsWithinTheSectionsPadding)
     EXPECT_GT(ink.height(), lineSpacing) << "on two lines";
     EXPECT_LE(ink.right(), section.right() - 4) << "clear of the border and the padding";
     EXPECT_GE(ink.left(), section.left() + 3);
+}
+
+// A caption that fits its section but not beside the filter button keeps the whole section: the button
+// shows while the pointer is on the section (and while the column filters), not over the caption.
+TEST(GridLayout, AFilterButtonWaitsForThePointerWhereTheCaptionNeedsItsRoom)
+{
+    MemTable table;
+    fillStock(table);
+    DataGrid grid;
+    QList<GridColumn> cols = stockColumns();
+    cols[4].caption = QStringLiteral("%İsk");
+    grid.setColumns(cols);
+    grid.setFilterButtons(true);
+    grid.attach(&table);
+    grid.resize(900, 300);
+    grid.show();
+    auto* header = qobject_cast<GridHeader*>(grid.view()->horizontalHeader());
+    ASSERT_TRUE(header);
+    const int logical = grid.columnOf(u"FIYAT");
+    const auto buttonPixels = [&] {
+        QApplication::processEvents();
+        return header->grab(header->filterButtonRect(logical)).toImage();
+    };
+    const auto hover = [&](int section) {
+        const QPoint at(header->sectionViewportPosition(section) + 5, header->height() / 2);
+        QMouseEvent move(QEvent::MouseMove, at, header->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(header->viewport(), &move);
+    };
+    const int captionWidth = QFontMetrics(header->font()).horizontalAdvance(QStringLiteral("%İsk"));
+
+    // Room for the caption and the button: the button is there with or without the pointer.
+    grid.setColumnWidth(u"FIYAT", captionWidth + 60);
+    hover(grid.columnOf(u"ADI"));
+    const QImage wideAway = buttonPixels();
+    hover(logical);
+    EXPECT_EQ(buttonPixels(), wideAway);
+
+    // Room for the caption alone: the button's place belongs to the caption until the pointer comes.
+    grid.setColumnWidth(u"FIYAT", captionWidth + 16);
+    hover(grid.columnOf(u"ADI"));
+    const QImage away = buttonPixels();
+    hover(logical);
+    const QImage over = buttonPixels();
+    EXPECT_NE(over, away) << "the button shows under the pointer";
+    hover(grid.columnOf(u"ADI"));
+    EXPECT_EQ(buttonPixels(), away) << "and goes with it";
+    header->setActiveFilter(logical, true);
+    EXPECT_NE(buttonPixels(), away) << "a filtering column shows its button";
+    grid.detach();
 }
 
 TEST(GridContentLayout, NumbersDatesAndCaptionsAreWholeWithinTheWindow)
