@@ -467,8 +467,11 @@ bool ServerConnection::sendOnce(const QByteArray& target, const QByteArray& body
     if (!ec && !parser.is_done())
         http::read(socket, d.buffer, parser, ec);
     if (ec) {
-        // A kept-alive socket that the server had already closed answers nothing at all.
-        retryable = wasReused && !parser.got_some() && ec != beast::error::timeout;
+        // A kept-alive socket that the server had already closed answers nothing at all; one whose
+        // server process ended while it wrote the answer breaks off mid-way. Either may be tried once
+        // more on a new connection by a call that only reads (`exchange` decides); a fresh connection
+        // that fails has met the server itself failing.
+        retryable = wasReused && ec != beast::error::timeout && ec != http::error::body_limit;
         d.dropSocket();
         if (ec == http::error::body_limit)
             setError(error,

@@ -103,9 +103,9 @@ public:
     bool isOpen() const { return m_open; }
 
     // One request on the open connection. A kept-alive connection that the server has closed
-    // meanwhile is connected anew before the request goes; one that it closed before a
-    // single answer byte is re-established and the request sent again only when `mayResend` (a call
-    // that only reads: one that changes data may have run). A session the server no longer knows
+    // meanwhile is connected anew before the request goes; one that it closed before the whole
+    // answer came (idle time-out, a server process that ended) is re-established and the request
+    // sent again only when `mayResend` (a call that only reads: one that changes data may have run). A session the server no longer knows
     // (403 SessionExpired) is replaced once, signed in again silently when it had signed in, and the
     // request repeated. An answer compressed with gzip or deflate is decoded; one that does not decode
     // fails the call. Any HTTP status counts as an answer; transport failures return false with

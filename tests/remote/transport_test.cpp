@@ -310,6 +310,40 @@ TEST(Transport, AKeptAliveConnectionThatTheServerDroppedIsReopenedOnce)
     EXPECT_EQ(requests, 2);
 }
 
+// A kept-alive connection whose answer breaks off (the server's process ended while writing it): a
+// call that only reads goes again once on a new connection; one that changes data is reported, never
+// sent twice.
+TEST(Transport, AnAnswerCutOffOnAKeptConnectionIsReadAgainButNeverWrittenAgain)
+{
+    for (const auto mode : {CannedAnswer::Mode::DropMidBody, CannedAnswer::Mode::DropBeforeAnswer}) {
+        SCOPED_TRACE(mode == CannedAnswer::Mode::DropMidBody ? "cut mid-body" : "dropped before the answer");
+        std::atomic_int requests = 0;
+        std::atomic_int cutAt = 2;
+        const std::string table = "{\"result\":[" + wire::encodeTable(basket(3)).toStdString() + "]}";
+        LocalResponder responder([&](const RawRequest& r) {
+            const bool write = r.target.find("SepetEkle") != std::string::npos;
+            CannedAnswer a{200, "application/json", write ? "{\"result\":[1]}" : table};
+            if (++requests == cutAt)
+                a.mode = mode;
+            return a;
+        });
+        ServerConnection connection(profileFor(responder));
+        ASSERT_TRUE(connection.open());
+        TServerMethods1Client client(connection);
+        MemTable rows;
+        ASSERT_TRUE(client.SepetVer(1, rows));
+        EXPECT_TRUE(client.SepetVer(1, rows)) << client.lastError().toStdString();
+        EXPECT_EQ(rows.rowCount(), 3);
+        EXPECT_EQ(requests, 3) << "the read went once more";
+
+        cutAt = 4;
+        const TSonucBilgisi who;
+        EXPECT_NE(client.SepetEkle(who, 1, 100, {}, {}, 1, 18, 0, 0, 1, 0), 1);
+        EXPECT_EQ(requests, 4) << "the change went once";
+        EXPECT_TRUE(client.SepetVer(1, rows)) << "and the connection is usable again";
+    }
+}
+
 namespace {
 
 // Hands out a new session to every request that names none, and expires the ids in `expired`.
