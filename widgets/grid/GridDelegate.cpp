@@ -9,6 +9,9 @@
 #include <QPixmapCache>
 #include <QStyle>
 #include <QTextLayout>
+#include <QToolTip>
+#include <QHelpEvent>
+#include <QAbstractItemView>
 
 namespace kestrova {
 
@@ -261,8 +264,7 @@ void GridDelegate::paintText(QPainter* painter, const QStyleOptionViewItem& opti
     const bool wrap = c < m_model->columns().size() && m_model->column(c).wrap;
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-    const QRect box = option.rect.adjusted(margin, 0, -margin, 0);
+    const QRect box = textBox(option);
     const Qt::Alignment align = horizontal(index);
 
     // Wrapped text is laid out once, to see whether it fits the cell and then to draw it.
@@ -306,13 +308,62 @@ void GridDelegate::paintText(QPainter* painter, const QStyleOptionViewItem& opti
             painter->drawText(box, int(align | Qt::AlignVCenter) | Qt::TextSingleLine, text);
             painter->restore();
         } else {
-            const QFontMetrics& metrics = option.fontMetrics;
-            const bool fits = metrics.horizontalAdvance(text) <= box.width();
             painter->drawText(box, int(align | Qt::AlignVCenter) | Qt::TextSingleLine,
-                              fits ? text : metrics.elidedText(text, option.textElideMode, box.width()));
+                              shownText(text, c, option, box.width()));
         }
     }
     paintFocus(painter, option);
+}
+
+QRect GridDelegate::textBox(const QStyleOptionViewItem& option) const
+{
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    return option.rect.adjusted(margin, 0, -margin, 0);
+}
+
+QString GridDelegate::shownText(const QString& text, int column, const QStyleOptionViewItem& option, int width) const
+{
+    const QFontMetrics& metrics = option.fontMetrics;
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    if (option.textElideMode != Qt::ElideNone && m_model->isDateTime(column)) {
+        // The whole date says more than a date and half a time; the tooltip gives the time.
+        const QString date = text.section(u' ', 0, 0);
+        if (metrics.horizontalAdvance(date) <= width)
+            return date;
+    }
+    return option.textElideMode == Qt::ElideNone ? text : metrics.elidedText(text, option.textElideMode, width);
+}
+
+bool GridDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                             const QModelIndex& index)
+{
+    const bool textCell = index.isValid() && !m_custom.contains(index.column()) &&
+                          (kindOf(index) == CellKind::Text || kindOf(index) == CellKind::Number ||
+                           kindOf(index) == CellKind::Custom);
+    if (event && event->type() == QEvent::ToolTip && textCell &&
+        index.data(Qt::ToolTipRole).toString().isEmpty()) {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const QRect box = textBox(cell);
+        const int c = index.column();
+        bool whole = true;
+        if (c < m_model->columns().size() && m_model->column(c).wrap) {
+            const QRect needed = cell.fontMetrics.boundingRect(QRect(0, 0, box.width(), 1 << 20),
+                                                               int(Qt::TextWordWrap), text);
+            whole = needed.height() <= box.height() && needed.width() <= box.width();
+        } else {
+            whole = !text.contains(u'\n') && shownText(text, c, cell, box.width()) == text;
+        }
+        if (!whole) {
+            QToolTip::showText(event->globalPos(), text, view, option.rect);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 int drawWrappedText(QPainter& painter, const QRect& area, const QString& text)

@@ -25,6 +25,9 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // A text cell that does not show its whole text gives it as its tooltip.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
     // Where the button of a Button cell sits inside the cell.
     static QRect buttonRect(const QRect& cell);
@@ -42,6 +45,10 @@ private:
     void paintBackground(QPainter* painter, const QStyleOptionViewItem& option) const;
     void paintFocus(QPainter* painter, const QStyleOptionViewItem& option) const;
     void paintText(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    // The text a plain text cell shows on one line in `width` pixels: whole, the date of a date and time
+    // that is too wide, or elided.
+    QString shownText(const QString& text, int column, const QStyleOptionViewItem& option, int width) const;
+    QRect textBox(const QStyleOptionViewItem& option) const; // the cell less the style's text margins
 
     GridModel* m_model;
     QHash<int, CustomDrawFn> m_custom; // model column -> painter

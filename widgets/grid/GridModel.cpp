@@ -135,6 +135,13 @@ QString GridModel::displayText(int row, int c) const
     return m_table->textAt(row, tc);
 }
 
+bool GridModel::isDateTime(int c) const
+{
+    const int tc = m_table ? m_bind[size_t(c)] : -1;
+    return tc >= 0 && !m_customText[size_t(c)] && m_columns[c].format.isEmpty() &&
+           m_table->columnType(tc) == FieldType::DateTime;
+}
+
 std::optional<QString> GridModel::storedText(int row, int c) const
 {
     const int tc = m_table ? m_bind[size_t(c)] : -1;

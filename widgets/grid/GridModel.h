@@ -44,6 +44,8 @@ public:
 
     // Fast reads for the grid's own code (no QVariant on the way).
     QString displayText(int row, int c) const;
+    // A date-time column shown in the grid's own notation ("dd.MM.yyyy HH:mm:ss"), the date first.
+    bool isDateTime(int c) const;
     // The stored text of a plain text cell; nullopt where the shown text is made (numbers, dates,
     // screen-drawn cells). A null cell reads as the empty text.
     std::optional<QString> storedText(int row, int c) const;

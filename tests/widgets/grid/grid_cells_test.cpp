@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <gtest/gtest.h>
 
 using namespace kestrova;
@@ -414,4 +416,67 @@ TEST(GridCustomText, WrappedTextKeepsToItsArea)
                 }
         EXPECT_EQ(inkInside, c.lines > 0);
     }
+}
+
+// A date and time too wide for its cell shows the whole date, not a date and half a time; a text cell
+// that does not show its whole text gives it as its tooltip, one that does gives none.
+TEST(GridTextCells, ADateTooWideForItsTimeShowsTheDateAndTheWholeValueAsTooltip)
+{
+    MemTable table;
+    table.setColumns({{"VERILISTARIHI", FieldType::DateTime}, {"STOKADI", FieldType::Text}});
+    const int withTime = table.appendRow();
+    table.setValue(withTime, 0, QDateTime(QDate(2026, 12, 13), QTime(9, 41, 12)));
+    table.setText(withTime, 1, QStringLiteral("SUBAP KAPAK CONTASI FORD COURIER 1.5 TDCI"));
+    const int dateOnly = table.appendRow();
+    table.setValue(dateOnly, 0, QDateTime(QDate(2026, 12, 13), QTime(0, 0)));
+    table.setText(dateOnly, 1, QStringLiteral("RULMAN"));
+    DataGrid grid;
+    grid.setColumns({GridColumn{.field = "VERILISTARIHI", .caption = "Sipariş Tarihi"},
+                     GridColumn{.field = "STOKADI", .caption = "Stok Açıklama"}});
+    grid.attach(&table);
+    grid.resize(600, 200);
+    grid.show();
+    QApplication::processEvents();
+    QTableView* view = grid.view();
+    auto* delegate = qobject_cast<GridDelegate*>(view->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    const QFontMetrics metrics(view->font());
+    const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) + 4;
+    const auto optionFor = [&](int width) {
+        QStyleOptionViewItem option;
+        option.initFrom(view->viewport());
+        option.widget = view;
+        option.rect = QRect(0, 0, width, 40);
+        option.textElideMode = view->textElideMode();
+        option.font = view->font();
+        option.fontMetrics = metrics;
+        return option;
+    };
+    const auto index = [&](int row, const char* field) {
+        return view->model()->index(grid.shownRowOf(row), grid.columnOf(QString::fromLatin1(field)));
+    };
+    const auto render = [&](int row, int width) {
+        QImage image(width, 40, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        delegate->paint(&painter, optionFor(width), index(row, "VERILISTARIHI"));
+        return image;
+    };
+    const auto tooltip = [&](int row, const char* field, int width) {
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, QPoint(width / 2, 20), view->viewport()->mapToGlobal(QPoint(width / 2, 20)));
+        const bool shown = delegate->helpEvent(&help, view, optionFor(width), index(row, field));
+        return shown ? QToolTip::text() : QString();
+    };
+
+    const int dateWidth = metrics.horizontalAdvance(QStringLiteral("13.12.2026")) + margins;
+    const int fullWidth = metrics.horizontalAdvance(QStringLiteral("13.12.2026 09:41:12")) + margins;
+    EXPECT_EQ(render(withTime, dateWidth), render(dateOnly, dateWidth)) << "the date alone";
+    EXPECT_NE(render(withTime, fullWidth), render(dateOnly, fullWidth)) << "the time where it fits";
+
+    EXPECT_EQ(tooltip(withTime, "VERILISTARIHI", dateWidth), QStringLiteral("13.12.2026 09:41:12"));
+    EXPECT_EQ(tooltip(withTime, "VERILISTARIHI", fullWidth), QString());
+    EXPECT_EQ(tooltip(withTime, "STOKADI", 80), QStringLiteral("SUBAP KAPAK CONTASI FORD COURIER 1.5 TDCI"));
+    EXPECT_EQ(tooltip(dateOnly, "STOKADI", 200), QString());
+    QToolTip::hideText();
 }
