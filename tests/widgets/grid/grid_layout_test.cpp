@@ -171,17 +171,32 @@ TEST(GridLayout, ColumnsFillTheWidthAndRowsGrowToTheirText)
 
 // A caption longer than its column wraps, and a header of no fixed height grows to its second line
 // (and back); a fixed header height stays as the grid set it.
-TEST(GridLayout, CaptionsThatDoNotFitTakeASecondHeaderLine)
+namespace {
+
+// A stock grid 900 px wide whose price column has the caption given.
+struct PriceCaptionGrid
 {
     MemTable table;
-    fillStock(table);
     DataGrid grid;
-    QList<GridColumn> cols = stockColumns();
-    cols[4].caption = QStringLiteral("Kampanyalı Fiyat");
-    grid.setColumns(cols);
-    grid.attach(&table);
-    grid.resize(900, 400);
-    grid.show();
+    PriceCaptionGrid(const QString& caption, bool filterButtons, int height)
+    {
+        fillStock(table);
+        QList<GridColumn> cols = stockColumns();
+        cols[4].caption = caption;
+        grid.setColumns(cols);
+        grid.setFilterButtons(filterButtons);
+        grid.attach(&table);
+        grid.resize(900, height);
+        grid.show();
+    }
+};
+
+} // namespace
+
+TEST(GridLayout, CaptionsThatDoNotFitTakeASecondHeaderLine)
+{
+    PriceCaptionGrid fixture(QStringLiteral("Kampanyalı Fiyat"), false, 400);
+    DataGrid& grid = fixture.grid;
     QHeaderView* header = grid.view()->horizontalHeader();
     grid.setColumnWidth(u"FIYAT", 300);
     QApplication::processEvents();
@@ -314,16 +329,8 @@ TEST(GridLayout, ACaptionWrapsWithinTheSectionsPadding)
 // shows while the pointer is on the section (and while the column filters), not over the caption.
 TEST(GridLayout, AFilterButtonWaitsForThePointerWhereTheCaptionNeedsItsRoom)
 {
-    MemTable table;
-    fillStock(table);
-    DataGrid grid;
-    QList<GridColumn> cols = stockColumns();
-    cols[4].caption = QStringLiteral("%İsk");
-    grid.setColumns(cols);
-    grid.setFilterButtons(true);
-    grid.attach(&table);
-    grid.resize(900, 300);
-    grid.show();
+    PriceCaptionGrid fixture(QStringLiteral("%İsk"), true, 300);
+    DataGrid& grid = fixture.grid;
     auto* header = qobject_cast<GridHeader*>(grid.view()->horizontalHeader());
     ASSERT_TRUE(header);
     const int logical = grid.columnOf(u"FIYAT");
