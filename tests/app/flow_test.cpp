@@ -892,7 +892,8 @@ TEST_F(Flow, PreviousOrderDetailThroughTheGridsMenuAction)
     ASSERT_NE(incele, nullptr);
     int detailRows = -1;
     whenShown<Tayrinti_siparis>([&](Tayrinti_siparis* d) {
-        QTest::qWaitFor([&] { return accessibleRows(d->cxGrid1) > 0; }, 10000);
+        // detailRows tells below whether the rows came in time
+        (void)QTest::qWaitFor([&] { return accessibleRows(d->cxGrid1) > 0; }, 10000);
         detailRows = accessibleRows(d->cxGrid1);
         d->reject();
     });

@@ -31,11 +31,6 @@ struct TurkishLocale
     ~TurkishLocale() { QLocale::setDefault(QLocale::c()); }
 };
 
-QString money(double v)
-{
-    return formatFloat(kMoneyFormat, v);
-}
-
 // A stock row as the stock, new-stock and campaign lists bind it. KDVDAHIL differs from
 // RoundTo2(NETFIYAT x 1.18) = 106.20 so that the table shows which one a list takes.
 MemTable stockRow(int k)

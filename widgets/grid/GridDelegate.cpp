@@ -262,8 +262,6 @@ void GridDelegate::paintText(QPainter* painter, const QStyleOptionViewItem& opti
     const QString text = index.data(Qt::DisplayRole).toString();
     const int c = index.column();
     const bool wrap = c < m_model->columns().size() && m_model->column(c).wrap;
-    const QWidget* widget = option.widget;
-    QStyle* style = widget ? widget->style() : QApplication::style();
     const QRect box = textBox(option);
     const Qt::Alignment align = horizontal(index);
 
