@@ -102,14 +102,14 @@ public:
     void close();
     bool isOpen() const { return m_open; }
 
-    // One request on the open connection. A kept-alive connection that the server has closed
-    // meanwhile is connected anew before the request goes; one that it closed before the whole
-    // answer came (idle time-out, a server process that ended) is re-established and the request
-    // sent again only when `mayResend` (a call that only reads: one that changes data may have run). A session the server no longer knows
+    // One request on the open connection. A kept-alive connection that the server has closed meanwhile is
+    // connected anew before the request goes; one that it closed before the whole answer came (idle time-
+    // out, a server process that ended) is re-established and the request sent again only when `mayResend`
+    // (a call that only reads: one that changes data may have run). A session the server no longer knows
     // (403 SessionExpired) is replaced once, signed in again silently when it had signed in, and the
     // request repeated. An answer compressed with gzip or deflate is decoded; one that does not decode
-    // fails the call. Any HTTP status counts as an answer; transport failures return false with
-    // `error` set.
+    // fails the call. Any HTTP status counts as an answer; transport failures return false with `error`
+    // set.
     bool exchange(const QByteArray& target, const QByteArray& body, HttpAnswer& answer,
                   QString* error = nullptr, bool mayResend = true);
     // Ends the DataSnap session on the server (CloseSession) and forgets it here: the next request

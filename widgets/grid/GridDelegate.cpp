@@ -3,15 +3,15 @@
 #include "widgets/grid/GridModel.h"
 #include "widgets/grid/GridPictures.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QStyle>
 #include <QTextLayout>
 #include <QToolTip>
-#include <QHelpEvent>
-#include <QAbstractItemView>
 
 namespace kestrova {
 
@@ -54,6 +54,29 @@ QPixmap imageOf(const QByteArray& bytes, QSize box, qreal dpr)
     pixmap.setDevicePixelRatio(dpr);
     QPixmapCache::insert(key, pixmap);
     return pixmap;
+}
+
+// Lays `text` out word-wrapped to `width` as the grid draws a wrapped cell; the size it takes (its
+// widest line is wider than `width` where a word is).
+QSizeF layOutWrapped(QTextLayout& layout, const QString& text, const QFont& font, Qt::Alignment align, int width)
+{
+    QTextOption textOption(align);
+    textOption.setWrapMode(QTextOption::WordWrap);
+    layout.setText(text);
+    layout.setFont(font);
+    layout.setTextOption(textOption);
+    layout.setCacheEnabled(true);
+    qreal height = 0;
+    qreal widest = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+        widest = qMax(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return {widest, height};
 }
 
 // The palette group the style paints an item in.
@@ -267,22 +290,8 @@ void GridDelegate::paintText(QPainter* painter, const QStyleOptionViewItem& opti
 
     // Wrapped text is laid out once, to see whether it fits the cell and then to draw it.
     QTextLayout layout;
-    qreal height = 0;
-    if (wrap && !text.isEmpty()) {
-        QTextOption textOption(align);
-        textOption.setWrapMode(QTextOption::WordWrap);
-        layout.setText(text);
-        layout.setFont(option.font);
-        layout.setTextOption(textOption);
-        layout.setCacheEnabled(true);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(box.width());
-            line.setPosition(QPointF(0, height));
-            height += line.height();
-        }
-        layout.endLayout();
-    }
+    const qreal height =
+        wrap && !text.isEmpty() ? layOutWrapped(layout, text, option.font, align, box.width()).height() : 0;
     if ((!wrap && text.contains(u'\n')) || height > box.height()) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
@@ -338,9 +347,9 @@ QString GridDelegate::shownText(const QString& text, int column, const QStyleOpt
 bool GridDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                              const QModelIndex& index)
 {
+    const CellKind kind = index.isValid() ? kindOf(index) : CellKind::Text;
     const bool textCell = index.isValid() && !m_custom.contains(index.column()) &&
-                          (kindOf(index) == CellKind::Text || kindOf(index) == CellKind::Number ||
-                           kindOf(index) == CellKind::Custom);
+                          (kind == CellKind::Text || kind == CellKind::Number || kind == CellKind::Custom);
     if (event && event->type() == QEvent::ToolTip && textCell &&
         index.data(Qt::ToolTipRole).toString().isEmpty()) {
         const QString text = index.data(Qt::DisplayRole).toString();
@@ -350,8 +359,8 @@ bool GridDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const Q
         const int c = index.column();
         bool whole = true;
         if (c < m_model->columns().size() && m_model->column(c).wrap) {
-            const QRect needed = cell.fontMetrics.boundingRect(QRect(0, 0, box.width(), 1 << 20),
-                                                               int(Qt::TextWordWrap), text);
+            QTextLayout layout;
+            const QSizeF needed = layOutWrapped(layout, text, cell.font, horizontal(index), box.width());
             whole = needed.height() <= box.height() && needed.width() <= box.width();
         } else {
             whole = !text.contains(u'\n') && shownText(text, c, cell, box.width()) == text;

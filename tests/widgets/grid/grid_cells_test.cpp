@@ -5,12 +5,12 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QToolTip>
-#include <QHelpEvent>
 #include <gtest/gtest.h>
 
 using namespace kestrova;
