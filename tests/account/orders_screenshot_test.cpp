@@ -1,6 +1,7 @@
 // Renders the order balances dialog, the previous-orders tab and the order detail against the reference
-// server into KESTROVA_SCREENSHOT_DIR (skipped without it), at the size of the screen it runs on:
-//   KESTROVA_SCREENSHOT_DIR=docs/screenshots xvfb-run -s "-screen 0 1366x768x24" \
+// server into KESTROVA_SCREENSHOT_DIR (skipped without it), at the size of the screen it runs on (one
+// command line):
+//   KESTROVA_SCREENSHOT_DIR=docs/screenshots xvfb-run -s "-screen 0 1366x768x24"
 //       env QT_QPA_PLATFORM=xcb build/tests/account/account_orders_screenshot_test
 #include "account/OncekiSiparisler.h"
 #include "account/Tayrinti_siparis.h"

@@ -1,7 +1,7 @@
 // Pictures of the account screens for docs/screenshots, against the reference server on a real
-// display. Runs only when KESTROVA_SCREENSHOTS names the output folder, for example:
-//   KESTROVA_SCREENSHOTS=docs/screenshots QT_QPA_PLATFORM=xcb QTWEBENGINE_DISABLE_SANDBOX=1 \
-//   QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu xvfb-run -a -s "-screen 0 1920x1080x24" \
+// display. Runs only when KESTROVA_SCREENSHOTS names the output folder, for example (one command line):
+//   KESTROVA_SCREENSHOTS=docs/screenshots QT_QPA_PLATFORM=xcb QTWEBENGINE_DISABLE_SANDBOX=1
+//   QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu xvfb-run -a -s "-screen 0 1920x1080x24"
 //   build/tests/account/account_screenshots_test
 #include "account/CariEkstre.h"
 #include "account/Dosyalar.h"
@@ -145,7 +145,7 @@ TEST(AccountScreenshots, StatementDocumentsFilesMailAndVirtualPos)
     if (auto* view = qobject_cast<QWebEngineView*>(sanalpos->sitem)) {
         bool finished = false;
         QObject::connect(view, &QWebEngineView::loadFinished, [&](bool) { finished = true; });
-        QTest::qWaitFor([&] { return finished; }, 60000);
+        (void)QTest::qWaitFor([&] { return finished; }, 60000); // the page is shown as far as it came
         QTest::qWait(1500);
     }
 #endif
